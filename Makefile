@@ -1,0 +1,30 @@
+# The two README commands and a few helpers. The build folders live under build/.
+BUILD      ?= build/test
+RUNBUILD   ?= build/release
+BENCHBUILD ?= build/bench
+JOBS       ?= $(shell nproc)
+WERROR     := $(if $(CI),ON,OFF)
+
+.PHONY: test run bench deps clean
+
+deps:
+	./scripts/install-deps
+
+# Sanitized build with every test.
+test: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLORVANTA_SANITIZE=ON -DLORVANTA_WERROR=$(WERROR)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(RUNBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	cmake --build $(RUNBUILD) -j $(JOBS)
+	./scripts/run-demo $(RUNBUILD)
+
+bench: deps
+	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLORVANTA_BENCH=ON
+	cmake --build $(BENCHBUILD) -j $(JOBS)
+	./scripts/run-bench $(BENCHBUILD)
+
+clean:
+	rm -rf build

@@ -1,0 +1,189 @@
+// The layer's common part: start-up, the live-handle registry, dispatch of MbOpenArea to the three
+// formats, the checked wrappers of the operation table, the attribute text and the to-name hash.
+
+#include "msgbase/MsgBase.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "msgbase/MsgbaseInternal.h"
+
+uint16_t MbLastError = MB_OK;
+uint16_t MbDefaultZone = 2;
+
+namespace {
+
+// The layer runs on one thread (the user-interface thread); the registry needs no lock.
+std::unordered_set<const MbArea*>& LiveAreas()
+{
+    static std::unordered_set<const MbArea*> set;
+    return set;
+}
+
+std::unordered_set<const MbMessage*>& LiveMessages()
+{
+    static std::unordered_set<const MbMessage*> set;
+    return set;
+}
+
+bool g_exitHookRegistered = false;
+
+void CloseSquishAreasAtExit() { SquishCloseAll(); }
+
+}  // namespace
+
+void MbFail(uint16_t code, const char* file, int line)
+{
+    MbLastError = code;
+    static const bool trace = std::getenv("LV_MSGBASE_TRACE") != nullptr;
+    if (trace)
+        std::fprintf(stderr, "msgbase: error %u at %s:%d\n", unsigned(code), file, line);
+}
+
+void MbRegisterArea(MbArea* area) { LiveAreas().insert(area); }
+void MbUnregisterArea(MbArea* area) { LiveAreas().erase(area); }
+void MbRegisterMessage(MbMessage* msg) { LiveMessages().insert(msg); }
+void MbUnregisterMessage(MbMessage* msg) { LiveMessages().erase(msg); }
+
+bool MbAreaIsLive(const MbArea* area)
+{
+    return area && LiveAreas().count(area) && area->signature == kMbAreaSignature;
+}
+
+bool MbMessageIsLive(const MbMessage* msg)
+{
+    return msg && LiveMessages().count(msg) && msg->signature == kMbMessageSignature
+        && MbAreaIsLive(msg->area);
+}
+
+const MbAttributeName kMbAttributeNames[17] = {
+    {kAttrLoc, "Loc"},   {kAttrPvt, "Pvt"},   {kAttrRcd, "Rcd"}, {kAttrSnt, "Snt"},
+    {kAttrKs, "K/S"},    {kAttrCra, "Cra"},   {kAttrAtt, "Att"}, {kAttrHold, "Hold"},
+    {kAttrCreq, "CReq"}, {kAttrDir, "Dir"},   {kAttrFrq, "Frq"}, {kAttrArq, "ARq"},
+    {kAttrRrq, "RRq"},   {kAttrUrq, "URq"},   {kAttrScn, "Scn"}, {kAttrOrph, "Orph"},
+    {kAttrIntr, "Intr"},
+};
+
+std::string MbAttributeText(uint32_t attributes)
+{
+    std::string text;
+    for (const auto& row : kMbAttributeNames) {
+        if (attributes & row.bit) {
+            text += row.name;
+            text += ' ';
+        }
+    }
+    return text;
+}
+
+uint32_t MbToNameHash(const char* name)
+{
+    uint32_t h = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); p && *p; ++p) {
+        unsigned c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        h = (h << 4) + c;
+        uint32_t g = h & 0xF0000000u;
+        if (g != 0) {
+            h |= g >> 24;
+            h |= g;
+        }
+    }
+    return h & 0x7FFFFFFFu;
+}
+
+int16_t MbStartup(uint16_t record[5])
+{
+    record[2] = 1;
+    if (record[0] >= 2 && record[0] <= 49) {
+        record[3] = 2;
+        record[4] = 0x0201;
+    }
+    MbDefaultZone = record[1];
+    if (!g_exitHookRegistered) {
+        std::atexit(CloseSquishAreasAtExit);
+        g_exitHookRegistered = true;
+    }
+    MbOk();
+    return 0;
+}
+
+MbArea* MbOpenArea(const char* path, uint16_t mode, uint16_t flags)
+{
+    if (!path) {
+        MB_FAIL(MB_EBADARG);
+        return nullptr;
+    }
+    if (flags & kMbOpenSquish)
+        return SquishOpenArea(path, mode, flags);
+    if (flags & kMbOpenJam)
+        return JamOpenArea(path, mode, flags);
+    return MsgDirOpenArea(path, mode, flags);
+}
+
+int16_t MbCheckMessage(const MbMessage* msg)
+{
+    if (!MbMessageIsLive(msg)) {
+        MB_FAIL(MB_EBADHANDLE);
+        return 1;
+    }
+    return 0;
+}
+
+int16_t MbCheckArea(const MbArea* area)
+{
+    if (!MbAreaIsLive(area)) {
+        MB_FAIL(MB_EBADHANDLE);
+        return 1;
+    }
+    return 0;
+}
+
+// The wrappers: check the handle, then call the slot of the handle's own table.
+#define MB_AREA_CALL(failValue, slot, ...)                                                     \
+    do {                                                                                       \
+        if (MbCheckArea(area) != 0)                                                            \
+            return failValue;                                                                  \
+        return area->ops.slot(__VA_ARGS__);                                                    \
+    } while (0)
+#define MB_MSG_CALL(failValue, slot, ...)                                                      \
+    do {                                                                                       \
+        if (MbCheckMessage(msg) != 0)                                                          \
+            return failValue;                                                                  \
+        return msg->area->ops.slot(__VA_ARGS__);                                               \
+    } while (0)
+
+int16_t MbCloseArea(MbArea* area) { MB_AREA_CALL(-1, CloseArea, area); }
+MbMessage* MbOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
+{
+    MB_AREA_CALL(nullptr, OpenMessage, area, mode, number);
+}
+int16_t MbCloseMessage(MbMessage* msg) { MB_MSG_CALL(-1, CloseMessage, msg); }
+uint32_t MbReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32_t textBytes,
+                       char* text, uint32_t ctrlBytes, char* ctrl)
+{
+    MB_MSG_CALL(0xFFFFFFFFu, ReadMessage, msg, header, offset, textBytes, text, ctrlBytes, ctrl);
+}
+int16_t MbWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, const char* text,
+                       uint32_t textLen, uint32_t totalLen, uint32_t ctrlLen, const char* ctrl)
+{
+    MB_MSG_CALL(-1, WriteMessage, msg, append, header, text, textLen, totalLen, ctrlLen, ctrl);
+}
+int16_t MbDeleteMessage(MbArea* area, uint32_t number) { MB_AREA_CALL(-1, DeleteMessage, area, number); }
+int16_t MbLockBase(MbArea* area) { MB_AREA_CALL(-1, LockBase, area); }
+int16_t MbUnlockBase(MbArea* area) { MB_AREA_CALL(-1, UnlockBase, area); }
+int16_t MbSeekText(MbMessage* msg, uint32_t offset) { MB_MSG_CALL(-1, SeekText, msg, offset); }
+uint32_t MbTellText(MbMessage* msg) { MB_MSG_CALL(0xFFFFFFFFu, TellText, msg); }
+uint32_t MbNumberToId(MbArea* area, uint32_t number) { MB_AREA_CALL(0xFFFFFFFFu, NumberToId, area, number); }
+uint32_t MbIdToNumber(MbArea* area, uint32_t id, uint16_t mode)
+{
+    MB_AREA_CALL(0u, IdToNumber, area, id, mode);
+}
+uint32_t MbQueryHighWater(MbArea* area) { MB_AREA_CALL(0xFFFFFFFFu, QueryHighWater, area); }
+int16_t MbStoreHighWater(MbArea* area, uint32_t number) { MB_AREA_CALL(-1, StoreHighWater, area, number); }
+uint32_t MbTextLength(MbMessage* msg) { MB_MSG_CALL(0u, TextLength, msg); }
+uint32_t MbControlLength(MbMessage* msg) { MB_MSG_CALL(0u, ControlLength, msg); }
+uint32_t MbNextId(MbArea* area) { MB_AREA_CALL(0u, NextId, area); }
+uint32_t MbNameHash(MbArea* area, uint32_t number) { MB_AREA_CALL(0u, NameHash, area, number); }

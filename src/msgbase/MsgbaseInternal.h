@@ -1,0 +1,28 @@
+// What the format files of the message base layer share and the rest of the program must not see:
+// the live-handle registry, the error helper and the open functions of the three formats.
+#pragma once
+
+#include "msgbase/MsgBase.h"
+
+/// Records a failure at the place it is detected. In debug builds with LV_MSGBASE_TRACE set in the
+/// environment, the code, file and line go to stderr, so "which check rejected this base?" has an
+/// answer.
+void MbFail(uint16_t code, const char* file, int line);
+#define MB_FAIL(code) MbFail((code), __FILE__, __LINE__)
+inline void MbOk() { MbLastError = MB_OK; }
+
+// Live handles. A handle is checked against this registry before it is dereferenced, so a stale
+// pointer (a message whose area was closed) is rejected with error 1 instead of being read.
+void MbRegisterArea(MbArea* area);
+void MbUnregisterArea(MbArea* area);
+void MbRegisterMessage(MbMessage* msg);
+void MbUnregisterMessage(MbMessage* msg);
+bool MbAreaIsLive(const MbArea* area);
+bool MbMessageIsLive(const MbMessage* msg);
+
+// The formats' open functions; MbOpenArea dispatches on the flags.
+MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags);
+MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags);
+MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags);
+/// Closes every Squish area still open (the exit hook of MbStartup).
+void SquishCloseAll();

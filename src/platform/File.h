@@ -1,0 +1,104 @@
+// Files, directories and byte-0 locks: the one place where the message bases and the configuration
+// readers reach the operating system. Every call goes through a table of system calls that only
+// the tests replace (fault injection), so "the N-th write fails" can be staged for any operation.
+//
+// Names are resolved the way a Windows program expects on a case-insensitive file system: when a
+// path does not exist as spelt, each missing component is looked up ignoring letter case in its
+// directory (`base.JLR` finds `base.jlr`). New files keep the name as given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+/// The system calls that file access goes through. Tests swap entries to inject failures.
+struct SyscallTable {
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*close)(int fd);
+    ssize_t (*read)(int fd, void* buf, size_t n);
+    ssize_t (*write)(int fd, const void* buf, size_t n);
+    off_t (*lseek)(int fd, off_t off, int whence);
+    int (*ftruncate)(int fd, off_t size);
+    int (*fsync)(int fd);
+    int (*fcntl)(int fd, int cmd, void* arg);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    int (*mkdir)(const char* path, mode_t mode);
+};
+
+/// The table in use. Only tests assign to it; `DefaultSyscalls()` gives the real one back.
+SyscallTable& Syscalls();
+const SyscallTable& DefaultSyscalls();
+
+enum class FileMode {
+    Read,          ///< existing file, read only
+    Write,         ///< existing file, write only
+    ReadWrite,     ///< existing file, read and write
+    Create,        ///< read and write, created if missing, truncated if present
+    OpenOrCreate,  ///< read and write, created if missing, kept if present
+};
+
+/// The path of an existing file or directory, found ignoring letter case component by component
+/// when the exact spelling does not exist. Returns `path` unchanged when nothing matches.
+std::string ResolvePath(const std::string& path);
+
+/// Opens a file (binary, shared). Returns a descriptor, or -1 with errno set. Existing names are
+/// resolved ignoring case; a created file gets the name as given.
+int OpenFile(const std::string& path, FileMode mode);
+int CloseFile(int fd);
+
+/// Reads up to `n` bytes, retrying short reads until end of file. Returns bytes read or -1.
+ssize_t ReadFile(int fd, void* buf, size_t n);
+/// Writes all `n` bytes. Returns true only when every byte was written.
+bool WriteFile(int fd, const void* buf, size_t n);
+/// Positioned forms of the two above (they move the file position).
+ssize_t ReadAt(int fd, uint64_t offset, void* buf, size_t n);
+bool WriteAt(int fd, uint64_t offset, const void* buf, size_t n);
+/// Returns the new position or -1.
+int64_t SeekFile(int fd, int64_t offset, int whence);
+/// Size of an open file, or -1.
+int64_t FileSize(int fd);
+bool TruncateFile(int fd, uint64_t size);
+bool SyncFile(int fd);
+
+/// Write lock on byte 0 (an open-file-description lock: two descriptors of one process exclude
+/// each other, and other processes' locks conflict). Non-blocking: one try. Blocking: up to 10
+/// tries one second apart. Returns true when the lock is held.
+bool LockByte0(int fd, bool blocking);
+/// One non-blocking try; used by formats with their own retry loop.
+bool TryLockByte0(int fd);
+bool UnlockByte0(int fd);
+
+bool FileExists(const std::string& path);       ///< a regular file (case resolved)
+bool DirectoryExists(const std::string& path);  ///< a directory (case resolved)
+int64_t FileSizeOf(const std::string& path);    ///< -1 when missing
+/// Creates every missing level of `path`. False when a level exists as a file or cannot be made.
+bool MakeDirectories(const std::string& path);
+bool RemoveFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+
+struct DirEntry {
+    std::string name;
+    bool isDirectory = false;
+    uint64_t size = 0;
+};
+/// The entries of a directory (not "." and ".."), in no particular order. Empty when unreadable.
+std::vector<DirEntry> ListDirectory(const std::string& path);
+
+/// Writes `data` to `path` atomically: a temporary file in the same directory, synced, then renamed
+/// over the target. On failure the old file is untouched and the temporary file is removed.
+bool WriteFileAtomically(const std::string& path, const std::string& data);
+/// Reads a whole file. False when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+/// The directory part of a path with its trailing separator ("" for a bare name).
+std::string DirectoryOf(const std::string& path);
+/// The last component of a path.
+std::string FileNameOf(const std::string& path);
+/// Joins a directory and a name with one separator.
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// Files, directories and locks of the platform layer.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/File.h"
+#include "support/FaultInjection.h"
+#include "support/TempDir.h"
+
+using testsupport::TempDir;
+
+TEST(File, ExistingNamesResolveIgnoringCase)
+{
+    TempDir dir;
+    ASSERT_TRUE(platform::MakeDirectories(dir.File("Fido/Mail")));
+    testsupport::WriteFileBytes(dir.File("Fido/Mail/base.jlr"), "x");
+    EXPECT_EQ(platform::ResolvePath(dir.File("FIDO/mail/BASE.JLR")), dir.File("Fido/Mail/base.jlr"));
+    EXPECT_TRUE(platform::FileExists(dir.File("fido/MAIL/Base.Jlr")));
+    EXPECT_TRUE(platform::DirectoryExists(dir.File("FIDO/MAIL/")));
+    // A name that matches nothing is left as it was, so a create makes it as spelt.
+    EXPECT_EQ(platform::ResolvePath(dir.File("fido/new.SQL")), dir.File("fido/new.SQL"));
+    int fd = platform::OpenFile(dir.File("FIDO/MAIL/BASE.JLR"), platform::FileMode::Read);
+    ASSERT_GE(fd, 0);
+    platform::CloseFile(fd);
+}
+
+TEST(File, MakeDirectoriesRefusesALevelThatIsAFile)
+{
+    TempDir dir;
+    testsupport::WriteFileBytes(dir.File("plain"), "x");
+    EXPECT_FALSE(platform::MakeDirectories(dir.File("plain/sub")));
+    EXPECT_TRUE(platform::MakeDirectories(dir.File("a/b/c/")));
+    EXPECT_TRUE(platform::DirectoryExists(dir.File("a/b/c")));
+}
+
+TEST(File, ByteZeroLockExcludesASecondDescriptorOfTheSameProcess)
+{
+    TempDir dir;
+    std::string path = dir.File("base.jhr");
+    int a = platform::OpenFile(path, platform::FileMode::Create);
+    int b = platform::OpenFile(path, platform::FileMode::ReadWrite);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_TRUE(platform::LockByte0(a, false));
+    EXPECT_FALSE(platform::TryLockByte0(b));
+    EXPECT_TRUE(platform::UnlockByte0(a));
+    EXPECT_TRUE(platform::TryLockByte0(b));
+    platform::CloseFile(a);
+    platform::CloseFile(b);
+}
+
+TEST(File, FailedAtomicWriteKeepsTheOldFile)
+{
+    TempDir dir;
+    std::string path = dir.File("lorvanta.ini");
+    testsupport::WriteFileBytes(path, "old");
+    for (int nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE(nth);
+        testsupport::FaultInjector fault(nth, false);
+        EXPECT_FALSE(platform::WriteFileAtomically(path, "new contents"));
+        EXPECT_EQ(testsupport::ReadFileBytes(path), "old");
+    }
+    EXPECT_TRUE(platform::WriteFileAtomically(path, "new contents"));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), "new contents");
+    EXPECT_EQ(platform::ListDirectory(dir.Path()).size(), 1u);  // no temporary file left behind
+}

@@ -1,0 +1,65 @@
+#include "support/FaultInjection.h"
+
+#include "platform/File.h"
+
+namespace testsupport {
+
+namespace {
+
+int g_nth = 0;
+bool g_persistent = false;
+int g_error = EIO;
+int g_calls = 0;
+bool g_fired = false;
+
+bool ShouldFail()
+{
+    ++g_calls;
+    if (g_calls == g_nth || (g_persistent && g_calls > g_nth)) {
+        g_fired = true;
+        errno = g_error;
+        return true;
+    }
+    return false;
+}
+
+ssize_t FaultyWrite(int fd, const void* buf, size_t n)
+{
+    return ShouldFail() ? -1 : platform::DefaultSyscalls().write(fd, buf, n);
+}
+int FaultyTruncate(int fd, off_t size)
+{
+    return ShouldFail() ? -1 : platform::DefaultSyscalls().ftruncate(fd, size);
+}
+int FaultySync(int fd) { return ShouldFail() ? -1 : platform::DefaultSyscalls().fsync(fd); }
+int FaultyRename(const char* a, const char* b)
+{
+    return ShouldFail() ? -1 : platform::DefaultSyscalls().rename(a, b);
+}
+int FaultyUnlink(const char* p) { return ShouldFail() ? -1 : platform::DefaultSyscalls().unlink(p); }
+int FaultyMkdir(const char* p, mode_t m) { return ShouldFail() ? -1 : platform::DefaultSyscalls().mkdir(p, m); }
+
+}  // namespace
+
+FaultInjector::FaultInjector(int nth, bool persistent, int error)
+{
+    g_nth = nth;
+    g_persistent = persistent;
+    g_error = error;
+    g_calls = 0;
+    g_fired = false;
+    auto& t = platform::Syscalls();
+    t.write = FaultyWrite;
+    t.ftruncate = FaultyTruncate;
+    t.fsync = FaultySync;
+    t.rename = FaultyRename;
+    t.unlink = FaultyUnlink;
+    t.mkdir = FaultyMkdir;
+}
+
+FaultInjector::~FaultInjector() { platform::Syscalls() = platform::DefaultSyscalls(); }
+
+int FaultInjector::Calls() const { return g_calls; }
+bool FaultInjector::Fired() const { return g_fired; }
+
+}  // namespace testsupport

@@ -1,0 +1,24 @@
+// Fault injection at the platform seam: makes the N-th write-side system call (write, ftruncate,
+// fsync, rename, unlink, mkdir) fail with an errno, once or from then on, so a test can run
+// an operation with the 1st, 2nd, 3rd ... call failing and check what the base holds afterwards.
+#pragma once
+
+#include <cerrno>
+
+namespace testsupport {
+
+class FaultInjector {
+public:
+    /// Fails the `nth` counted call (1-based) and, when `persistent`, every later one too.
+    FaultInjector(int nth, bool persistent, int error = EIO);
+    ~FaultInjector();
+    FaultInjector(const FaultInjector&) = delete;
+    FaultInjector& operator=(const FaultInjector&) = delete;
+
+    /// How many counted calls were made so far.
+    int Calls() const;
+    /// True once a call was failed.
+    bool Fired() const;
+};
+
+}  // namespace testsupport
