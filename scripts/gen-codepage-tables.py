@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Writes src/charset/CodePageTables.cpp: the upper halves (bytes 0x80-0xFF) of the 26 code pages,
+and the letter classes and case maps of each code page derived from Unicode.
+
+Usage: scripts/gen-codepage-tables.py > src/charset/CodePageTables.cpp
+
+Sources: Python's own codecs for every code page that Python has. Two need a hand:
+- ISO-8859-7 is kept in its 1987 edition: the three bytes that the 2003 edition added
+  (0xA4 euro sign, 0xA5 drachma sign, 0xAA ypogegrammeni) stay undefined.
+- CP895 (Kamenicky, KEYBCS2) has no codec: 0x80-0xAF are written out below from the published
+  chart, 0xB0-0xFF are CP437's box-drawing and mathematical characters.
+A byte a code page leaves undefined maps to U+FFFD.
+
+Letter classes: a byte is a letter when its character is a Unicode letter (category L*); it is
+upper or lower case by the Unicode properties; its other-case byte is the byte in the same code
+page of the character's simple case mapping, or the byte itself when that character is missing.
+Digits are the ASCII digits only, as in the C library.
+
+The build does not run this script; its output is committed.
+"""
+
+import sys
+import unicodedata
+
+CODE_PAGES = [
+    ("ISO-8859-1", "iso8859_1"),
+    ("ISO-8859-2", "iso8859_2"),
+    ("ISO-8859-3", "iso8859_3"),
+    ("ISO-8859-4", "iso8859_4"),
+    ("ISO-8859-5", "iso8859_5"),
+    ("ISO-8859-6", "iso8859_6"),
+    ("ISO-8859-7", "iso8859_7"),
+    ("ISO-8859-8", "iso8859_8"),
+    ("ISO-8859-9", "iso8859_9"),
+    ("ISO-8859-10", "iso8859_10"),
+    ("ISO-8859-13", "iso8859_13"),
+    ("ISO-8859-14", "iso8859_14"),
+    ("ISO-8859-15", "iso8859_15"),
+    ("CP1250", "cp1250"),
+    ("CP1251", "cp1251"),
+    ("CP1252", "cp1252"),
+    ("CP1253", "cp1253"),
+    ("CP1254", "cp1254"),
+    ("CP1255", "cp1255"),
+    ("CP1256", "cp1256"),
+    ("CP1257", "cp1257"),
+    ("CP1258", "cp1258"),
+    ("KOI8-R", "koi8_r"),
+    ("CP895", None),
+    ("CP852", "cp852"),
+    ("CP866", "cp866"),
+]
+
+ISO8859_7_ADDED_2003 = (0xA4, 0xA5, 0xAA)
+
+KAMENICKY_80_AF = (
+    "\u010C\u00FC\u00E9\u010F\u00E4\u010E\u0164\u010D"  # 80 C-caron u-uml e-acute d-caron a-uml D-caron T-caron c-caron
+    "\u011B\u011A\u0139\u00CD\u013E\u013A\u00C4\u00C1"  # 88 e-caron E-caron L-acute I-acute l-caron l-acute A-uml A-acute
+    "\u00C9\u017E\u017D\u00F4\u00F6\u00D3\u016F\u00DA"  # 90 E-acute z-caron Z-caron o-circ o-uml O-acute u-ring U-acute
+    "\u00FD\u00D6\u00DC\u0160\u013D\u00DD\u0158\u0165"  # 98 y-acute O-uml U-uml S-caron L-caron Y-acute R-caron t-caron
+    "\u00E1\u00ED\u00F3\u00FA\u0148\u0147\u016E\u00D4"  # A0 a-acute i-acute o-acute u-acute n-caron N-caron U-ring O-circ
+    "\u0161\u0159\u0155\u0154\u00BC\u00A7\u00AB\u00BB"  # A8 s-caron r-caron r-acute R-acute 1/4 section << >>
+)
+
+REPLACEMENT = 0xFFFD
+
+
+def upper_half(codec):
+    table = []
+    for b in range(0x80, 0x100):
+        try:
+            table.append(ord(bytes([b]).decode(codec)))
+        except UnicodeDecodeError:
+            table.append(REPLACEMENT)
+    return table
+
+
+def table_of(name, codec):
+    if name == "CP895":
+        assert len(KAMENICKY_80_AF) == 0x30
+        cp437 = upper_half("cp437")
+        return [ord(c) for c in KAMENICKY_80_AF] + cp437[0x30:]
+    table = upper_half(codec)
+    if name == "ISO-8859-7":
+        for b in ISO8859_7_ADDED_2003:
+            table[b - 0x80] = REPLACEMENT
+    return table
+
+
+def simple_case(c, upper):
+    mapped = c.upper() if upper else c.lower()
+    if len(mapped) == 1:
+        return mapped
+    # Full mappings that expand have a simple one only for U+0130 (capital I with dot above).
+    if not upper and c == "\u0130":
+        return "i"
+    return c
+
+
+def byte_of(table, ch):
+    u = ord(ch)
+    if u < 0x80:
+        return u
+    for i, v in enumerate(table):
+        if v == u and v != REPLACEMENT:
+            return 0x80 + i
+    return None
+
+
+def classes(table):
+    flags, upper_map, lower_map = [], [], []
+    for i, u in enumerate(table):
+        b = 0x80 + i
+        f, up, low = 0, b, b
+        if u != REPLACEMENT:
+            ch = chr(u)
+            if unicodedata.category(ch).startswith("L"):
+                f |= 4
+                if ch.isupper():
+                    f |= 1
+                if ch.islower():
+                    f |= 2
+                other = byte_of(table, simple_case(ch, True))
+                if other is not None:
+                    up = other
+                other = byte_of(table, simple_case(ch, False))
+                if other is not None:
+                    low = other
+        flags.append(f)
+        upper_map.append(up)
+        lower_map.append(low)
+    return flags, upper_map, lower_map
+
+
+def rows(values, fmt, per_line):
+    out = []
+    for i in range(0, len(values), per_line):
+        out.append("        " + ", ".join(fmt % v for v in values[i:i + per_line]) + ",")
+    return "\n".join(out)
+
+
+def main():
+    w = sys.stdout.write
+    w("// Generated by scripts/gen-codepage-tables.py from Python %s's codecs and Unicode %s data\n"
+      % (sys.version.split()[0], unicodedata.unidata_version))
+    w("// (ISO-8859-7 as its 1987 edition; CP895 = Kamenicky 0x80-0xAF + CP437 0xB0-0xFF). Do not edit:\n")
+    w("// change the script and run it again. The tests check these tables against the system's iconv.\n\n")
+    w('#include "charset/CharsetInternal.h"\n\n')
+    w("namespace charset::detail {\n\n")
+    tables = [(name, table_of(name, codec)) for name, codec in CODE_PAGES]
+    w("// The character of each byte 0x80-0xFF; U+FFFD for a byte the code page leaves undefined.\n")
+    w("const char32_t kUpperHalves[kCodePageCount][128] = {\n")
+    for n, (name, table) in enumerate(tables):
+        w("    {   // %d %s\n" % (n, name))
+        w(rows(table, "0x%04X", 8) + "\n")
+        w("    },\n")
+    w("};\n\n")
+    cls = [classes(table) for _, table in tables]
+    w("// Letter classes of the bytes 0x80-0xFF: kUpperBit, kLowerBit, kAlphaBit.\n")
+    w("const unsigned char kHighClasses[kCodePageCount][128] = {\n")
+    for n, (name, _) in enumerate(tables):
+        w("    {   // %d %s\n" % (n, name))
+        w(rows(cls[n][0], "%d", 16) + "\n")
+        w("    },\n")
+    w("};\n\n")
+    for title, index, comment in (("kHighToUpper", 1, "upper-case"), ("kHighToLower", 2, "lower-case")):
+        w("// The %s byte of each byte 0x80-0xFF (itself when it has none in its code page).\n" % comment)
+        w("const unsigned char %s[kCodePageCount][128] = {\n" % title)
+        for n, (name, _) in enumerate(tables):
+            w("    {   // %d %s\n" % (n, name))
+            w(rows(cls[n][index], "0x%02X", 16) + "\n")
+            w("    },\n")
+        w("};\n\n")
+    w("}  // namespace charset::detail\n")
+
+
+if __name__ == "__main__":
+    main()
