@@ -1,0 +1,6 @@
+Привет, @origfromname1@!
+
+@origdate@ в @origtime@ @origfromname@ писал(а) к @origtoname@ о "@origsubj@":
+
+@qbody@
+

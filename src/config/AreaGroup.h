@@ -1,0 +1,19 @@
+// An area group: a set of areas (by tag) with their own sender, addressee, template choice and
+// signature switches for new messages. Stored in the settings file as one "Group.%d" section each.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct TAreaGroup {
+    std::string name;
+    std::vector<std::string> members;      ///< area tags (one blank-separated string in the file)
+    std::array<int, 6> templ = {0, 1, 2, 3, 4, 5};  ///< template index used for each standard kind
+    bool useTagline = true;
+    bool useOrigin = true;
+    bool useTearline = true;
+    std::string whoTo;                     ///< default addressee (at most 35 characters used)
+    int attr = 256;                        ///< attribute bits shown on the groups page (256 Local)
+    std::string sysop;                     ///< sender name (at most 35 characters used)
+};

@@ -1,0 +1,161 @@
+// The process-wide settings record and its settings file lorvanta.ini. The record is filled once at
+// start-up, before the main window exists, and written back once at a normal exit; in between the
+// settings pages and the windows change it directly. Layers below this one never see the record:
+// whatever they need of it reaches them as parameters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/AreaGroup.h"
+#include "config/KeyBindings.h"
+#include "config/MessageStrings.h"
+#include "config/SettingsSections.h"
+#include "config/Templates.h"
+#include "config/TextSearchOpts.h"
+#include "msgbase/MsgBase.h"
+#include "platform/ProfileFile.h"
+
+class TEchoArea;  // an area over one message base; defined by the message model
+
+/// Owning pointer to an area. The deleter comes with the area from whoever builds it, so that this
+/// record does not need the area's definition.
+using TEchoAreaPtr = std::unique_ptr<TEchoArea, void (*)(TEchoArea*)>;
+
+/// A colour as the settings file keeps it: 0x00BBGGRR.
+using TColorRef = uint32_t;
+
+/// Texts of the PID, TZUTC and CHRS kludges put into new messages.
+struct TKludgeDefaults {
+    std::string pid;
+    std::string tzutc;
+    std::string chrs;
+};
+
+/// Options of the message search window.
+struct TMsgSearchOpts {
+    bool useRegexp = false;
+    bool inBody = false;
+    bool caseSense = false;
+    std::string text;
+};
+
+/// Where the nodelists are and where their compiled index lives. The index itself belongs to the
+/// nodelist layer, which is given these paths.
+struct TNodelistPaths {
+    std::string ndlPath;       ///< full path of lorvanta.ndl
+    std::string nodelistPath;  ///< folder of the raw nodelists, with its trailing separator
+};
+
+/// Editor and viewer behaviour.
+struct TEditorSettings {
+    int tabSize = 0;
+    bool showTabs = false;
+    bool wordWrap = false;
+    bool replaceTabs = false;
+    bool autoIndent = false;
+    bool useDos = false;       ///< show and edit text in CP866 instead of CP1251
+    bool equalTabs = false;
+    bool autoAka = false;
+    bool useStdKeys = false;
+    int lineLen = 0;           ///< right margin in characters
+    std::string fontFace;
+    int fontSize = 0;          ///< points
+};
+
+constexpr int kEditColorCount = 21;
+constexpr int kMsgListColorCount = 7;
+
+/// The settings record. Empty until LoadSettings; it owns everything it holds.
+struct TSettings {
+    std::vector<TEchoAreaPtr> areas;  ///< built from the tosser configuration, then sorted
+    size_t AreaCount() const { return areas.size(); }
+    bool replSlash = false;
+    std::string areaDescrsPath;
+    std::vector<std::pair<std::string, std::string>> areaDescrs;  ///< (tag, description), by tag
+    std::vector<std::pair<std::string, std::string>> pathSubsts;  ///< (from, to)
+    std::vector<std::string> names;       ///< never empty after loading
+    std::vector<TFidoAddr> addresses;     ///< never empty after loading; the first is the main one
+    std::vector<TTemplate> templates;     ///< 0..5 the standard kinds, then the extra templates
+    std::string iniPath;
+    bool coolActive = false;   ///< flat look in use during this run
+    bool coolSetting = false;  ///< flat look to be saved (takes effect at the next start)
+    TLineList origins;
+    TLineList tearlines;
+    TLineList taglines;
+    TKludgeDefaults kludgeDefaults;
+    TMsgSearchOpts msgSearch;
+    TTextSearchOpts textSearch;
+    TTextReplOpts textReplace;
+    TNodelistPaths nodelist;
+    std::array<TColorRef, kEditColorCount> editColors{};
+    std::array<TColorRef, kMsgListColorCount> msgListColors{};
+    std::string tosserPath;
+    int tosserType = -1;
+    int vertSplitter = 0;  ///< pixels
+    int horzSplitter = 0;  ///< pixels
+    std::vector<int> areaSortRules;  ///< never empty after loading; each -6..6
+    TEditorSettings editor;
+    std::string programDir;  ///< no trailing separator; "" when the working directory is unknown
+    int charset = 25;        ///< code page number the viewer reads message text in
+    std::vector<TAreaGroup> groups;
+    std::array<TKeyBinding, kKeyBindingCount> keys{};  ///< main, navigation, editor tables
+};
+
+/// The four system colours that some default colours take (0x00BBGGRR).
+struct TSystemColors {
+    TColorRef window = 0xFFFFFF;
+    TColorRef windowText = 0x000000;
+    TColorRef highlight = 0xD77800;
+    TColorRef highlightText = 0xFFFFFF;
+};
+
+/// What loading needs from the running program.
+struct TSettingsEnvironment {
+    /// The program directory (the working directory at start-up); "" when it is unknown, in which
+    /// case the files are looked for under their bare names.
+    std::string programDir;
+    TSystemColors systemColors;
+    /// The face of the first fixed-pitch font for the OEM (true) or the ANSI (false) character set,
+    /// used when the settings name none; may be empty, and then no face is the default.
+    std::function<std::string(bool oem)> fixedFontFace;
+};
+
+/// The working directory, or "" when it cannot be obtained.
+std::string ProgramDirectory();
+
+struct TSettingsLoadResult {
+    platform::ProfileFile::LoadStatus settingsFile = platform::ProfileFile::LoadStatus::Missing;
+    TMessageStrings::LoadStatus stringsFile = TMessageStrings::LoadStatus::Missing;
+};
+
+struct TSettingsSaveResult {
+    /// Files that could not be written; each was left on disk as it was. The settings file is also
+    /// listed (and left alone) when it exists but cannot be read, since writing it then would drop
+    /// the sections this program does not know.
+    std::vector<std::string> failedFiles;
+    bool Ok() const { return failedFiles.empty(); }
+};
+
+/// Fills `settings` from lorvanta.ini in the program directory, reads the template files and the
+/// strings file (into `strings`). A missing settings file gives every default; an unreadable one
+/// gives the defaults as well and is reported. Areas, area descriptions, groups, key bindings and
+/// the nodelist index are not touched here.
+TSettingsLoadResult LoadSettings(TSettings& settings, TMessageStrings& strings, const TSettingsEnvironment& env);
+
+/// Writes `settings` into settings.iniPath and the template files. The settings file is read again
+/// first, so sections and keys this program does not write, comments and line order stay as they
+/// are, and it is replaced atomically: after a failure the old file is intact. Template files are
+/// replaced one by one, each atomically.
+TSettingsSaveResult SaveSettings(const TSettings& settings);
+
+/// The process-wide record and strings, and the two calls over them.
+TSettings& GlobalSettings();
+TMessageStrings& GlobalMessageStrings();
+TSettingsLoadResult LoadSettings(const TSettingsEnvironment& env);
+TSettingsSaveResult SaveSettings();
