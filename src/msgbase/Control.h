@@ -22,8 +22,8 @@ std::string KludgesToControl(std::string_view text, size_t& textStart);
 /// Stops at the end or at a ^A followed by the end.
 std::string ControlToKludges(std::string_view ctrl);
 
-/// The field `name` (found only right after a ^A) with its value: from the name to the next CR, or
-/// when there is none, to the next ^A or the end. For example "MSGID: 2:5020/1 12345678".
+/// The field `name` (found only right after a ^A) with its value: from the name to the next CR,
+/// ^A or the end, whichever comes first. For example "MSGID: 2:5020/1 12345678".
 std::optional<std::string> FindControlField(std::string_view ctrl, std::string_view name);
 
 /// Takes addresses from the INTL, FMPT and TOPT fields of `ctrl` into the header. INTL replaces
@@ -53,6 +53,9 @@ std::string DosStampToText(DosStamp stamp);
 /// from the present moment when the stamp has no year (the stamp then becomes 1 January 1980).
 /// `text` is a 20-byte field.
 void DateTextToStamp(char text[20], DosStamp& stamp);
+/// The same with the present moment given (local broken-down time): the year window and the text
+/// written for a stamp without a date are taken from `now`.
+void DateTextToStampAt(char text[20], DosStamp& stamp, const std::tm& now);
 
 /// Copies `src` into a fixed field of `size` bytes, NUL-padded and ended at its last byte.
 void CopyField(char* dst, size_t size, std::string_view src);

@@ -1,8 +1,1018 @@
-// Placeholder until this format is carried out: opening fails cleanly with error 5.
-#include "msgbase/MsgbaseInternal.h"
+// The *.msg directory base: one FTS-0001 stored message per file, named by its decimal number, in
+// one directory, with the tosser's high-water mark kept in a marker message at the front of the
+// area. Carries out the operation table for MbOpenArea calls without the Squish and JAM flags.
 
-MbArea* MsgDirOpenArea(const char*, uint16_t, uint16_t)
+/*
+** NOTES ON THE DESIGN OF THE *.MSG BASE
+**
+** Files. Every message is the file "<dir><n>.msg" with n in 1..65535, written in decimal without
+** leading zeros. Names are matched ignoring letter case (17.MSG is message 17). A file shorter
+** than the 190-byte header, a name without leading digits or with the number 0, and directories
+** are not messages and are never listed.
+**
+** Stored header, 190 bytes, little-endian, no gaps. Stored on disk and read by tossers; never
+** change an offset:
+**
+**     0  36  sender's name, NUL-padded (others leave garbage after the NUL)
+**    36  36  recipient's name
+**    72  72  subject
+**   144  20  date text "05 Feb 02  13:04:08" (other writers use other forms)
+**   164   2  times read      (carries the origin point when it is the ones' complement of cost)
+**   166   2  destination node
+**   168   2  origin node
+**   170   2  cost
+**   172   2  origin net
+**   174   2  destination net
+**   176   4  date written: DosStamp, date word then time word (some tossers store zones and points
+**            here instead; a stamp that fails the validity test is replaced by the date text)
+**   180   4  date arrived: DosStamp
+**   184   2  reply-to: file number of the message answered
+**   186   2  attribute word: the low 16 attribute bits
+**   188   2  next reply: file number of the first answer
+**   190      text: kludge lines (^A lines, and AREA: in echomail) first, then the body, normally
+**            ended by one NUL byte
+**
+** Zones are not stored in the header: the reader gives both addresses MbDefaultZone and then takes
+** zones and points from the INTL, FMPT and TOPT kludges; the netmail writer adds those kludges
+** right after the header when an address needs them and the caller's control string has none.
+**
+** The area in memory. `numbers` lists the file numbers present, ascending and without duplicates;
+** interface number n (1..count) is numbers[n-1]; any other value is taken as a file number. The
+** list is built at open and kept by this handle's own creates and deletes; files other programs
+** add are seen when a new message's file unexpectedly exists, which triggers a rescan.
+**
+** Order of writes in WriteMessage (one file; nothing else on disk refers to it):
+**   (1) header at 0, (2) addressing kludges, (3) the caller's control string as kludge lines,
+**   (4) the text and its terminating NUL, (5) in a call that wrote the body, the file is cut at
+**   the end of what was written, so a shorter rewrite leaves no tail of the old text behind.
+** A failure at any step stops the later ones and reports error 4; what was written stays.
+**
+** High-water mark. The mark lives in the reply-to field of a marker message (sender's name
+** kMarkerName) that is the area's first listed message. It is read once, on the first query, then
+** cached in MbArea::highWater; StoreHighWater only changes the cache and CloseArea writes the
+** marker back.
+**
+** Locks. This format takes none: LockBase and UnlockBase succeed without touching the files and
+** leave MbArea::locked alone, so NextId (which needs that flag) fails with error 8 unless the
+** caller set it. Between processes each message is one file, written in place.
+**
+** Invariants:
+**   (1) The marker is written only into the first listed file when that already is a marker, or
+**       into 1.msg when no file of that number exists (an empty area, or an echomail area whose
+**       first message is 2.msg); a real message is never overwritten by it.
+**   (2) When the first listed message is a real one and 1.msg is taken, a changed mark is kept in
+**       the handle only and is lost when the area closes (this format has no other place for it).
+**   (3) A failed open of a message leaves the number list unchanged; a failed delete leaves the
+**       file, the list and the count unchanged.
+**   (4) Nothing read from a file steers a read past a buffer: the header is read into a 190-byte
+**       buffer, its strings are bounded by their fields, and the kludge walk works on the bytes
+**       actually read.
+**   (5) The directory path, with its trailing separator, is at most 79 characters; a longer one is
+**       refused (error 6) rather than cut, which would open another directory.
+*/
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "msgbase/Control.h"
+#include "msgbase/MsgbaseInternal.h"
+#include "platform/Bytes.h"
+#include "platform/File.h"
+
+namespace {
+
+using platform::Get16LE;
+using platform::Put16LE;
+
+constexpr uint32_t kHeaderSize = 190;
+constexpr size_t kMaxDirLength = 79;     // with the trailing separator
+constexpr uint32_t kMaxFileNumber = 65535;
+constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+
+// Offsets of the stored header. Stored on disk; never renumber.
+constexpr size_t kOffFrom = 0;
+constexpr size_t kOffTo = 36;
+constexpr size_t kOffSubject = 72;
+constexpr size_t kOffDate = 144;
+constexpr size_t kOffTimesRead = 164;
+constexpr size_t kOffDestNode = 166;
+constexpr size_t kOffOrigNode = 168;
+constexpr size_t kOffCost = 170;
+constexpr size_t kOffOrigNet = 172;
+constexpr size_t kOffDestNet = 174;
+constexpr size_t kOffWritten = 176;
+constexpr size_t kOffArrived = 180;
+constexpr size_t kOffReplyTo = 184;
+constexpr size_t kOffAttr = 186;
+constexpr size_t kOffNextReply = 188;
+
+// The marker's sender and recipient name. Stored on disk and read by the tosser; never change.
+constexpr char kMarkerName[] = "-=|\xA0SquishMail\xA0|=-";
+constexpr char kMarkerSubject[] = "High wadda' mark";
+constexpr char kMarkerText[] =
+    "NOECHO\r\rPlease ignore.  This message is only used by the SquishMail system to store\r"
+    "the high water mark for each conference area."
+    "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r"
+    "(Korun was here!)\r\r\r";
+static_assert(sizeof kMarkerText - 1 == 176, "the marker text is 176 bytes");
+constexpr uint32_t kMarkerAttributes = kAttrPvt | kAttrRcd | kAttrSnt | kAttrLoc;
+
+struct DirState {
+    std::string dir;                ///< with its trailing separator, at most kMaxDirLength
+    std::vector<uint32_t> numbers;  ///< file numbers present, ascending, no duplicates
+    uint16_t highWaterChanged = 0;
+    uint16_t openMessages = 0;
+};
+
+struct MsgState {
+    int fd = -1;
+    uint16_t mode = 0;
+    uint32_t number = 0;            ///< the file number
+    uint32_t textPos = 0;           ///< text position: just after the last byte read, or sought
+    bool extracted = false;         ///< `ctrl` and `textStart` reflect the file
+    uint32_t ctrlLen = kUnknown;    ///< length of the control string + 1 once extracted
+    std::string ctrl;               ///< the control string, once extracted
+    uint32_t textStart = 0;         ///< bytes of kludge lines in front of the stored text
+    uint16_t kludgeWritten = 0;     ///< addressing kludge bytes this handle wrote after the header
+    bool addedNul = false;          ///< the last text write ended the text with a NUL of ours
+};
+
+DirState* Dir(MbArea* area) { return static_cast<DirState*>(area->state); }
+MsgState* Msg(MbMessage* msg) { return static_cast<MsgState*>(msg->state); }
+
+std::string MessagePath(const DirState& d, uint32_t number)
 {
-    MB_FAIL(MB_ENOTFOUND);
-    return nullptr;
+    return d.dir + std::to_string(number) + ".msg";
+}
+
+bool EndsWithMsgIgnoringCase(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    const char* ext = name.c_str() + name.size() - 4;
+    return ext[0] == '.' && (ext[1] | 0x20) == 'm' && (ext[2] | 0x20) == 's' && (ext[3] | 0x20) == 'g';
+}
+
+void SyncAreaCounts(MbArea* area)
+{
+    const DirState& d = *Dir(area);
+    area->count = uint32_t(d.numbers.size());
+    area->highest = d.numbers.empty() ? 0 : d.numbers.back();
+}
+
+// Builds the number list from the directory. A name is a message when it ends in .msg (any
+// case), starts with digits whose value truncated to 16 bits is not 0, is not a directory, has
+// fewer than 256 characters and holds at least a header.
+void Scan(MbArea* area)
+{
+    DirState& d = *Dir(area);
+    std::vector<uint32_t> numbers;
+    numbers.reserve(256);
+    for (const platform::DirEntry& e : platform::ListDirectory(d.dir)) {
+        if (e.isDirectory || e.name.size() >= 256 || !EndsWithMsgIgnoringCase(e.name))
+            continue;
+        if (e.size < kHeaderSize)
+            continue;
+        uint32_t n = 0;
+        for (char c : e.name) {
+            if (c < '0' || c > '9')
+                break;
+            n = n * 10 + uint32_t(c - '0');
+        }
+        n &= 0xFFFF;
+        if (n == 0)
+            continue;
+        numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    // 17.msg and 17.MSG (or 0017.msg) name one message number: list it once.
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    d.numbers = std::move(numbers);
+    SyncAreaCounts(area);
+}
+
+bool IsListed(const DirState& d, uint32_t number)
+{
+    return std::binary_search(d.numbers.begin(), d.numbers.end(), number);
+}
+
+bool StampIsValid(DosStamp s)
+{
+    return s.Day() != 0 && s.date < 51200 && s.Month() >= 1 && s.Month() <= 12 && s.time < 0xC000
+        && s.Minutes() < 60;
+}
+
+// A string field of the stored header, ended at its last byte and at its first NUL.
+void TakeField(char* dst, const unsigned char* src, size_t size)
+{
+    CopyField(dst, size, std::string_view(reinterpret_cast<const char*>(src), size - 1));
+}
+
+void BlankControlBytes(char* s)
+{
+    for (; *s; ++s) {
+        if (static_cast<unsigned char>(*s) < 32)
+            *s = ' ';
+    }
+}
+
+void HeaderFromDisk(const unsigned char* b, MbHeader& h)
+{
+    h = MbHeader{};
+    TakeField(h.fromName, b + kOffFrom, 36);
+    TakeField(h.toName, b + kOffTo, 36);
+    TakeField(h.subject, b + kOffSubject, 72);
+    TakeField(h.asciiDate, b + kOffDate, 20);
+    BlankControlBytes(h.fromName);
+    BlankControlBytes(h.toName);
+    BlankControlBytes(h.subject);
+
+    h.origAddr.zone = MbDefaultZone;
+    h.destAddr.zone = MbDefaultZone;
+    h.origAddr.net = Get16LE(b + kOffOrigNet);
+    h.origAddr.node = Get16LE(b + kOffOrigNode);
+    h.destAddr.net = Get16LE(b + kOffDestNet);
+    h.destAddr.node = Get16LE(b + kOffDestNode);
+
+    DosStamp written{Get16LE(b + kOffWritten), Get16LE(b + kOffWritten + 2)};
+    DosStamp arrived{Get16LE(b + kOffArrived), Get16LE(b + kOffArrived + 2)};
+    if (StampIsValid(written)) {
+        h.written = written;
+        h.arrived = arrived;
+    } else {
+        // Not a stamp (some tossers keep zones and points here): both dates come from the text.
+        char text[20];
+        std::memcpy(text, h.asciiDate, 20);
+        DosStamp parsed = written;
+        DateTextToStamp(text, parsed);
+        h.written = parsed;
+        h.arrived = parsed;
+    }
+
+    h.utcOffset = 0;
+    h.replyTo = Get16LE(b + kOffReplyTo);
+    h.replies[0] = Get16LE(b + kOffNextReply);
+    h.attributes = Get16LE(b + kOffAttr);
+    uint16_t timesRead = Get16LE(b + kOffTimesRead);
+    uint16_t cost = Get16LE(b + kOffCost);
+    h.replies[7] = timesRead;
+    h.replies[6] = cost;
+    if (timesRead != 0 && timesRead == uint16_t(~cost))
+        h.origAddr.point = timesRead;
+}
+
+void HeaderToDisk(const MbHeader& h, unsigned char* b)
+{
+    std::memset(b, 0, kHeaderSize);
+    auto put = [b](size_t off, size_t size, const char* s) {
+        CopyField(reinterpret_cast<char*>(b + off), size, std::string_view(s, strnlen(s, size)));
+    };
+    put(kOffFrom, 36, h.fromName);
+    put(kOffTo, 36, h.toName);
+    put(kOffSubject, 72, h.subject);
+    if (h.asciiDate[0] != '\0') {
+        put(kOffDate, 20, h.asciiDate);
+    } else {
+        const DosStamp& w = h.written;
+        char text[40];
+        std::snprintf(text, sizeof text, "%02d %s %02d  %02d:%02d:%02d", w.Day() == 0 ? 1 : w.Day(),
+                      MonthAbbreviation(w.Month()), (w.YearField() + 80) % 100, w.Hours(),
+                      w.Minutes(), w.SecondsField() * 2);
+        put(kOffDate, 20, text);
+    }
+    Put16LE(b + kOffOrigNet, h.origAddr.net);
+    Put16LE(b + kOffOrigNode, h.origAddr.node);
+    Put16LE(b + kOffDestNet, h.destAddr.net);
+    Put16LE(b + kOffDestNode, h.destAddr.node);
+    Put16LE(b + kOffWritten, h.written.date);
+    Put16LE(b + kOffWritten + 2, h.written.time);
+    Put16LE(b + kOffArrived, h.arrived.date);
+    Put16LE(b + kOffArrived + 2, h.arrived.time);
+    Put16LE(b + kOffReplyTo, uint16_t(h.replyTo));
+    Put16LE(b + kOffNextReply, uint16_t(h.replies[0]));
+    Put16LE(b + kOffAttr, uint16_t(h.attributes));
+    uint16_t timesRead = uint16_t(h.replies[7]);
+    uint16_t cost = uint16_t(h.replies[6]);
+    if (h.origAddr.point != 0) {
+        timesRead = h.origAddr.point;
+        cost = uint16_t(~h.origAddr.point);
+    }
+    Put16LE(b + kOffTimesRead, timesRead);
+    Put16LE(b + kOffCost, cost);
+}
+
+// The sender's name field of a stored header, or "" when the file holds no full header.
+std::string StoredSender(const std::string& path)
+{
+    int fd = platform::OpenFile(path, platform::FileMode::Read);
+    if (fd < 0)
+        return {};
+    unsigned char b[kHeaderSize];
+    ssize_t n = platform::ReadAt(fd, 0, b, sizeof b);
+    platform::CloseFile(fd);
+    if (n != ssize_t(kHeaderSize))
+        return {};
+    return std::string(reinterpret_cast<const char*>(b), strnlen(reinterpret_cast<const char*>(b), 35));
+}
+
+bool CanRead(const MsgState& m) { return m.mode != kMsgWrite; }
+bool CanWrite(const MsgState& m) { return m.mode != kMsgRead; }
+
+// Reads the kludge lines at the front of the stored text into the control string. Reads the
+// front of the text in growing pieces until the walk stops inside what was read, so a long body
+// is not read just to find where it begins. Error 2 on a read failure, 3 when memory runs out.
+bool EnsureControl(MsgState& m)
+{
+    if (m.extracted)
+        return true;
+    int64_t size = platform::FileSize(m.fd);
+    if (size < 0) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    const uint64_t stored = size > int64_t(kHeaderSize) ? uint64_t(size) - kHeaderSize : 0;
+    std::string front;
+    size_t start = 0;
+    std::string ctrl;
+    uint64_t want = std::min<uint64_t>(stored, 4096);
+    while (true) {
+        front.resize(size_t(want));
+        ssize_t n = want ? platform::ReadAt(m.fd, kHeaderSize, front.data(), front.size()) : 0;
+        if (n < 0) {
+            MB_FAIL(MB_EDAMAGED);
+            return false;
+        }
+        front.resize(size_t(n));
+        ctrl = KludgesToControl(front, start);
+        // The walk is final when it stopped well inside the piece (an "AREA:" test needs five
+        // bytes) or when the piece is all there is.
+        if (uint64_t(n) < want || want >= stored || start + 5 < front.size())
+            break;
+        want = std::min<uint64_t>(stored, want * 2);
+    }
+    if (start > 0xFFFFFFFFu - kHeaderSize) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    m.ctrl = std::move(ctrl);
+    m.ctrlLen = uint32_t(m.ctrl.size() + 1);
+    m.textStart = uint32_t(start);
+    m.extracted = true;
+    return true;
+}
+
+// ---- The operation table ----
+
+// Writes the marker message with the cached mark. See invariants (1) and (2).
+bool WriteMarker(MbArea* area)
+{
+    DirState& d = *Dir(area);
+    uint32_t number = 1;
+    if (!d.numbers.empty() && StoredSender(MessagePath(d, d.numbers.front())) == kMarkerName) {
+        number = d.numbers.front();
+    } else if (IsListed(d, 1) || platform::FileExists(MessagePath(d, 1))) {
+        // A real message comes first: the mark stays in this handle only and is lost at close.
+        return true;
+    }
+    MbHeader h;
+    CopyField(h.fromName, sizeof h.fromName, kMarkerName);
+    CopyField(h.toName, sizeof h.toName, kMarkerName);
+    CopyField(h.subject, sizeof h.subject, kMarkerSubject);
+    h.written = DosStampNow();
+    h.arrived = h.written;
+    h.origAddr.zone = MbDefaultZone;
+    h.destAddr.zone = MbDefaultZone;
+    h.replyTo = area->highWater;
+    h.attributes = kMarkerAttributes;
+
+    unsigned char b[kHeaderSize];
+    HeaderToDisk(h, b);
+    const std::string path = MessagePath(d, number);
+    const bool fresh = !platform::FileExists(path);
+    int fd = platform::OpenFile(path, platform::FileMode::Create);
+    if (fd < 0) {
+        MB_FAIL(MB_EWRITE);
+        return false;
+    }
+    bool ok = platform::WriteAt(fd, 0, b, sizeof b)
+        && platform::WriteFile(fd, kMarkerText, sizeof kMarkerText);  // with its NUL
+    platform::CloseFile(fd);
+    if (!ok) {
+        // A half-made new marker would later pass for a foreign file and block the next try.
+        if (fresh)
+            platform::RemoveFile(path);
+        MB_FAIL(MB_EWRITE);
+        return false;
+    }
+    if (!IsListed(d, number)) {
+        d.numbers.insert(d.numbers.begin(), number);
+        SyncAreaCounts(area);
+    }
+    d.highWaterChanged = 0;
+    return true;
+}
+
+void FreeArea(MbArea* area)
+{
+    MbUnregisterArea(area);
+    delete Dir(area);
+    area->state = nullptr;
+    area->signature = 0;
+    delete area;
+}
+
+int16_t CloseArea(MbArea* area)
+{
+    if (MbCheckArea(area) != 0)
+        return -1;
+    DirState& d = *Dir(area);
+    if (d.openMessages != 0) {
+        MB_FAIL(MB_EOPENMSGS);
+        return -1;
+    }
+    if (d.highWaterChanged && !WriteMarker(area))
+        return -1;  // The handle stays open; the caller may try again.
+    FreeArea(area);
+    MbOk();
+    return 0;
+}
+
+// The file number for `number` as OpenMessage and DeleteMessage take it; 0 with error 5 when
+// a special value has nothing to point at.
+uint32_t ResolveNumber(MbArea* area, uint32_t number)
+{
+    const DirState& d = *Dir(area);
+    if (number >= 1 && number <= d.numbers.size())
+        return d.numbers[number - 1];
+    if (number == kMbCurrent)
+        return area->current;
+    if (number == kMbPrevious) {
+        auto it = std::lower_bound(d.numbers.begin(), d.numbers.end(), area->current);
+        if (it == d.numbers.begin()) {
+            MB_FAIL(MB_ENOTFOUND);
+            return 0;
+        }
+        return *(it - 1);
+    }
+    if (number == kMbNext) {
+        auto it = std::upper_bound(d.numbers.begin(), d.numbers.end(), area->current);
+        if (it == d.numbers.end()) {
+            MB_FAIL(MB_ENOTFOUND);
+            return 0;
+        }
+        return *it;
+    }
+    return number;
+}
+
+MbMessage* OpenMessage(MbArea* area, uint16_t mode, uint32_t number)
+{
+    if (MbCheckArea(area) != 0)
+        return nullptr;
+    if (mode > kMsgReadWrite) {
+        MB_FAIL(MB_EBADARG);
+        return nullptr;
+    }
+    DirState& d = *Dir(area);
+    MbMessage* msg = nullptr;
+    MsgState* state = nullptr;
+    try {
+        uint32_t fileNumber = 0;
+        if (mode == kMsgCreate && number == 0) {
+            if (!area->locked && platform::FileExists(MessagePath(d, area->highest + 1)))
+                Scan(area);  // Another program wrote meanwhile.
+            fileNumber = area->highest + 1;
+            if (area->kind == 1 && area->highest == 0)
+                fileNumber = 2;  // 1.msg is left for the high-water marker.
+            // A file too short to be listed is still somebody's file: never truncate it.
+            while (fileNumber <= kMaxFileNumber && platform::FileExists(MessagePath(d, fileNumber)))
+                ++fileNumber;
+        } else {
+            fileNumber = ResolveNumber(area, number);
+            if (fileNumber == 0) {
+                MB_FAIL(MB_ENOTFOUND);
+                return nullptr;
+            }
+            if (mode != kMsgCreate && !IsListed(d, fileNumber)) {
+                MB_FAIL(MB_ENOTFOUND);
+                return nullptr;
+            }
+        }
+        if (fileNumber > kMaxFileNumber) {
+            MB_FAIL(MB_ENOTFOUND);
+            return nullptr;
+        }
+
+        // Everything that can run out of memory happens before the file is touched, so a failed
+        // open leaves the list as it was.
+        state = new MsgState;
+        msg = new MbMessage;
+        const bool listIt = mode == kMsgCreate && !IsListed(d, fileNumber);
+        if (listIt)
+            d.numbers.reserve(d.numbers.size() + 1);
+
+        platform::FileMode fm = platform::FileMode::Create;
+        switch (mode) {
+        case kMsgRead: fm = platform::FileMode::Read; break;
+        case kMsgWrite: fm = platform::FileMode::Write; break;
+        case kMsgReadWrite: fm = platform::FileMode::ReadWrite; break;
+        default: break;
+        }
+        state->fd = platform::OpenFile(MessagePath(d, fileNumber), fm);
+        if (state->fd < 0) {
+            MB_FAIL(mode == kMsgCreate ? MB_EDAMAGED : MB_ENOTFOUND);
+            delete state;
+            delete msg;
+            return nullptr;
+        }
+        state->mode = mode;
+        state->number = fileNumber;
+        if (listIt) {
+            d.numbers.insert(std::upper_bound(d.numbers.begin(), d.numbers.end(), fileNumber),
+                             fileNumber);
+            SyncAreaCounts(area);
+        }
+        area->current = fileNumber;
+        ++d.openMessages;
+
+        msg->area = area;
+        msg->signature = kMbMessageSignature;
+        msg->state = state;
+        MbRegisterMessage(msg);
+    } catch (const std::bad_alloc&) {
+        delete state;
+        delete msg;
+        MB_FAIL(MB_ENOMEM);
+        return nullptr;
+    }
+    MbOk();
+    return msg;
+}
+
+int16_t CloseMessage(MbMessage* msg)
+{
+    if (MbCheckMessage(msg) != 0)
+        return -1;
+    MsgState* m = Msg(msg);
+    DirState& d = *Dir(msg->area);
+    if (d.openMessages > 0)
+        --d.openMessages;
+    platform::CloseFile(m->fd);
+    MbUnregisterMessage(msg);
+    delete m;
+    msg->state = nullptr;
+    msg->signature = 0;
+    delete msg;
+    MbOk();
+    return 0;
+}
+
+uint32_t ReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32_t textBytes,
+                     char* text, uint32_t ctrlBytes, char* ctrl)
+{
+    if (MbCheckMessage(msg) != 0)
+        return kUnknown;
+    MsgState& m = *Msg(msg);
+    if (!CanRead(m)) {
+        MB_FAIL(MB_EMODE);
+        return kUnknown;
+    }
+    try {
+        if (header) {
+            unsigned char b[kHeaderSize];
+            if (platform::ReadAt(m.fd, 0, b, sizeof b) != ssize_t(kHeaderSize)) {
+                MB_FAIL(MB_EDAMAGED);
+                return kUnknown;
+            }
+            HeaderFromDisk(b, *header);
+        }
+        if (!EnsureControl(m))
+            return kUnknown;
+
+        uint32_t count = 0;
+        if (text && textBytes > 0) {
+            ssize_t n = platform::ReadAt(m.fd, uint64_t(kHeaderSize) + m.textStart + offset, text,
+                                         textBytes);
+            if (n < 0) {
+                MB_FAIL(MB_EDAMAGED);
+                return kUnknown;
+            }
+            count = uint32_t(n);
+            text[count] = '\0';
+            m.textPos = offset + count;
+        }
+        if (header && !m.ctrl.empty())
+            AddressesFromControl(m.ctrl, *header);
+        if (ctrl && ctrlBytes > 0) {
+            size_t n = std::min<size_t>(ctrlBytes, m.ctrl.size());
+            std::memcpy(ctrl, m.ctrl.data(), n);
+            ctrl[n] = '\0';
+        }
+        MbOk();
+        return count;
+    } catch (const std::bad_alloc&) {
+        MB_FAIL(MB_ENOMEM);
+        return kUnknown;
+    }
+}
+
+// The addressing kludges a netmail message needs and the caller's control string lacks.
+std::string AddressingKludges(const MbHeader& h, std::string_view given)
+{
+    std::string out;
+    char line[80];
+    const TFidoAddr& o = h.origAddr;
+    const TFidoAddr& t = h.destAddr;
+    if ((o.zone != MbDefaultZone || t.zone != MbDefaultZone)
+        && given.find("\x01INTL") == std::string_view::npos) {
+        std::snprintf(line, sizeof line, "\x01INTL %hu:%hu/%hu %hu:%hu/%hu\r", t.zone, t.net, t.node,
+                      o.zone, o.net, o.node);
+        out += line;
+    }
+    if (o.point != 0 && given.find("\x01" "FMPT") == std::string_view::npos) {
+        std::snprintf(line, sizeof line, "\x01" "FMPT %hu\r", o.point);
+        out += line;
+    }
+    if (t.point != 0 && given.find("\x01TOPT") == std::string_view::npos) {
+        std::snprintf(line, sizeof line, "\x01TOPT %hu\r", t.point);
+        out += line;
+    }
+    return out;
+}
+
+int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, const char* text,
+                     uint32_t textLen, uint32_t /*totalLen*/, uint32_t ctrlLen, const char* ctrl)
+{
+    if (MbCheckMessage(msg) != 0)
+        return -1;
+    MsgState& m = *Msg(msg);
+    MbArea* area = msg->area;
+    if (!CanWrite(m)) {
+        MB_FAIL(MB_EMODE);
+        return -1;
+    }
+    try {
+        // The caller's control string: at most ctrlLen bytes, up to its NUL.
+        std::string_view given;
+        if (ctrl && ctrlLen > 0)
+            given = std::string_view(ctrl, strnlen(ctrl, ctrlLen));
+        const bool hasCtrl = ctrl && ctrlLen > 0;
+        const bool hasText = text != nullptr;
+
+        uint64_t pos = kHeaderSize + m.kludgeWritten;
+        bool wroteBody = false;
+        if (header) {
+            unsigned char b[kHeaderSize];
+            HeaderToDisk(*header, b);
+            if (!platform::WriteAt(m.fd, 0, b, sizeof b)) {
+                MB_FAIL(MB_EWRITE);
+                return -1;
+            }
+            // Addressing kludges go in front of the text only when this call writes that text
+            // (or the message has none yet): a header-only rewrite must not overwrite the body.
+            const int64_t size = platform::FileSize(m.fd);
+            const bool bodyFollows = hasText || hasCtrl || size <= int64_t(kHeaderSize);
+            const bool ctrlUnknown = !m.extracted || m.ctrlLen == 0 || m.ctrlLen == kUnknown;
+            if (!append && bodyFollows && ctrlUnknown && m.kludgeWritten == 0 && area->kind == 0) {
+                std::string k = AddressingKludges(*header, given);
+                if (!k.empty()) {
+                    if (!platform::WriteAt(m.fd, kHeaderSize, k.data(), k.size())) {
+                        MB_FAIL(MB_EWRITE);
+                        return -1;
+                    }
+                    m.kludgeWritten = uint16_t(k.size());
+                    wroteBody = true;
+                }
+                pos = kHeaderSize + m.kludgeWritten;
+            }
+        }
+        if (hasCtrl) {
+            std::string lines = ControlToKludges(given);
+            if (!platform::WriteAt(m.fd, pos, lines.data(), lines.size())) {
+                MB_FAIL(MB_EWRITE);
+                return -1;
+            }
+            pos += lines.size();
+            wroteBody = true;
+        }
+        if (append) {
+            int64_t end = platform::FileSize(m.fd);
+            if (end < 0) {
+                MB_FAIL(MB_EWRITE);
+                return -1;
+            }
+            // Text written in pieces: the next piece replaces the NUL that ended the last one.
+            if (m.addedNul && end > int64_t(kHeaderSize))
+                --end;
+            pos = uint64_t(std::max<int64_t>(end, kHeaderSize));
+        }
+        if (hasText) {
+            if (textLen > 0 && !platform::WriteAt(m.fd, pos, text, textLen)) {
+                MB_FAIL(MB_EWRITE);
+                return -1;
+            }
+            pos += textLen;
+            m.addedNul = textLen == 0 || text[textLen - 1] != '\0';
+            if (m.addedNul) {
+                if (!platform::WriteAt(m.fd, pos, "", 1)) {
+                    MB_FAIL(MB_EWRITE);
+                    return -1;
+                }
+                ++pos;
+            }
+            wroteBody = true;
+        }
+        if (wroteBody && !append && !platform::TruncateFile(m.fd, pos)) {
+            MB_FAIL(MB_EWRITE);
+            return -1;
+        }
+        // What was read before no longer describes the file.
+        m.extracted = false;
+        m.ctrl.clear();
+        m.textStart = 0;
+        MbOk();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        MB_FAIL(MB_ENOMEM);
+        return -1;
+    }
+}
+
+int16_t DeleteMessage(MbArea* area, uint32_t number)
+{
+    if (MbCheckArea(area) != 0)
+        return -1;
+    DirState& d = *Dir(area);
+    uint32_t fileNumber = ResolveNumber(area, number);
+    if (fileNumber == 0 || !IsListed(d, fileNumber)) {
+        MB_FAIL(MB_ENOTFOUND);
+        return -1;
+    }
+    // The file goes first: when it cannot be removed the list still tells the truth.
+    if (!platform::RemoveFile(MessagePath(d, fileNumber))) {
+        MB_FAIL(MB_ENOTFOUND);
+        return -1;
+    }
+    d.numbers.erase(std::lower_bound(d.numbers.begin(), d.numbers.end(), fileNumber));
+    SyncAreaCounts(area);
+    if (area->highWater != kUnknown && area->highWater != 0 && area->highWater >= fileNumber)
+        area->highWater = fileNumber - 1;
+    MbOk();
+    return 0;
+}
+
+int16_t LockBase(MbArea* area)
+{
+    if (MbCheckArea(area) != 0)
+        return -1;
+    MbOk();
+    return 0;
+}
+
+int16_t UnlockBase(MbArea* area)
+{
+    if (MbCheckArea(area) != 0)
+        return -1;
+    MbOk();
+    return 0;
+}
+
+int16_t SeekText(MbMessage* msg, uint32_t offset)
+{
+    if (MbCheckMessage(msg) != 0)
+        return -1;
+    Msg(msg)->textPos = offset;
+    MbOk();
+    return 0;
+}
+
+uint32_t TellText(MbMessage* msg)
+{
+    if (MbCheckMessage(msg) != 0)
+        return kUnknown;
+    MbOk();
+    return Msg(msg)->textPos;
+}
+
+uint32_t NumberToId(MbArea* area, uint32_t number)
+{
+    if (MbCheckArea(area) != 0)
+        return kUnknown;
+    const DirState& d = *Dir(area);
+    if (number < 1 || number > d.numbers.size()) {
+        MB_FAIL(MB_ENOTFOUND);
+        return kUnknown;
+    }
+    MbOk();
+    return d.numbers[number - 1];
+}
+
+uint32_t IdToNumber(MbArea* area, uint32_t id, uint16_t mode)
+{
+    if (MbCheckArea(area) != 0)
+        return 0;
+    const std::vector<uint32_t>& list = Dir(area)->numbers;
+    size_t index = list.size();  // not found
+    if (mode == kIdExact) {
+        auto it = std::lower_bound(list.begin(), list.end(), id);
+        if (it != list.end() && *it == id)
+            index = size_t(it - list.begin());
+    } else if (mode == kIdFollowing) {
+        auto it = std::lower_bound(list.begin(), list.end(), id);
+        index = size_t(it - list.begin());
+    } else if (mode == kIdPreceding) {
+        auto it = std::upper_bound(list.begin(), list.end(), id);
+        if (it != list.begin())
+            index = size_t(it - list.begin()) - 1;
+    } else {
+        MB_FAIL(MB_EBADARG);
+        return 0;
+    }
+    if (index >= list.size()) {
+        MB_FAIL(MB_ENOTFOUND);
+        return 0;
+    }
+    MbOk();
+    return uint32_t(index + 1);
+}
+
+uint32_t QueryHighWater(MbArea* area)
+{
+    if (MbCheckArea(area) != 0)
+        return kUnknown;
+    if (area->highWater == kUnknown) {
+        uint32_t mark = 0;
+        const DirState& d = *Dir(area);
+        if (!d.numbers.empty()) {
+            const std::string path = MessagePath(d, d.numbers.front());
+            int fd = platform::OpenFile(path, platform::FileMode::Read);
+            if (fd >= 0) {
+                unsigned char b[kHeaderSize];
+                if (platform::ReadAt(fd, 0, b, sizeof b) == ssize_t(kHeaderSize)
+                    && std::memcmp(b + kOffFrom, kMarkerName, sizeof kMarkerName) == 0)
+                    mark = Get16LE(b + kOffReplyTo);
+                platform::CloseFile(fd);
+            }
+        }
+        area->highWater = mark;
+    }
+    MbOk();
+    return area->highWater;
+}
+
+int16_t StoreHighWater(MbArea* area, uint32_t number)
+{
+    if (MbCheckArea(area) != 0)
+        return -1;
+    if (number != area->highWater)
+        Dir(area)->highWaterChanged = 1;
+    area->highWater = number;
+    MbOk();
+    return 0;
+}
+
+uint32_t TextLength(MbMessage* msg)
+{
+    if (MbCheckMessage(msg) != 0)
+        return 0;
+    MsgState& m = *Msg(msg);
+    if (!CanRead(m)) {
+        MB_FAIL(MB_EMODE);
+        return 0;
+    }
+    try {
+        if (!EnsureControl(m))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        MB_FAIL(MB_ENOMEM);
+        return 0;
+    }
+    int64_t size = platform::FileSize(m.fd);
+    if (size < 0) {
+        MB_FAIL(MB_EDAMAGED);
+        return 0;
+    }
+    uint64_t stored = size > int64_t(kHeaderSize) ? uint64_t(size) - kHeaderSize : 0;
+    MbOk();
+    return stored > m.textStart ? uint32_t(std::min<uint64_t>(stored - m.textStart, kUnknown - 1)) : 0;
+}
+
+uint32_t ControlLength(MbMessage* msg)
+{
+    if (MbCheckMessage(msg) != 0)
+        return 0;
+    MsgState& m = *Msg(msg);
+    if (!CanRead(m)) {
+        MB_FAIL(MB_EMODE);
+        return 0;
+    }
+    try {
+        if (!EnsureControl(m))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        MB_FAIL(MB_ENOMEM);
+        return 0;
+    }
+    MbOk();
+    return m.ctrlLen;
+}
+
+uint32_t NextId(MbArea* area)
+{
+    if (MbCheckArea(area) != 0)
+        return 0;
+    if (!area->locked) {
+        MB_FAIL(MB_ENOLOCK);
+        return 0;
+    }
+    MbOk();
+    return area->highest + 1;
+}
+
+uint32_t NameHash(MbArea* area, uint32_t number)
+{
+    if (MbCheckArea(area) != 0)
+        return 0;
+    MbMessage* msg = OpenMessage(area, kMsgRead, number);
+    if (!msg)
+        return 0;
+    MbHeader h;
+    uint32_t r = ReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr);
+    uint16_t err = MbLastError;
+    CloseMessage(msg);
+    if (r == kUnknown) {
+        MbLastError = err;
+        return 0;
+    }
+    uint32_t hash = MbToNameHash(h.toName);
+    if (h.attributes & kAttrRcd)
+        hash |= 0x80000000u;
+    MbOk();
+    return hash;
+}
+
+constexpr MbAreaOps kMsgDirOps = {
+    CloseArea,   OpenMessage,    CloseMessage,   ReadMessage, WriteMessage, DeleteMessage,
+    LockBase,    UnlockBase,     SeekText,       TellText,    NumberToId,   IdToNumber,
+    QueryHighWater, StoreHighWater, TextLength, ControlLength, NextId,     NameHash,
+};
+
+}  // namespace
+
+MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags)
+{
+    if (!path || !*path) {
+        MB_FAIL(MB_EBADARG);  // An empty path would become the root directory.
+        return nullptr;
+    }
+    if (mode > kMbModeOpenOrCreate) {
+        MB_FAIL(MB_EBADARG);
+        return nullptr;
+    }
+    std::string dir = path;
+    if (dir.back() != '/')
+        dir += '/';
+    if (dir.size() > kMaxDirLength) {
+        MB_FAIL(MB_EBADARG);
+        return nullptr;
+    }
+    if (!platform::DirectoryExists(dir)) {
+        if (mode == kMbModeOpen || !platform::MakeDirectories(dir)) {
+            MB_FAIL(MB_ENOTFOUND);
+            return nullptr;
+        }
+    }
+    MbArea* area = nullptr;
+    DirState* d = nullptr;
+    try {
+        // Keep the directory as it is spelt on disk, so that new files land in it even when the
+        // caller's spelling differs in letter case.
+        std::string resolved = platform::ResolvePath(dir.substr(0, dir.size() - 1));
+        if (resolved.empty() || resolved.back() != '/')
+            resolved += '/';
+        d = new DirState;
+        d->dir = resolved.size() <= kMaxDirLength ? std::move(resolved) : std::move(dir);
+        area = new MbArea;
+        area->state = d;
+        Scan(area);
+    } catch (const std::bad_alloc&) {
+        delete d;
+        delete area;
+        MB_FAIL(MB_ENOMEM);
+        return nullptr;
+    }
+    area->signature = kMbAreaSignature;
+    area->type = 0;
+    area->current = 0;
+    area->highWater = kUnknown;
+    area->locked = 0;
+    area->kind = (flags & kMbOpenEcho) ? 1 : 0;
+    area->ops = kMsgDirOps;
+    MbRegisterArea(area);
+    MbOk();
+    return area;
 }

@@ -89,8 +89,10 @@ std::string ResolvePath(const std::string& path)
             if (!Exists(candidate)) {
                 std::string dir = out.empty() ? std::string(".") : out;
                 std::string match = FindIgnoringCase(dir, part);
-                if (match.empty())
-                    return path;
+                if (match.empty()) {
+                    // The rest does not exist yet: keep the found prefix, the rest as spelt.
+                    return slash == std::string::npos ? candidate : candidate + path.substr(slash);
+                }
                 candidate = out + match;
             }
             out = candidate;
@@ -235,7 +237,7 @@ bool MakeDirectories(const std::string& path)
             if (Exists(resolved, &st)) {
                 if (!S_ISDIR(st.st_mode))
                     return false;
-            } else if (g_table.mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) {
+            } else if (g_table.mkdir(resolved.c_str(), 0777) != 0 && errno != EEXIST) {
                 return false;
             }
         }

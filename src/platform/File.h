@@ -42,7 +42,8 @@ enum class FileMode {
 };
 
 /// The path of an existing file or directory, found ignoring letter case component by component
-/// when the exact spelling does not exist. Returns `path` unchanged when nothing matches.
+/// when the exact spelling does not exist. Components from the first that matches nothing on are
+/// kept as spelt, so a new file under an existing folder spelt in another case lands in that folder.
 std::string ResolvePath(const std::string& path);
 
 /// Opens a file (binary, shared). Returns a descriptor, or -1 with errno set. Existing names are

@@ -18,8 +18,9 @@ TEST(File, ExistingNamesResolveIgnoringCase)
     EXPECT_EQ(platform::ResolvePath(dir.File("FIDO/mail/BASE.JLR")), dir.File("Fido/Mail/base.jlr"));
     EXPECT_TRUE(platform::FileExists(dir.File("fido/MAIL/Base.Jlr")));
     EXPECT_TRUE(platform::DirectoryExists(dir.File("FIDO/MAIL/")));
-    // A name that matches nothing is left as it was, so a create makes it as spelt.
-    EXPECT_EQ(platform::ResolvePath(dir.File("fido/new.SQL")), dir.File("fido/new.SQL"));
+    // A name that matches nothing keeps its spelling, under the folder that does exist.
+    EXPECT_EQ(platform::ResolvePath(dir.File("fido/new.SQL")), dir.File("Fido/new.SQL"));
+    EXPECT_EQ(platform::ResolvePath(dir.File("FIDO/net/mail")), dir.File("Fido/net/mail"));
     int fd = platform::OpenFile(dir.File("FIDO/MAIL/BASE.JLR"), platform::FileMode::Read);
     ASSERT_GE(fd, 0);
     platform::CloseFile(fd);
@@ -32,6 +33,9 @@ TEST(File, MakeDirectoriesRefusesALevelThatIsAFile)
     EXPECT_FALSE(platform::MakeDirectories(dir.File("plain/sub")));
     EXPECT_TRUE(platform::MakeDirectories(dir.File("a/b/c/")));
     EXPECT_TRUE(platform::DirectoryExists(dir.File("a/b/c")));
+    // An existing level spelt in another case is used, not doubled.
+    EXPECT_TRUE(platform::MakeDirectories(dir.File("A/B/netmail")));
+    EXPECT_TRUE(platform::DirectoryExists(dir.File("a/b/netmail")));
 }
 
 TEST(File, ByteZeroLockExcludesASecondDescriptorOfTheSameProcess)
