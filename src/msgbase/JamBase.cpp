@@ -1,8 +1,1593 @@
-// Placeholder until this format is carried out: opening fails cleanly with error 5.
-#include "msgbase/MsgbaseInternal.h"
+// JAM message bases: the operation table for bases of three files, <base>.jhr (base header and
+// message headers with their subfields), <base>.jdt (texts) and <base>.jdx (index). Converts the
+// JAM header and its subfields to and from MbHeader plus the control string, and keeps SEEN-BY,
+// PATH and Via lines in subfields, putting them back after the text when a message is read.
 
-MbArea* JamOpenArea(const char*, uint16_t, uint16_t)
+/*
+** NOTES ON THE DESIGN OF THE JAM FORMAT CODE
+**
+** Layouts. All integers are little-endian; every record is read and written field by field.
+** Stored on disk and read by tossers and other readers: never change an offset.
+**
+**   Base header, offset 0 of .jhr, 1024 bytes:
+**      0  4  signature "JAM\0"
+**      4  4  date created (seconds since 1970, local wall time)
+**      8  4  modification counter
+**     12  4  number of active messages
+**     16  4  password CRC (0xFFFFFFFF: none)
+**     20  4  base message number (JAM number of index record 0)
+**     24  4  high-water mark (the first reserved word; ours, not part of the published format)
+**     28 996 reserved; kept byte for byte as found
+**
+**   Message header, anywhere in .jhr after the base header, 76 bytes, then its subfields:
+**      0  4  signature "JAM\0"          40  4  date received
+**      4  2  revision (1)               44  4  date processed
+**      6  2  reserved                   48  4  message number
+**      8  4  length of the subfields    52  4  attributes (bit 31: deleted)
+**     12  4  times read                 56  4  second attribute word
+**     16  4  CRC of the MSGID text      60  4  offset of the text in .jdt
+**     20  4  CRC of the REPLY text      64  4  length of the text
+**     24  4  reply-to                   68  4  password CRC
+**     28  4  first reply                72  4  cost
+**     32  4  next reply
+**     36  4  date written (local wall time)
+**   Subfield: u16 id, u16 high id (0), u32 data length, data (no NUL).
+**
+**   Index record, .jdx, 8 bytes: u32 JAM CRC of the receiver's name, u32 header offset in .jhr;
+**   0xFFFFFFFF twice for a removed message. Record k is JAM message number base + k.
+**
+** Order of writes. A new message is written text first (end of .jdt), then its header and
+** subfields (end of .jhr), then its index record (end of .jdx), then the base header. A rewrite
+** whose subfields keep their length is written in place; one whose subfields change length (a
+** shorter one would leave a gap that readers walking .jhr header by header cannot skip) writes
+** the new header at the end of .jhr, then points the index record at it, and only then marks the
+** old header deleted. Every write of one operation goes through a
+** WriteTxn: the sizes of the three files are noted first, every overwritten range is saved
+** before it is overwritten, and the first failed write stops the operation, puts the saved bytes
+** back and cuts the files to their noted sizes (error 4).
+**
+** Lock protocol with the tosser. Writers serialise on a write lock of byte 0 of .jhr (an
+** open-file-description lock, so our own second handle on the same base is excluded as well).
+** WriteMessage and CloseArea wait for it (10 tries one second apart) unless the caller holds it
+** through LockBase; DeleteMessage and LockBase try once. Readers take no lock. Under the lock the
+** base header is read again from disk, because the tosser may have added messages since we
+** loaded it; a changed modification counter or active count drops our copy and the in-memory
+** index. Before a message is rewritten or deleted, its index record is read again and must still
+** point at the header we opened.
+**
+** Invariants:
+**  (1) An index record is never written before the header it points to, and a header never
+**      before its text: a reader that follows the index finds whole messages only.
+**  (2) A failed write leaves the three files as they were: same sizes, same bytes.
+**  (3) The old header of a moved message is marked deleted only after the index points away
+**      from it.
+**  (4) No length read from a file sizes an allocation unless it is bounded by that file's size.
+**  (5) Nothing in the base header is written that was not read under the lock, except the
+**      fields this operation changes, and the reserved bytes are written back as they were.
+**  (6) A header offset below the base header is never followed: such an index record counts as
+**      damaged, so no write can land on the base header through it.
+**  (7) A rewrite keeps what MbHeader and the control string do not carry: subfields we do not
+**      produce (and the address subfields outside netmail), unmapped attribute bits, the date
+**      received, the second attribute word, the password CRC, and the exact seconds of dates
+**      that read back unchanged. Marking a message read changes only its read bit.
+*/
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgbase/Control.h"
+#include "msgbase/Crc32.h"
+#include "msgbase/MsgbaseInternal.h"
+#include "platform/Bytes.h"
+#include "platform/File.h"
+#include "platform/Time.h"
+
+namespace {
+
+using platform::Get16LE;
+using platform::Get32LE;
+using platform::Put16LE;
+using platform::Put32LE;
+
+constexpr uint32_t kBaseHeaderSize = 1024;
+constexpr uint32_t kMsgHeaderSize = 76;
+constexpr uint32_t kIndexRecordSize = 8;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kJamDeleted = 0x80000000u;
+constexpr uint64_t kMaxFileOffset = 0xFFFFFFFFu;  // offsets and lengths on disk are 32-bit
+
+// Base header fields (offsets). Stored on disk; never change.
+constexpr size_t kBhSignature = 0;
+constexpr size_t kBhDateCreated = 4;
+constexpr size_t kBhModCounter = 8;
+constexpr size_t kBhActive = 12;
+constexpr size_t kBhPasswordCrc = 16;
+constexpr size_t kBhBaseNumber = 20;
+constexpr size_t kBhHighWater = 24;
+
+// Subfield identifiers. Stored on disk; never renumber.
+enum : uint16_t {
+    kSfOrigAddr = 0,
+    kSfDestAddr = 1,
+    kSfSender = 2,
+    kSfReceiver = 3,
+    kSfMsgid = 4,
+    kSfReply = 5,
+    kSfSubject = 6,
+    kSfPid = 7,
+    kSfVia = 8,
+    kSfKludge = 2000,
+    kSfSeenBy = 2001,
+    kSfPath = 2002,
+    kSfFlags = 2003,
+    kSfTzutc = 2004,
+};
+
+// JAM attribute bits and their MbHeader counterparts. Stored on disk; never renumber.
+struct AttrPair {
+    uint32_t jam;
+    uint32_t mb;
+};
+constexpr AttrPair kAttrMap[] = {
+    {0x00000001u, kAttrLoc},  {0x00000002u, kAttrIntr}, {0x00000004u, kAttrPvt},
+    {0x00000008u, kAttrRcd},  {0x00000010u, kAttrSnt},  {0x00000020u, kAttrKs},
+    {0x00000080u, kAttrHold}, {0x00000100u, kAttrCra},  {0x00000200u, kAttrImmediate},
+    {0x00000400u, kAttrDir},  {0x00001000u, kAttrFrq},  {0x00002000u, kAttrAtt},
+    {0x00010000u, kAttrRrq},  {0x00020000u, kAttrCreq}, {0x00040000u, kAttrOrph},
+    {0x40000000u, kAttrLocked},
+};
+constexpr uint32_t kJamTypeLocal = 0x00800000u;
+constexpr uint32_t kJamTypeEcho = 0x01000000u;
+constexpr uint32_t kJamTypeNet = 0x02000000u;
+constexpr uint32_t kJamTypeMask = kJamTypeLocal | kJamTypeEcho | kJamTypeNet;
+
+uint32_t JamToMbAttributes(uint32_t jam)
 {
-    MB_FAIL(MB_ENOTFOUND);
+    uint32_t mb = 0;
+    for (const auto& p : kAttrMap)
+        if (jam & p.jam)
+            mb |= p.mb;
+    return mb;
+}
+
+uint32_t MbToJamAttributes(uint32_t mb)
+{
+    uint32_t jam = 0;
+    for (const auto& p : kAttrMap)
+        if (mb & p.mb)
+            jam |= p.jam;
+    return jam;
+}
+
+uint32_t MappedJamBits()
+{
+    uint32_t bits = 0;
+    for (const auto& p : kAttrMap)
+        bits |= p.jam;
+    return bits;
+}
+
+bool HasJamSignature(const unsigned char* p)
+{
+    return (p[0] | 0x20) == 'j' && (p[1] | 0x20) == 'a' && (p[2] | 0x20) == 'm' && p[3] == 0;
+}
+
+struct MsgHeader {
+    uint16_t revision = 1;      //  4
+    uint16_t reserved = 0;      //  6
+    uint32_t subfieldLen = 0;   //  8
+    uint32_t timesRead = 0;     // 12
+    uint32_t msgidCrc = kNone;  // 16
+    uint32_t replyCrc = kNone;  // 20
+    uint32_t replyTo = 0;       // 24
+    uint32_t reply1st = 0;      // 28
+    uint32_t replyNext = 0;     // 32
+    uint32_t dateWritten = 0;   // 36
+    uint32_t dateReceived = 0;  // 40
+    uint32_t dateProcessed = 0; // 44
+    uint32_t msgNum = 0;        // 48
+    uint32_t attribute = 0;     // 52
+    uint32_t attribute2 = 0;    // 56
+    uint32_t textOffset = 0;    // 60
+    uint32_t textLen = 0;       // 64
+    uint32_t passwordCrc = kNone; // 68
+    uint32_t cost = 0;          // 72
+};
+
+void ParseMsgHeader(const unsigned char* p, MsgHeader& h)
+{
+    h.revision = Get16LE(p + 4);
+    h.reserved = Get16LE(p + 6);
+    h.subfieldLen = Get32LE(p + 8);
+    h.timesRead = Get32LE(p + 12);
+    h.msgidCrc = Get32LE(p + 16);
+    h.replyCrc = Get32LE(p + 20);
+    h.replyTo = Get32LE(p + 24);
+    h.reply1st = Get32LE(p + 28);
+    h.replyNext = Get32LE(p + 32);
+    h.dateWritten = Get32LE(p + 36);
+    h.dateReceived = Get32LE(p + 40);
+    h.dateProcessed = Get32LE(p + 44);
+    h.msgNum = Get32LE(p + 48);
+    h.attribute = Get32LE(p + 52);
+    h.attribute2 = Get32LE(p + 56);
+    h.textOffset = Get32LE(p + 60);
+    h.textLen = Get32LE(p + 64);
+    h.passwordCrc = Get32LE(p + 68);
+    h.cost = Get32LE(p + 72);
+}
+
+void SerializeMsgHeader(const MsgHeader& h, unsigned char* p)
+{
+    std::memcpy(p, "JAM", 4);
+    Put16LE(p + 4, h.revision);
+    Put16LE(p + 6, h.reserved);
+    Put32LE(p + 8, h.subfieldLen);
+    Put32LE(p + 12, h.timesRead);
+    Put32LE(p + 16, h.msgidCrc);
+    Put32LE(p + 20, h.replyCrc);
+    Put32LE(p + 24, h.replyTo);
+    Put32LE(p + 28, h.reply1st);
+    Put32LE(p + 32, h.replyNext);
+    Put32LE(p + 36, h.dateWritten);
+    Put32LE(p + 40, h.dateReceived);
+    Put32LE(p + 44, h.dateProcessed);
+    Put32LE(p + 48, h.msgNum);
+    Put32LE(p + 52, h.attribute);
+    Put32LE(p + 56, h.attribute2);
+    Put32LE(p + 60, h.textOffset);
+    Put32LE(p + 64, h.textLen);
+    Put32LE(p + 68, h.passwordCrc);
+    Put32LE(p + 72, h.cost);
+}
+
+struct Subfield {
+    uint16_t id = 0;
+    uint16_t high = 0;
+    std::string data;
+};
+
+uint64_t SubfieldBytes(const std::vector<Subfield>& subs)
+{
+    uint64_t n = 0;
+    for (const auto& s : subs)
+        n += 8 + s.data.size();
+    return n;
+}
+
+const Subfield* FindSubfield(const std::vector<Subfield>& subs, uint16_t id)
+{
+    for (const auto& s : subs)
+        if (s.id == id)
+            return &s;
     return nullptr;
+}
+
+// One active message of the in-memory index.
+struct IndexEntry {
+    uint32_t record = 0;     // record number in .jdx (its offset / 8)
+    uint32_t hdrOffset = 0;  // header offset in .jhr
+    uint32_t rcvCrc = 0;     // receiver-name CRC
+};
+
+struct JamArea {
+    std::string base;
+    int jhr = -1;
+    int jdt = -1;  // -1 for a base whose text file is missing (headers only)
+    int jdx = -1;
+    unsigned char header[kBaseHeaderSize] = {};
+    // The modification counter and active count as last read from or written to the disk.
+    uint32_t diskCounter = 0;
+    uint32_t diskActive = 0;
+    std::vector<IndexEntry> index;
+    bool indexLoaded = false;
+    uint16_t openMessages = 0;
+};
+
+struct JamMessage {
+    uint16_t mode = 0;
+    bool exists = false;        // false for a new message not yet written
+    uint32_t position = 0;      // interface number, 0 for a new message
+    uint32_t record = 0;
+    uint32_t hdrOffset = 0;
+    uint32_t rcvCrc = 0;
+    MsgHeader hdr;
+    std::vector<Subfield> subs;
+    uint32_t textPos = 0;
+    std::string ctrl;
+    std::string trailer;
+};
+
+JamArea& StateOf(MbArea* area) { return *static_cast<JamArea*>(area->state); }
+JamMessage& StateOf(MbMessage* msg) { return *static_cast<JamMessage*>(msg->state); }
+
+uint32_t BaseGet(const JamArea& a, size_t off) { return Get32LE(a.header + off); }
+void BaseSet(JamArea& a, size_t off, uint32_t v) { Put32LE(a.header + off, v); }
+
+uint64_t FileSizeOrZero(int fd)
+{
+    if (fd < 0)
+        return 0;
+    int64_t n = platform::FileSize(fd);
+    return n < 0 ? 0 : uint64_t(n);
+}
+
+uint32_t RecordCount(const JamArea& a) { return uint32_t(FileSizeOrZero(a.jdx) / kIndexRecordSize); }
+
+// --- Local-time seconds ------------------------------------------------------------------------
+
+// Local calendar time minus UTC calendar time for the present moment, both taken without
+// daylight saving: the offset that turns mktime's result back into wall-clock seconds.
+long CurrentLocalOffset()
+{
+    std::time_t now = platform::Now();
+    std::tm local = platform::LocalTime(now);
+    std::tm utc = platform::UtcTime(now);
+    local.tm_isdst = 0;
+    utc.tm_isdst = 0;
+    return long(platform::MakeLocalTime(local) - platform::MakeLocalTime(utc));
+}
+
+uint32_t SecondsFromStamp(DosStamp stamp)
+{
+    std::time_t t = platform::MakeLocalTime(TmFromDosStamp(stamp));
+    return uint32_t(int64_t(t) + CurrentLocalOffset());
+}
+
+uint32_t SecondsNow() { return uint32_t(int64_t(platform::Now()) + CurrentLocalOffset()); }
+
+DosStamp StampFromSeconds(uint32_t seconds)
+{
+    if (seconds == 0)
+        return DosStamp{};
+    return DosStampFromTm(platform::UtcTime(std::time_t(seconds)));
+}
+
+// --- Base header and index -----------------------------------------------------------------------
+
+void FreshBaseHeader(JamArea& a)
+{
+    std::memset(a.header, 0, sizeof a.header);
+    std::memcpy(a.header + kBhSignature, "JAM", 4);
+    BaseSet(a, kBhDateCreated, SecondsNow());
+    BaseSet(a, kBhModCounter, 1);
+    BaseSet(a, kBhActive, 0);
+    BaseSet(a, kBhPasswordCrc, kNone);
+    BaseSet(a, kBhBaseNumber, 1);
+}
+
+bool ReadBaseHeaderFrom(int fd, unsigned char* out)
+{
+    if (platform::ReadAt(fd, 0, out, kBaseHeaderSize) != ssize_t(kBaseHeaderSize)) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    if (!HasJamSignature(out)) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    return true;
+}
+
+void NoteDiskHeader(JamArea& a)
+{
+    a.diskCounter = BaseGet(a, kBhModCounter);
+    a.diskActive = BaseGet(a, kBhActive);
+}
+
+void SetCommonFields(MbArea* area)
+{
+    JamArea& a = StateOf(area);
+    uint32_t records = RecordCount(a);
+    area->highest = records;
+    area->count = a.indexLoaded ? uint32_t(a.index.size()) : std::min(BaseGet(a, kBhActive), records);
+}
+
+// Reads every index record and the header it points to; keeps the active ones in .jdx order.
+bool LoadIndex(MbArea* area)
+{
+    JamArea& a = StateOf(area);
+    if (a.indexLoaded)
+        return true;
+    uint64_t jdxSize = FileSizeOrZero(a.jdx);
+    uint64_t jhrSize = FileSizeOrZero(a.jhr);
+    size_t records = size_t(jdxSize / kIndexRecordSize);
+    std::vector<unsigned char> raw(records * kIndexRecordSize);
+    if (!raw.empty() && platform::ReadAt(a.jdx, 0, raw.data(), raw.size()) != ssize_t(raw.size())) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    std::vector<IndexEntry> entries;
+    // The active count on disk may be garbage; only the file bounds the reservation.
+    entries.reserve(std::min<size_t>(BaseGet(a, kBhActive), records));
+    unsigned char hdr[kMsgHeaderSize];
+    for (size_t k = 0; k < records; ++k) {
+        uint32_t crc = Get32LE(raw.data() + k * 8);
+        uint32_t off = Get32LE(raw.data() + k * 8 + 4);
+        if (off == kNone || off < kBaseHeaderSize || uint64_t(off) + kMsgHeaderSize > jhrSize)
+            continue;
+        if (platform::ReadAt(a.jhr, off, hdr, sizeof hdr) != ssize_t(sizeof hdr))
+            continue;
+        if (Get32LE(hdr + 52) & kJamDeleted)
+            continue;
+        entries.push_back(IndexEntry{uint32_t(k), off, crc});
+    }
+    a.index = std::move(entries);
+    a.indexLoaded = true;
+    if (BaseGet(a, kBhActive) != a.index.size())
+        BaseSet(a, kBhActive, uint32_t(a.index.size()));
+    SetCommonFields(area);
+    return true;
+}
+
+// Under the lock: takes the base header from disk again when another writer changed it.
+bool RefreshFromDisk(MbArea* area)
+{
+    JamArea& a = StateOf(area);
+    unsigned char disk[kBaseHeaderSize];
+    if (!ReadBaseHeaderFrom(a.jhr, disk))
+        return false;
+    uint32_t counter = Get32LE(disk + kBhModCounter);
+    uint32_t active = Get32LE(disk + kBhActive);
+    if (counter != a.diskCounter || active != a.diskActive) {
+        std::memcpy(a.header, disk, sizeof disk);
+        NoteDiskHeader(a);
+        a.index.clear();
+        a.indexLoaded = false;
+    }
+    // Our own high-water mark and the fields we keep in memory win; the rest follows the disk.
+    SetCommonFields(area);
+    return true;
+}
+
+// --- Write transactions --------------------------------------------------------------------------
+
+// One operation's writes: the first failure stops it and puts the three files back as they were.
+class WriteTxn {
+public:
+    explicit WriteTxn(JamArea& a) : m_a(a)
+    {
+        m_jhrEnd = FileSizeOrZero(a.jhr);
+        m_jdtEnd = FileSizeOrZero(a.jdt);
+        m_jdxEnd = FileSizeOrZero(a.jdx);
+    }
+
+    uint64_t JhrEnd() const { return m_jhrEnd; }
+    uint64_t JdtEnd() const { return m_jdtEnd; }
+    uint64_t JdxEnd() const { return m_jdxEnd; }
+    bool Ok() const { return m_ok; }
+
+    /// Writes bytes; saves what they replace first, so Rollback can put it back.
+    bool Write(int fd, uint64_t offset, const void* data, size_t n)
+    {
+        if (!m_ok)
+            return false;
+        Undo undo{fd, offset, std::string()};
+        uint64_t end = fd == m_a.jhr ? m_jhrEnd : fd == m_a.jdt ? m_jdtEnd : m_jdxEnd;
+        if (offset < end) {
+            size_t keep = size_t(std::min<uint64_t>(n, end - offset));
+            undo.bytes.resize(keep);
+            if (platform::ReadAt(fd, offset, undo.bytes.data(), keep) != ssize_t(keep)) {
+                MB_FAIL(MB_EWRITE);
+                return Fail();
+            }
+        }
+        m_undo.push_back(std::move(undo));
+        if (!platform::WriteAt(fd, offset, data, n)) {
+            MB_FAIL(MB_EWRITE);
+            return Fail();
+        }
+        return true;
+    }
+
+    void Rollback()
+    {
+        for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+            if (!it->bytes.empty())
+                platform::WriteAt(it->fd, it->offset, it->bytes.data(), it->bytes.size());
+        m_undo.clear();
+        if (m_a.jhr >= 0)
+            platform::TruncateFile(m_a.jhr, m_jhrEnd);
+        if (m_a.jdt >= 0)
+            platform::TruncateFile(m_a.jdt, m_jdtEnd);
+        if (m_a.jdx >= 0)
+            platform::TruncateFile(m_a.jdx, m_jdxEnd);
+    }
+
+private:
+    struct Undo {
+        int fd;
+        uint64_t offset;
+        std::string bytes;
+    };
+
+    bool Fail()
+    {
+        m_ok = false;
+        uint16_t code = MbLastError;
+        Rollback();
+        MbLastError = code;
+        return false;
+    }
+
+    JamArea& m_a;
+    uint64_t m_jhrEnd = 0;
+    uint64_t m_jdtEnd = 0;
+    uint64_t m_jdxEnd = 0;
+    std::vector<Undo> m_undo;
+    bool m_ok = true;
+};
+
+// Holds byte 0 of .jhr for one operation unless the caller already holds it (LockBase).
+class LockGuard {
+public:
+    LockGuard(MbArea* area, bool blocking) : m_area(area)
+    {
+        if (area->locked) {
+            m_held = true;
+            return;
+        }
+        m_held = platform::LockByte0(StateOf(area).jhr, blocking);
+        m_taken = m_held;
+        if (!m_held)
+            MB_FAIL(MB_ELOCKED);
+    }
+    ~LockGuard()
+    {
+        if (m_taken)
+            platform::UnlockByte0(StateOf(m_area).jhr);
+    }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+    bool Held() const { return m_held; }
+
+private:
+    MbArea* m_area;
+    bool m_held = false;
+    bool m_taken = false;
+};
+
+bool WriteBaseHeader(WriteTxn& txn, JamArea& a)
+{
+    return txn.Write(a.jhr, 0, a.header, kBaseHeaderSize);
+}
+
+// --- Subfields, control string and trailer --------------------------------------------------------
+
+// Reads the subfields after a header; a list that breaks off ends at the last whole subfield.
+void ReadSubfields(JamArea& a, JamMessage& m)
+{
+    m.subs.clear();
+    uint64_t jhrSize = FileSizeOrZero(a.jhr);
+    uint64_t start = uint64_t(m.hdrOffset) + kMsgHeaderSize;
+    uint64_t avail = jhrSize > start ? jhrSize - start : 0;
+    size_t total = size_t(std::min<uint64_t>(m.hdr.subfieldLen, avail));
+    std::string raw(total, '\0');
+    if (total) {
+        ssize_t got = platform::ReadAt(a.jhr, start, raw.data(), total);
+        raw.resize(got < 0 ? 0 : size_t(got));
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    size_t pos = 0;
+    size_t size = raw.size();
+    while (size - pos >= 8) {
+        uint16_t id = Get16LE(p + pos);
+        uint16_t high = Get16LE(p + pos + 2);
+        uint32_t len = Get32LE(p + pos + 4);
+        if ((len & 0x80000000u) || len > size - pos - 8 || len >= m.hdr.subfieldLen)
+            break;
+        m.subs.push_back(Subfield{id, high, raw.substr(pos + 8, len)});
+        pos += 8 + len;
+    }
+    m.hdr.subfieldLen = uint32_t(pos);
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(s[i]);
+        unsigned char b = static_cast<unsigned char>(prefix[i]);
+        if (a >= 'A' && a <= 'Z')
+            a += 'a' - 'A';
+        if (b >= 'A' && b <= 'Z')
+            b += 'a' - 'A';
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+std::string_view CutAt(std::string_view s, char c)
+{
+    size_t p = s.find(c);
+    return p == std::string_view::npos ? s : s.substr(0, p);
+}
+
+// Control string (^A fields) and trailer (lines shown after the text) from the subfields.
+void BuildControlAndTrailer(uint8_t kind, JamMessage& m)
+{
+    m.ctrl.clear();
+    m.trailer.clear();
+    if (kind == 0) {
+        const Subfield* orig = FindSubfield(m.subs, kSfOrigAddr);
+        const Subfield* dest = FindSubfield(m.subs, kSfDestAddr);
+        std::string_view o = orig ? CutAt(orig->data, '@') : std::string_view();
+        std::string_view d = dest ? CutAt(dest->data, '@') : std::string_view();
+        if (orig && dest) {
+            m.ctrl += "\x01INTL ";
+            m.ctrl += CutAt(d, '.');
+            m.ctrl += ' ';
+            m.ctrl += CutAt(o, '.');
+        }
+        auto point = [](std::string_view addr) -> std::string {
+            size_t dot = addr.find('.');
+            if (dot == std::string_view::npos)
+                return {};
+            std::string digits(addr.substr(dot + 1));
+            return std::atol(digits.c_str()) != 0 ? digits : std::string();
+        };
+        if (orig) {
+            std::string pt = point(o);
+            if (!pt.empty())
+                m.ctrl += "\x01" "FMPT " + pt;
+        }
+        if (dest) {
+            std::string pt = point(d);
+            if (!pt.empty())
+                m.ctrl += "\x01TOPT " + pt;
+        }
+    }
+    for (const auto& s : m.subs) {
+        switch (s.id) {
+        case kSfMsgid: m.ctrl += "\x01MSGID: " + s.data; break;
+        case kSfReply: m.ctrl += "\x01REPLY: " + s.data; break;
+        case kSfPid: m.ctrl += "\x01PID: " + s.data; break;
+        case kSfVia: m.trailer += "\x01Via " + s.data + "\r"; break;
+        case kSfKludge:
+            if (StartsWithNoCase(s.data, "Via") || StartsWithNoCase(s.data, "Recd"))
+                m.trailer += "\x01" + s.data + "\r";
+            else
+                m.ctrl += "\x01" + s.data;
+            break;
+        case kSfFlags: m.ctrl += "\x01" "FLAGS " + s.data; break;
+        case kSfPath: m.trailer += "\x01PATH: " + s.data + "\r"; break;
+        case kSfSeenBy: m.trailer += "SEEN-BY: " + s.data + "\r"; break;
+        case kSfTzutc: m.ctrl += "\x01TZUTC: " + s.data; break;
+        default: break;
+        }
+    }
+}
+
+// One kludge field (without its ^A) as a subfield; INTL, FMPT and TOPT are rebuilt from the
+// address subfields, so they are dropped.
+void AddFieldSubfield(std::string_view field, std::vector<Subfield>& out)
+{
+    while (!field.empty() && field.back() == '\r')
+        field.remove_suffix(1);
+    if (field.empty())
+        return;
+    if (StartsWith(field, "INTL ") || StartsWith(field, "FMPT ") || StartsWith(field, "TOPT "))
+        return;
+    struct Keyword {
+        std::string_view prefix;
+        uint16_t id;
+    };
+    static constexpr Keyword kKeywords[] = {
+        {"SEEN-BY: ", kSfSeenBy}, {"PATH: ", kSfPath}, {"MSGID: ", kSfMsgid}, {"REPLY: ", kSfReply},
+        {"PID: ", kSfPid},        {"Via ", kSfVia},    {"FLAGS ", kSfFlags},  {"TZUTC: ", kSfTzutc},
+    };
+    for (const auto& k : kKeywords) {
+        if (StartsWith(field, k.prefix)) {
+            out.push_back(Subfield{k.id, 0, std::string(field.substr(k.prefix.size()))});
+            return;
+        }
+    }
+    out.push_back(Subfield{kSfKludge, 0, std::string(field)});
+}
+
+void ControlToSubfields(std::string_view ctrl, std::vector<Subfield>& out)
+{
+    size_t pos = 0;
+    while (pos <= ctrl.size()) {
+        size_t next = ctrl.find('\x01', pos);
+        size_t len = next == std::string_view::npos ? std::string_view::npos : next - pos;
+        std::string_view field = ctrl.substr(pos, len);
+        AddFieldSubfield(field, out);
+        if (next == std::string_view::npos)
+            break;
+        pos = next + 1;
+    }
+}
+
+// Splits a text: ^A lines and SEEN-BY lines become subfields, every other line stays, ended by CR.
+void SplitText(std::string_view text, std::string& stored, std::vector<Subfield>& subs)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t cr = text.find('\r', pos);
+        size_t end = cr == std::string_view::npos ? text.size() : cr;
+        std::string_view line = text.substr(pos, end - pos);
+        if (!line.empty() && line[0] == '\x01') {
+            AddFieldSubfield(line.substr(1), subs);
+        } else if (StartsWith(line, "SEEN-BY: ") && line.size() > 9) {
+            subs.push_back(Subfield{kSfSeenBy, 0, std::string(line.substr(9))});
+        } else {
+            stored += line;
+            stored += '\r';
+        }
+        pos = end + 1;
+    }
+}
+
+std::string AddressText(const TFidoAddr& a)
+{
+    char buf[40];
+    if (a.point)
+        std::snprintf(buf, sizeof buf, "%d:%d/%d.%d", a.zone, a.net, a.node, a.point);
+    else
+        std::snprintf(buf, sizeof buf, "%d:%d/%d", a.zone, a.net, a.node);
+    return buf;
+}
+
+TFidoAddr ParseSubfieldAddress(const std::string& data)
+{
+    TFidoAddr addr;
+    std::string text(CutAt(data, '@'));
+    ParseAddress(text.c_str(), addr);
+    return addr;
+}
+
+void FillMbHeader(const JamMessage& m, MbHeader& out)
+{
+    out = MbHeader{};
+    out.attributes = JamToMbAttributes(m.hdr.attribute);
+    if (const Subfield* s = FindSubfield(m.subs, kSfSender))
+        CopyField(out.fromName, sizeof out.fromName, s->data);
+    if (const Subfield* s = FindSubfield(m.subs, kSfReceiver))
+        CopyField(out.toName, sizeof out.toName, s->data);
+    if (const Subfield* s = FindSubfield(m.subs, kSfSubject))
+        CopyField(out.subject, sizeof out.subject, s->data);
+    if (const Subfield* s = FindSubfield(m.subs, kSfOrigAddr))
+        out.origAddr = ParseSubfieldAddress(s->data);
+    if (const Subfield* s = FindSubfield(m.subs, kSfDestAddr))
+        out.destAddr = ParseSubfieldAddress(s->data);
+    out.written = StampFromSeconds(m.hdr.dateWritten);
+    CopyField(out.asciiDate, sizeof out.asciiDate, DosStampToText(out.written));
+    out.arrived = StampFromSeconds(m.hdr.dateProcessed);
+    out.replyTo = m.hdr.replyTo;
+    out.replies[0] = m.hdr.reply1st;
+    out.replies[1] = 0;
+    out.replies[6] = m.hdr.cost;
+    out.replies[7] = m.hdr.timesRead;
+    out.replies[8] = m.hdr.replyNext;
+}
+
+// --- Messages --------------------------------------------------------------------------------------
+
+bool ReadMsgHeaderAt(JamArea& a, uint32_t offset, MsgHeader& h, bool& signatureOk)
+{
+    unsigned char raw[kMsgHeaderSize];
+    if (offset < kBaseHeaderSize || platform::ReadAt(a.jhr, offset, raw, sizeof raw) != ssize_t(sizeof raw)) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    signatureOk = HasJamSignature(raw);
+    ParseMsgHeader(raw, h);
+    return true;
+}
+
+// The stored text's range must lie inside .jdt; a header-only base has no text file at all.
+bool StoredTextReadable(const JamArea& a, const MsgHeader& h)
+{
+    if (h.textLen == 0)
+        return true;
+    if (a.jdt < 0 || uint64_t(h.textOffset) + h.textLen > FileSizeOrZero(a.jdt)) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    return true;
+}
+
+bool ReadStoredText(const JamArea& a, const MsgHeader& h, uint32_t from, uint32_t n, char* out)
+{
+    if (n == 0)
+        return true;
+    if (!StoredTextReadable(a, h))
+        return false;
+    if (platform::ReadAt(a.jdt, uint64_t(h.textOffset) + from, out, n) != ssize_t(n)) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    return true;
+}
+
+// The index record of `m` must still point at the header we opened: another writer may have
+// packed or renumbered the base since.
+bool IndexRecordStillOurs(JamArea& a, const JamMessage& m)
+{
+    unsigned char rec[kIndexRecordSize];
+    if (platform::ReadAt(a.jdx, uint64_t(m.record) * kIndexRecordSize, rec, sizeof rec) != ssize_t(sizeof rec)
+        || Get32LE(rec + 4) != m.hdrOffset) {
+        MB_FAIL(MB_ENOTFOUND);
+        return false;
+    }
+    return true;
+}
+
+void FreeArea(MbArea* area)
+{
+    JamArea* a = static_cast<JamArea*>(area->state);
+    if (a) {
+        platform::CloseFile(a->jhr);
+        platform::CloseFile(a->jdt);
+        platform::CloseFile(a->jdx);
+        delete a;
+    }
+    area->signature = 0;
+    area->state = nullptr;
+    delete area;
+}
+
+// --- The slots -------------------------------------------------------------------------------------
+
+int16_t JamCloseArea(MbArea* area)
+{
+    if (MbCheckArea(area))
+        return -1;
+    JamArea& a = StateOf(area);
+    if (a.openMessages > 0) {
+        MB_FAIL(MB_EOPENMSGS);
+        return -1;
+    }
+    {
+        LockGuard lock(area, true);
+        if (!lock.Held())
+            return -1;
+        unsigned char disk[kBaseHeaderSize];
+        if (!ReadBaseHeaderFrom(a.jhr, disk))
+            return -1;
+        if (Get32LE(disk + kBhModCounter) != a.diskCounter || Get32LE(disk + kBhActive) != a.diskActive)
+            std::memcpy(a.header, disk, sizeof disk);
+        BaseSet(a, kBhHighWater, area->highWater);
+        BaseSet(a, kBhModCounter, BaseGet(a, kBhModCounter) + 1);
+        WriteTxn txn(a);
+        if (!WriteBaseHeader(txn, a))
+            return -1;
+    }
+    if (area->locked) {
+        platform::UnlockByte0(a.jhr);
+        area->locked = 0;
+    }
+    MbUnregisterArea(area);
+    FreeArea(area);
+    MbOk();
+    return 0;
+}
+
+MbMessage* JamOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
+{
+    if (MbCheckArea(area))
+        return nullptr;
+    if (mode > kMsgReadWrite) {
+        MB_FAIL(MB_EBADARG);
+        return nullptr;
+    }
+    JamArea& a = StateOf(area);
+    auto m = std::make_unique<JamMessage>();
+    m->mode = mode;
+    if (!(mode == kMsgCreate && number == 0)) {
+        if (!LoadIndex(area))
+            return nullptr;
+        uint32_t n = number;
+        if (number == kMbCurrent)
+            n = area->current;
+        else if (number == kMbPrevious)
+            n = area->current - 1;
+        else if (number == kMbNext)
+            n = area->current + 1;
+        if (n < 1 || n > area->count || n > a.index.size()) {
+            MB_FAIL(MB_ENOTFOUND);
+            return nullptr;
+        }
+        const IndexEntry& e = a.index[n - 1];
+        bool signatureOk = false;
+        if (!ReadMsgHeaderAt(a, e.hdrOffset, m->hdr, signatureOk))
+            return nullptr;
+        if (!signatureOk) {
+            MB_FAIL(MB_ENOTFOUND);
+            return nullptr;
+        }
+        m->exists = true;
+        m->position = n;
+        m->record = e.record;
+        m->hdrOffset = e.hdrOffset;
+        m->rcvCrc = e.rcvCrc;
+        if (mode != kMsgCreate) {
+            ReadSubfields(a, *m);
+            BuildControlAndTrailer(area->kind, *m);
+        }
+        area->current = n;
+    }
+    auto* msg = new MbMessage;
+    msg->area = area;
+    msg->signature = kMbMessageSignature;
+    msg->state = m.release();
+    MbRegisterMessage(msg);
+    ++a.openMessages;
+    MbOk();
+    return msg;
+}
+
+int16_t JamCloseMessage(MbMessage* msg)
+{
+    if (MbCheckMessage(msg))
+        return -1;
+    JamArea& a = StateOf(msg->area);
+    if (a.openMessages > 0)
+        --a.openMessages;
+    delete &StateOf(msg);
+    msg->signature = 0;
+    msg->state = nullptr;
+    MbUnregisterMessage(msg);
+    delete msg;
+    MbOk();
+    return 0;
+}
+
+uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32_t textBytes, char* text,
+                        uint32_t ctrlBytes, char* ctrl)
+{
+    if (MbCheckMessage(msg))
+        return kNone;
+    JamArea& a = StateOf(msg->area);
+    JamMessage& m = StateOf(msg);
+    if (header)
+        FillMbHeader(m, *header);
+    uint32_t copied = 0;
+    if (text && textBytes) {
+        uint64_t stored = m.exists ? m.hdr.textLen : 0;
+        uint64_t total = stored + m.trailer.size();
+        uint64_t from = std::min<uint64_t>(offset, total);
+        uint64_t n = std::min<uint64_t>(textBytes, total - from);
+        if (from < stored) {
+            uint32_t part = uint32_t(std::min<uint64_t>(n, stored - from));
+            if (!ReadStoredText(a, m.hdr, uint32_t(from), part, text))
+                return kNone;
+        }
+        for (uint64_t i = std::max(from, stored); i < from + n; ++i)
+            text[i - from] = m.trailer[size_t(i - stored)];
+        copied = uint32_t(n);
+        text[copied] = '\0';
+        m.textPos = uint32_t(from + n);
+    }
+    if (ctrl && ctrlBytes) {
+        size_t n = std::min<size_t>(ctrlBytes, m.ctrl.size());
+        std::memcpy(ctrl, m.ctrl.data(), n);
+        ctrl[n] = '\0';
+    }
+    MbOk();
+    return copied;
+}
+
+// What a write produces: the header, its subfields and the text to store.
+struct NewMessage {
+    MsgHeader hdr;
+    std::vector<Subfield> subs;
+    std::string text;
+    bool newText = false;
+    uint32_t rcvCrc = 0;
+};
+
+// Keeps an old subfield's bytes when the header field read from it is what the caller gives
+// back, so that rewriting a header (marking a message read) does not cut long names or
+// reformat addresses that another program wrote.
+void AddOrKeep(std::vector<Subfield>& out, const JamMessage* old, uint16_t id, std::string fresh,
+               bool (*same)(const std::string& oldData, const std::string& fresh))
+{
+    if (old) {
+        if (const Subfield* s = FindSubfield(old->subs, id); s && same(s->data, fresh)) {
+            out.push_back(*s);
+            return;
+        }
+    }
+    out.push_back(Subfield{id, 0, std::move(fresh)});
+}
+
+bool BuildNewMessage(MbArea* area, JamMessage& m, bool rewrite, const MbHeader& src, const char* text,
+                     uint32_t textLen, bool append, uint32_t ctrlLen, const char* ctrl, NewMessage& out)
+{
+    JamArea& a = StateOf(area);
+    const JamMessage* old = rewrite ? &m : nullptr;
+    const uint8_t kind = area->kind;
+
+    auto sameName = +[](const std::string& o, const std::string& f) {
+        return std::string(o.substr(0, 35)) == f;
+    };
+    auto sameSubject = +[](const std::string& o, const std::string& f) {
+        return std::string(o.substr(0, 71)) == f;
+    };
+    auto sameAddr = +[](const std::string& o, const std::string& f) {
+        return ParseSubfieldAddress(o) == ParseSubfieldAddress(f);
+    };
+    auto field = [](const char* p, size_t size) { return std::string(p, strnlen(p, size)); };
+    AddOrKeep(out.subs, old, kSfSender, field(src.fromName, sizeof src.fromName), sameName);
+    AddOrKeep(out.subs, old, kSfReceiver, field(src.toName, sizeof src.toName), sameName);
+    AddOrKeep(out.subs, old, kSfSubject, field(src.subject, sizeof src.subject), sameSubject);
+    if (kind == 0) {
+        AddOrKeep(out.subs, old, kSfOrigAddr, AddressText(src.origAddr), sameAddr);
+        AddOrKeep(out.subs, old, kSfDestAddr, AddressText(src.destAddr), sameAddr);
+    }
+
+    if (m.mode == kMsgCreate) {
+        if (ctrl && ctrlLen)
+            ControlToSubfields(std::string_view(ctrl, strnlen(ctrl, ctrlLen)), out.subs);
+    } else {
+        ControlToSubfields(m.ctrl, out.subs);
+    }
+
+    out.newText = m.mode == kMsgCreate || (text && textLen);
+    std::string_view given = text ? std::string_view(text, strnlen(text, textLen)) : std::string_view();
+    if (out.newText) {
+        if (append && m.exists) {
+            // The text so far stays in front, and so does what followed it.
+            if (m.hdr.textLen) {
+                if (!StoredTextReadable(a, m.hdr))
+                    return false;
+                out.text.resize(m.hdr.textLen);
+                if (!ReadStoredText(a, m.hdr, 0, m.hdr.textLen, out.text.data()))
+                    return false;
+            }
+            std::string ignored;
+            SplitText(m.trailer, ignored, out.subs);
+        }
+        SplitText(given, out.text, out.subs);
+    } else if (m.exists) {
+        std::string ignored;
+        SplitText(m.trailer, ignored, out.subs);
+    }
+
+    if (rewrite) {
+        // Subfields this conversion does not produce belong to whoever wrote them: keep them.
+        for (const auto& s : m.subs) {
+            bool produced = s.id == kSfSender || s.id == kSfReceiver || s.id == kSfSubject || s.id == kSfMsgid
+                || s.id == kSfReply || s.id == kSfPid || s.id == kSfVia
+                || (s.id >= kSfKludge && s.id <= kSfTzutc)
+                || ((s.id == kSfOrigAddr || s.id == kSfDestAddr) && kind == 0);
+            if (!produced)
+                out.subs.push_back(s);
+        }
+    }
+
+    MsgHeader& h = out.hdr;
+    uint32_t type = kind == 1 ? kJamTypeEcho : kind == 0 ? kJamTypeNet : 0;
+    h.attribute = MbToJamAttributes(src.attributes);
+    bool arrivedZero = src.arrived.date == 0 && src.arrived.time == 0;
+    h.dateProcessed = arrivedZero ? SecondsNow() : SecondsFromStamp(src.arrived);
+    h.dateWritten = SecondsFromStamp(src.written);
+    h.passwordCrc = kNone;
+    h.replyTo = src.replyTo;
+    h.reply1st = src.replies[0];
+    h.replyNext = src.replies[8];
+    h.timesRead = src.replies[7];
+    h.cost = src.replies[6];
+    const Subfield* msgid = FindSubfield(out.subs, kSfMsgid);
+    h.msgidCrc = msgid ? JamCrc32(msgid->data.data(), msgid->data.size()) : kNone;
+    // Readers thread replies by matching this CRC against their parents' MSGID CRC.
+    const Subfield* reply = FindSubfield(out.subs, kSfReply);
+    h.replyCrc = reply ? JamCrc32(reply->data.data(), reply->data.size()) : kNone;
+    if (rewrite) {
+        // What MbHeader does not carry stays as it was; dates that read back unchanged keep
+        // their exact seconds (a stamp has two-second steps and no daylight-saving state).
+        const MsgHeader& o = m.hdr;
+        uint32_t kept = o.attribute & ~(MappedJamBits() | kJamDeleted);
+        if (kept & kJamTypeMask)
+            type = 0;
+        h.attribute |= kept;
+        h.dateReceived = o.dateReceived;
+        h.attribute2 = o.attribute2;
+        h.passwordCrc = o.passwordCrc;
+        h.reserved = o.reserved;
+        if (StampFromSeconds(o.dateWritten) == src.written)
+            h.dateWritten = o.dateWritten;
+        if (!arrivedZero && StampFromSeconds(o.dateProcessed) == src.arrived)
+            h.dateProcessed = o.dateProcessed;
+    }
+    h.attribute |= type;
+    if (m.exists) {
+        h.msgNum = m.hdr.msgNum;
+        h.textOffset = m.hdr.textOffset;
+        h.textLen = m.hdr.textLen;
+    }
+    uint64_t subBytes = SubfieldBytes(out.subs);
+    if (subBytes > kMaxFileOffset || out.text.size() > kMaxFileOffset) {
+        MB_FAIL(MB_EWRITE);
+        return false;
+    }
+    h.subfieldLen = uint32_t(subBytes);
+    std::string to = field(src.toName, sizeof src.toName);
+    out.rcvCrc = JamCrc32(to.data(), to.size());
+    return true;
+}
+
+std::string SerializeHeaderAndSubfields(const NewMessage& nm)
+{
+    std::string out(kMsgHeaderSize, '\0');
+    SerializeMsgHeader(nm.hdr, reinterpret_cast<unsigned char*>(out.data()));
+    for (const auto& s : nm.subs) {
+        unsigned char sf[8];
+        Put16LE(sf, s.id);
+        Put16LE(sf + 2, s.high);
+        Put32LE(sf + 4, uint32_t(s.data.size()));
+        out.append(reinterpret_cast<const char*>(sf), 8);
+        out += s.data;
+    }
+    return out;
+}
+
+int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, const char* text,
+                        uint32_t textLen, uint32_t totalLen, uint32_t ctrlLen, const char* ctrl)
+{
+    if (MbCheckMessage(msg))
+        return -1;
+    MbArea* area = msg->area;
+    JamArea& a = StateOf(area);
+    JamMessage& m = StateOf(msg);
+    if (m.mode == kMsgRead) {
+        MB_FAIL(MB_EMODE);
+        return -1;
+    }
+    LockGuard lock(area, true);
+    if (!lock.Held())
+        return -1;
+    if (!RefreshFromDisk(area))
+        return -1;
+    if (m.exists && !IndexRecordStillOurs(a, m))
+        return -1;
+
+    const bool rewrite = m.exists && m.mode != kMsgCreate;
+    MbHeader src;
+    if (header)
+        src = *header;
+    else if (m.exists)
+        FillMbHeader(m, src);
+    NewMessage nm;
+    if (!BuildNewMessage(area, m, rewrite, src, text, textLen, append != 0, ctrlLen, ctrl, nm))
+        return -1;
+    if (nm.newText && !nm.text.empty() && a.jdt < 0) {
+        MB_FAIL(MB_EDAMAGED);  // a base without its text file takes no new text
+        return -1;
+    }
+
+    WriteTxn txn(a);
+    const uint32_t baseNumber = BaseGet(a, kBhBaseNumber);
+    const uint64_t reserve = m.exists && m.mode == kMsgCreate ? uint64_t(totalLen) : 0;
+    if (txn.JhrEnd() + nm.hdr.subfieldLen + kMsgHeaderSize > kMaxFileOffset
+        || txn.JdtEnd() + nm.text.size() + reserve > kMaxFileOffset
+        || txn.JdxEnd() + kIndexRecordSize > kMaxFileOffset) {
+        MB_FAIL(MB_EWRITE);
+        return -1;
+    }
+    if (nm.newText) {
+        nm.hdr.textOffset = uint32_t(txn.JdtEnd());
+        nm.hdr.textLen = uint32_t(nm.text.size());
+    }
+
+    uint32_t record = m.record;
+    uint32_t hdrOffset = m.hdrOffset;
+    if (!m.exists) {
+        // A trailing partial record is not a record; the new one goes where record k belongs.
+        record = uint32_t(txn.JdxEnd() / kIndexRecordSize);
+        nm.hdr.msgNum = record + baseNumber;
+    }
+    const bool inPlace = rewrite && nm.hdr.subfieldLen == m.hdr.subfieldLen;
+    if (!inPlace)
+        hdrOffset = uint32_t(txn.JhrEnd());
+
+    if (nm.newText && !nm.text.empty())
+        txn.Write(a.jdt, nm.hdr.textOffset, nm.text.data(), nm.text.size());
+    if (nm.newText && m.exists && m.mode == kMsgCreate && totalLen > nm.text.size()) {
+        const char nul = 0;
+        txn.Write(a.jdt, uint64_t(nm.hdr.textOffset) + totalLen - 1, &nul, 1);
+    }
+    std::string bytes = SerializeHeaderAndSubfields(nm);
+    txn.Write(a.jhr, hdrOffset, bytes.data(), bytes.size());
+    unsigned char rec[kIndexRecordSize];
+    Put32LE(rec, nm.rcvCrc);
+    Put32LE(rec + 4, hdrOffset);
+    txn.Write(a.jdx, uint64_t(record) * kIndexRecordSize, rec, sizeof rec);
+    if (m.exists && !inPlace) {
+        MsgHeader dead = m.hdr;
+        dead.textLen = 0;
+        dead.attribute |= kJamDeleted;
+        unsigned char raw[kMsgHeaderSize];
+        SerializeMsgHeader(dead, raw);
+        // The subfield length as walked may be shorter than the one on disk; keep the disk's.
+        unsigned char diskLen[4];
+        if (platform::ReadAt(a.jhr, uint64_t(m.hdrOffset) + 8, diskLen, 4) == 4)
+            std::memcpy(raw + 8, diskLen, 4);
+        txn.Write(a.jhr, m.hdrOffset, raw, sizeof raw);
+    }
+    unsigned char saved[kBaseHeaderSize];
+    std::memcpy(saved, a.header, sizeof saved);
+    if (!m.exists)
+        BaseSet(a, kBhActive, BaseGet(a, kBhActive) + 1);
+    BaseSet(a, kBhModCounter, BaseGet(a, kBhModCounter) + 1);
+    if (!txn.Ok() || !WriteBaseHeader(txn, a)) {
+        std::memcpy(a.header, saved, sizeof saved);
+        return -1;
+    }
+    NoteDiskHeader(a);
+
+    if (!m.exists) {
+        if (a.indexLoaded)
+            a.index.push_back(IndexEntry{record, hdrOffset, nm.rcvCrc});
+        SetCommonFields(area);
+        m.position = area->count;
+    } else if (a.indexLoaded && m.position >= 1 && m.position <= a.index.size()
+               && a.index[m.position - 1].record == record) {
+        a.index[m.position - 1].hdrOffset = hdrOffset;
+        a.index[m.position - 1].rcvCrc = nm.rcvCrc;
+    }
+    m.exists = true;
+    m.record = record;
+    m.hdrOffset = hdrOffset;
+    m.rcvCrc = nm.rcvCrc;
+    m.hdr = nm.hdr;
+    m.subs = std::move(nm.subs);
+    BuildControlAndTrailer(area->kind, m);
+    MbOk();
+    return 0;
+}
+
+int16_t JamDeleteMessage(MbArea* area, uint32_t number)
+{
+    if (MbCheckArea(area))
+        return -1;
+    JamArea& a = StateOf(area);
+    if (area->locked) {
+        MB_FAIL(MB_ELOCKED);
+        return -1;
+    }
+    if (!LoadIndex(area))
+        return -1;
+    if (number < 1 || number > area->count || number > a.index.size()) {
+        MB_FAIL(MB_ENOTFOUND);
+        return -1;
+    }
+    JamMessage m;
+    const IndexEntry e = a.index[number - 1];
+    m.record = e.record;
+    m.hdrOffset = e.hdrOffset;
+    bool signatureOk = false;
+    if (!ReadMsgHeaderAt(a, e.hdrOffset, m.hdr, signatureOk))
+        return -1;
+    if (!signatureOk || (m.hdr.attribute & kJamDeleted)) {
+        MB_FAIL(MB_EDAMAGED);
+        return -1;
+    }
+    LockGuard lock(area, false);
+    if (!lock.Held())
+        return -1;
+    if (!RefreshFromDisk(area) || !IndexRecordStillOurs(a, m))
+        return -1;
+
+    unsigned char saved[kBaseHeaderSize];
+    std::memcpy(saved, a.header, sizeof saved);
+    uint32_t active = BaseGet(a, kBhActive);
+    BaseSet(a, kBhActive, active ? active - 1 : 0);
+    BaseSet(a, kBhModCounter, BaseGet(a, kBhModCounter) + 1);
+
+    WriteTxn txn(a);
+    unsigned char raw[kMsgHeaderSize];
+    if (platform::ReadAt(a.jhr, e.hdrOffset, raw, sizeof raw) != ssize_t(sizeof raw)) {
+        MB_FAIL(MB_EDAMAGED);
+        std::memcpy(a.header, saved, sizeof saved);
+        return -1;
+    }
+    Put32LE(raw + 52, Get32LE(raw + 52) | kJamDeleted);
+    Put32LE(raw + 64, 0);
+    txn.Write(a.jhr, e.hdrOffset, raw, sizeof raw);
+    unsigned char rec[kIndexRecordSize];
+    Put32LE(rec, kNone);
+    Put32LE(rec + 4, kNone);
+    txn.Write(a.jdx, uint64_t(e.record) * kIndexRecordSize, rec, sizeof rec);
+    if (!txn.Ok() || !WriteBaseHeader(txn, a)) {
+        std::memcpy(a.header, saved, sizeof saved);
+        return -1;
+    }
+    NoteDiskHeader(a);
+    a.indexLoaded = false;
+    a.index.clear();
+    if (!LoadIndex(area))
+        return -1;
+    if (area->current > area->count)
+        area->current = area->count;
+    MbOk();
+    return 0;
+}
+
+int16_t JamLockBase(MbArea* area)
+{
+    if (MbCheckArea(area))
+        return -1;
+    if (!area->locked) {
+        if (!platform::LockByte0(StateOf(area).jhr, false)) {
+            MB_FAIL(MB_ELOCKED);
+            return -1;
+        }
+        area->locked = 1;
+    }
+    MbOk();
+    return 0;
+}
+
+int16_t JamUnlockBase(MbArea* area)
+{
+    if (MbCheckArea(area))
+        return -1;
+    if (!area->locked) {
+        MB_FAIL(MB_ENOLOCK);
+        return -1;
+    }
+    area->locked = 0;
+    platform::UnlockByte0(StateOf(area).jhr);
+    MbOk();
+    return 0;
+}
+
+int16_t JamSeekText(MbMessage* msg, uint32_t offset)
+{
+    if (MbCheckMessage(msg))
+        return -1;
+    StateOf(msg).textPos = offset;
+    MbOk();
+    return 0;
+}
+
+uint32_t JamTellText(MbMessage* msg)
+{
+    if (MbCheckMessage(msg))
+        return kNone;
+    MbOk();
+    return StateOf(msg).textPos;
+}
+
+uint32_t JamNumberToId(MbArea* area, uint32_t number)
+{
+    if (MbCheckArea(area))
+        return kNone;
+    if (!LoadIndex(area))
+        return kNone;
+    JamArea& a = StateOf(area);
+    if (number == 0) {
+        MbOk();
+        return 0;
+    }
+    if (number > a.index.size()) {
+        MB_FAIL(MB_ENOTFOUND);
+        return kNone;
+    }
+    MbOk();
+    return a.index[number - 1].record + BaseGet(a, kBhBaseNumber);
+}
+
+uint32_t JamIdToNumber(MbArea* area, uint32_t id, uint16_t mode)
+{
+    if (MbCheckArea(area))
+        return 0;
+    if (!LoadIndex(area))
+        return 0;
+    JamArea& a = StateOf(area);
+    const uint32_t count = uint32_t(a.index.size());
+    const uint32_t baseNumber = BaseGet(a, kBhBaseNumber);
+    uint32_t lo = 1;
+    uint32_t hi = count;
+    while (lo <= hi) {
+        uint32_t mid = lo + (hi - lo) / 2;
+        uint64_t midId = uint64_t(a.index[mid - 1].record) + baseNumber;
+        if (midId == id) {
+            MbOk();
+            return mid;
+        }
+        if (midId < id)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    // Not found: `hi` is the last position below the id, `lo` the first above it.
+    MbOk();
+    if (mode == kIdPreceding)
+        return hi;
+    if (mode == kIdFollowing)
+        return std::min(lo, count);
+    MB_FAIL(MB_ENOTFOUND);
+    return 0;
+}
+
+uint32_t JamQueryHighWater(MbArea* area)
+{
+    if (MbCheckArea(area))
+        return kNone;
+    MbOk();
+    return area->highWater;
+}
+
+int16_t JamStoreHighWater(MbArea* area, uint32_t number)
+{
+    if (MbCheckArea(area))
+        return -1;
+    if (number > area->highest) {
+        MB_FAIL(MB_ENOTFOUND);
+        return -1;
+    }
+    area->highWater = number;
+    MbOk();
+    return 0;
+}
+
+uint32_t JamTextLength(MbMessage* msg)
+{
+    if (MbCheckMessage(msg))
+        return 0;
+    JamArea& a = StateOf(msg->area);
+    JamMessage& m = StateOf(msg);
+    uint32_t stored = m.exists ? m.hdr.textLen : 0;
+    // A length that the text file cannot back would have the caller allocate for nothing.
+    if (m.exists && !StoredTextReadable(a, m.hdr))
+        return 0;
+    MbOk();
+    return uint32_t(std::min<uint64_t>(uint64_t(stored) + m.trailer.size(), kMaxFileOffset - 1));
+}
+
+uint32_t JamControlLength(MbMessage* msg)
+{
+    if (MbCheckMessage(msg))
+        return 0;
+    MbOk();
+    return uint32_t(StateOf(msg).ctrl.size());
+}
+
+uint32_t JamNextId(MbArea* area)
+{
+    if (MbCheckArea(area))
+        return 0;
+    if (!area->locked) {
+        MB_FAIL(MB_ENOLOCK);
+        return 0;
+    }
+    JamArea& a = StateOf(area);
+    MbOk();
+    return RecordCount(a) + BaseGet(a, kBhBaseNumber);
+}
+
+uint32_t JamNameHash(MbArea* area, uint32_t number)
+{
+    if (MbCheckArea(area))
+        return 0;
+    MbMessage* msg = JamOpenMessage(area, kMsgRead, number);
+    if (!msg)
+        return 0;
+    MbHeader h;
+    JamReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr);
+    JamCloseMessage(msg);
+    uint32_t hash = MbToNameHash(h.toName);
+    if (h.attributes & kAttrRcd)
+        hash |= 0x80000000u;
+    MbOk();
+    return hash;
+}
+
+constexpr MbAreaOps kJamOps = {
+    JamCloseArea,   JamOpenMessage, JamCloseMessage,   JamReadMessage,    JamWriteMessage,  JamDeleteMessage,
+    JamLockBase,    JamUnlockBase,  JamSeekText,       JamTellText,       JamNumberToId,    JamIdToNumber,
+    JamQueryHighWater, JamStoreHighWater, JamTextLength, JamControlLength, JamNextId,       JamNameHash,
+};
+
+// Creates the three files; none of them may exist. On failure removes what it made.
+bool CreateExclusively(const std::string paths[3], int fds[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        fds[i] = platform::Syscalls().open(paths[i].c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fds[i] < 0) {
+            for (int j = 0; j < i; ++j) {
+                platform::CloseFile(fds[j]);
+                platform::RemoveFile(paths[j]);
+                fds[j] = -1;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
+{
+    if (!path) {
+        MB_FAIL(MB_EBADARG);
+        return nullptr;
+    }
+    if (mode > kMbModeOpenOrCreate) {
+        MB_FAIL(MB_EBADARG);
+        return nullptr;
+    }
+    auto* area = new MbArea;
+    auto* a = new JamArea;
+    area->state = a;
+    a->base = path;
+    // New files get lower-case extensions; existing ones are found ignoring case.
+    const std::string paths[3] = {a->base + ".jhr", a->base + ".jdt", a->base + ".jdx"};
+    int fds[3] = {-1, -1, -1};
+    bool fresh = false;
+    auto fail = [&](uint16_t code, const char* file, int line) -> MbArea* {
+        for (int fd : fds)
+            platform::CloseFile(fd);
+        a->jhr = a->jdt = a->jdx = -1;
+        FreeArea(area);
+        MbFail(code, file, line);
+        return nullptr;
+    };
+
+    if (mode == kMbModeCreate) {
+        std::string dir = platform::DirectoryOf(paths[0]);
+        if (!dir.empty() && !platform::DirectoryExists(dir) && !platform::MakeDirectories(dir))
+            return fail(MB_EWRITE, __FILE__, __LINE__);
+        for (int i = 0; i < 3; ++i) {
+            fds[i] = platform::OpenFile(paths[i], platform::FileMode::Create);
+            if (fds[i] < 0)
+                return fail(MB_EWRITE, __FILE__, __LINE__);
+        }
+        fresh = true;
+    } else {
+        for (int i = 0; i < 3; ++i)
+            fds[i] = platform::OpenFile(paths[i], platform::FileMode::ReadWrite);
+        if (fds[0] < 0 || fds[2] < 0) {
+            // A base that is missing as a whole may be made in mode 2; a partial one is not ours to
+            // complete. A missing .jdt alone leaves a base of headers only.
+            bool none = fds[0] < 0 && fds[1] < 0 && fds[2] < 0;
+            if (mode != kMbModeOpenOrCreate || !none)
+                return fail(MB_ENOTFOUND, __FILE__, __LINE__);
+            if (!CreateExclusively(paths, fds))
+                return fail(MB_EWRITE, __FILE__, __LINE__);
+            fresh = true;
+        }
+    }
+    a->jhr = fds[0];
+    a->jdt = fds[1];
+    a->jdx = fds[2];
+    if (fresh) {
+        FreshBaseHeader(*a);
+        if (!platform::WriteAt(a->jhr, 0, a->header, kBaseHeaderSize)) {
+            if (mode == kMbModeOpenOrCreate)
+                for (const auto& p : paths)
+                    platform::RemoveFile(p);
+            return fail(MB_EWRITE, __FILE__, __LINE__);
+        }
+    } else if (!ReadBaseHeaderFrom(a->jhr, a->header)) {
+        return fail(MB_EDAMAGED, __FILE__, __LINE__);
+    }
+    NoteDiskHeader(*a);
+
+    area->signature = kMbAreaSignature;
+    area->type = 8;
+    area->kind = (flags & kMbOpenEcho) ? 1 : (flags & kMbOpenLocal) ? 3 : 0;
+    area->highWater = BaseGet(*a, kBhHighWater);
+    area->current = 0;
+    area->ops = kJamOps;
+    SetCommonFields(area);
+    MbRegisterArea(area);
+    MbOk();
+    return area;
 }
