@@ -1,0 +1,202 @@
+// The message areas: one echomail conference, netmail or local area over its open base. An area
+// owns the base handle, gives out messages, rewrites headers, deletes, makes new messages and
+// replies, links replies, keeps the user's last-read mark in the tosser's own last-read file and
+// counts new messages between runs. The three kinds differ only in the seven virtual operations,
+// declared in this order: user key, store and load last-read, link and collect replies, set and
+// get the read mark.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/EchoMessage.h"
+#include "msgbase/MsgBase.h"
+#include "platform/ProfileFile.h"
+
+/// The user's names (the first is the one last-read marks are kept under) and addresses (the
+/// first is the main address), as the caller has them from the settings.
+struct TUserIdentity {
+    std::vector<std::string> names;
+    std::vector<TFidoAddr> addresses;
+};
+
+/// One row for the database export: the insert statement with four parameter markers and the
+/// values to bind to them, in order: from, to, subject, body.
+struct TExportRow {
+    std::string statement;
+    std::array<std::string, 4> values;
+};
+
+class TEchoArea {
+public:
+    /// Area type codes of the creators.
+    enum : int { kNetmail = 0, kEchomail = 1, kLocal = 2 };
+
+    /// Stores the values and opens the base with MbOpenArea(basePath, mode, flags). A base that
+    /// cannot be opened leaves the area without one (Base() null, no messages).
+    /// `addrZoneNet` holds the zone in its low and the net in its high 16 bits, `addrNodePoint` the
+    /// node low and the point high.
+    TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode,
+              uint32_t addrZoneNet, uint32_t addrNodePoint, std::string description,
+              std::string group, int typeCode);
+    /// Closes the base when it is open.
+    virtual ~TEchoArea();
+    TEchoArea(const TEchoArea&) = delete;
+    TEchoArea& operator=(const TEchoArea&) = delete;
+
+    // The seven operations of the kinds, in this order.
+    /// The key last-read marks are kept under for `userName`.
+    virtual uint32_t UserKey(std::string_view userName) const = 0;
+    /// Stores a last-read value; false when the file could not be opened or written.
+    virtual bool StoreLastRead(int32_t value, uint32_t key) = 0;
+    /// The stored last-read value, 0 when there is none or the file cannot be read.
+    virtual int32_t LoadLastRead(uint32_t key) const = 0;
+    /// Links a reply just saved in this area to its parent (the reply's header.replyTo). True
+    /// when the link is stored or was there already.
+    virtual bool LinkReply(const TEchoMessage& reply) = 0;
+    /// Appends the ids of the replies of the message with header `parent` to `ids`, each once.
+    virtual void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const = 0;
+    virtual void SetReadMark(MbHeader& header, bool read) const = 0;
+    virtual bool ReadMark(const MbHeader& header) const = 0;
+
+    /// Message `number` (1 ... count) with its addresses completed from its kludges; null when it
+    /// cannot be opened.
+    std::unique_ptr<TEchoMessage> OpenMessage(uint32_t number);
+    /// The header of message `number`; a zeroed header when it cannot be read.
+    MbHeader ReadHeader(uint32_t number) const;
+    /// Rewrites the header of message `number`, keeping its text and kludges.
+    bool WriteHeader(uint32_t number, const MbHeader& header);
+    /// Deletes message `number`; in a *.msg area the high-water mark moves down by one.
+    bool DeleteMessage(uint32_t number);
+    /// A new message without a handle from `fromName` (cut to 35 characters) at `ownAddr`, to
+    /// `destAddr`; local, and in a netmail area also private, with the origin chosen from
+    /// `ownAddresses` by the destination.
+    std::unique_ptr<TEchoMessage> NewMessage(std::string_view fromName, const TFidoAddr& ownAddr,
+                                             const std::vector<TFidoAddr>& ownAddresses,
+                                             const TFidoAddr& destAddr = {});
+    /// A new message answering `parent`, from the user's first name at the area's own address,
+    /// to the parent's sender and origin, with the parent's subject. With `withReply` it is linked
+    /// to the parent: replyTo the parent's id and a REPLY kludge with the parent's MSGID.
+    std::unique_ptr<TEchoMessage> NewReply(const TEchoMessage& parent, bool withReply,
+                                           const TUserIdentity& user);
+
+    /// The insert statement adding `msg` to the export table `table` (a quoted identifier; a quote
+    /// character inside the name is doubled) and its four values: CR becomes CR LF (a CR after
+    /// a CR is dropped), then the text is converted from the base's to the display code page.
+    /// The values are meant to be bound to the statement's markers, never pasted into it.
+    static TExportRow ExportLine(const TEchoMessage& msg, std::string_view table,
+                                 char identifierQuote = '"');
+
+    /// Last-read mark of `userName`: the helpers over the three virtual operations.
+    int32_t LastRead(std::string_view userName) const { return LoadLastRead(UserKey(userName)); }
+    bool SetLastRead(std::string_view userName, int32_t value)
+    {
+        return StoreLastRead(value, UserKey(userName));
+    }
+
+    /// The key of this area in the [NewMessages] section: the tag with '=' replaced by '_'.
+    std::string NewMessagesKey() const;
+    /// New messages = message count minus the count stored at the last run under [NewMessages]
+    /// (0 when none is stored, so a first visit counts every message); never below 0.
+    void ReadNewCount(const platform::ProfileFile& settings);
+    /// Puts the present message count into the settings document for the next run (the caller
+    /// saves the document).
+    void WriteNewCount(platform::ProfileFile& settings) const;
+    int NewCount() const { return m_newCount; }
+    void SetNewCount(int count) { m_newCount = count; }
+
+    // The editor windows open on this area's messages, by key (the windows are opaque here).
+    void RegisterWindow(int key, void* window);
+    /// Removes every entry of `window`.
+    void UnregisterWindow(void* window);
+    /// The first window registered under `key`, null when none.
+    void* FindWindow(int key) const;
+    const std::vector<std::pair<int, void*>>& Windows() const { return m_windows; }
+
+    MbArea* Base() const { return m_base; }
+    /// Number of messages in the base, 0 without one.
+    uint32_t MessageCount() const { return m_base ? m_base->count : 0; }
+    /// The base is an echomail base (its kind is 1).
+    bool IsEchoBase() const { return m_base && m_base->kind == 1; }
+    bool IsMsgDir() const { return (m_flags & (kMbOpenSquish | kMbOpenJam)) == 0; }
+    bool IsNetmail() const { return m_typeCode == kNetmail; }
+
+    const std::string& Tag() const { return m_tag; }
+    const std::string& BasePath() const { return m_basePath; }
+    const std::string& Group() const { return m_group; }
+    const std::string& Description() const { return m_description; }
+    void SetDescription(std::string description) { m_description = std::move(description); }
+    int TypeCode() const { return m_typeCode; }
+    uint16_t OpenFlags() const { return m_flags; }
+    uint32_t AddrZoneNet() const { return m_addrZoneNet; }
+    uint32_t AddrNodePoint() const { return m_addrNodePoint; }
+    /// The area's own address from the two packed words.
+    TFidoAddr Address() const;
+
+protected:
+    /// Opens `number` for reading, reads its header, closes it. False when it cannot be read.
+    bool ReadHeaderInto(uint32_t number, MbHeader& header) const;
+    /// The position of the message with id `id`, 0 when there is none.
+    uint32_t NumberOfId(uint32_t id) const;
+
+private:
+    void CompleteAddresses(TEchoMessage& msg) const;
+
+    std::vector<std::pair<int, void*>> m_windows;
+    MbArea* m_base = nullptr;
+    std::string m_basePath;
+    std::string m_group;
+    int m_typeCode = kEchomail;
+    std::string m_tag;
+    std::string m_description;
+    uint32_t m_addrZoneNet = 0;
+    uint32_t m_addrNodePoint = 0;
+    int m_newCount = 0;
+    uint16_t m_flags = 0;
+};
+
+/// A JAM area: last-read records in <base>.jlr keyed by the CRC of the user name; replies form a
+/// chain (the parent's first reply, then each answer's next reply).
+class TJamEchoArea final : public TEchoArea {
+public:
+    using TEchoArea::TEchoArea;
+    uint32_t UserKey(std::string_view userName) const override;
+    bool StoreLastRead(int32_t value, uint32_t key) override;
+    int32_t LoadLastRead(uint32_t key) const override;
+    bool LinkReply(const TEchoMessage& reply) override;
+    void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
+    void SetReadMark(MbHeader& header, bool read) const override;
+    bool ReadMark(const MbHeader& header) const override;
+};
+
+/// A Squish area: last-read value in <base>.sql; replies in the nine reply slots; the read mark
+/// is an attribute bit.
+class TSqEchoArea final : public TEchoArea {
+public:
+    using TEchoArea::TEchoArea;
+    uint32_t UserKey(std::string_view userName) const override;
+    bool StoreLastRead(int32_t value, uint32_t key) override;
+    int32_t LoadLastRead(uint32_t key) const override;
+    bool LinkReply(const TEchoMessage& reply) override;
+    void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
+    void SetReadMark(MbHeader& header, bool read) const override;
+    bool ReadMark(const MbHeader& header) const override;
+};
+
+/// A *.msg directory: last-read values in <dir>lastread; one reply link (the first reply).
+class TMsgEchoArea final : public TEchoArea {
+public:
+    using TEchoArea::TEchoArea;
+    uint32_t UserKey(std::string_view userName) const override;
+    bool StoreLastRead(int32_t value, uint32_t key) override;
+    int32_t LoadLastRead(uint32_t key) const override;
+    bool LinkReply(const TEchoMessage& reply) override;
+    void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
+    void SetReadMark(MbHeader& header, bool read) const override;
+    bool ReadMark(const MbHeader& header) const override;
+};

@@ -1,0 +1,61 @@
+// *.msg areas: last-read values in the directory's `lastread` file (one 16-bit word per user key)
+// and one reply link, the parent's first reply.
+
+#include <algorithm>
+
+#include "model/EchoArea.h"
+#include "model/ModelInternal.h"
+
+namespace {
+
+std::string LastReadPath(const std::string& dir)
+{
+    if (!dir.empty() && dir.back() != '/')
+        return dir + "/lastread";
+    return dir + "lastread";
+}
+
+}  // namespace
+
+uint32_t TMsgEchoArea::UserKey(std::string_view) const { return 0; }
+
+bool TMsgEchoArea::StoreLastRead(int32_t value, uint32_t key)
+{
+    return model_internal::WriteLittleEndianAt(LastReadPath(BasePath()), uint64_t(key) * 2, 2,
+                                               uint32_t(value) & 0xFFFF);
+}
+
+int32_t TMsgEchoArea::LoadLastRead(uint32_t key) const
+{
+    uint32_t value = 0;
+    if (!model_internal::ReadLittleEndianAt(LastReadPath(BasePath()), uint64_t(key) * 2, 2, value))
+        return 0;
+    return int32_t(value);
+}
+
+bool TMsgEchoArea::LinkReply(const TEchoMessage& reply)
+{
+    MbArea* base = Base();
+    if (!base || reply.number == 0)
+        return false;
+    const uint32_t id = MbNumberToId(base, reply.number);
+    if (id == 0 || id == 0xFFFFFFFFu)
+        return false;
+    const uint32_t parent = NumberOfId(reply.header.replyTo);
+    MbHeader hdr{};
+    if (parent == 0 || !ReadHeaderInto(parent, hdr))
+        return false;
+    hdr.replies[0] = id;
+    return WriteHeader(parent, hdr);
+}
+
+void TMsgEchoArea::CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const
+{
+    const uint32_t id = parent.replies[0];
+    if (id != 0 && std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+}
+
+void TMsgEchoArea::SetReadMark(MbHeader& header, bool read) const { header.replies[7] = read ? 1 : 0; }
+
+bool TMsgEchoArea::ReadMark(const MbHeader& header) const { return header.replies[7] != 0; }

@@ -1,0 +1,798 @@
+// The areas over real bases made in a temporary directory: saving and opening messages in each of
+// the three formats, headers, deletion, new messages and replies, reply links, last-read files,
+// the new-message count and the database export row.
+
+#include "model/EchoArea.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "msgbase/Control.h"
+#include "platform/Bytes.h"
+#include "platform/File.h"
+#include "support/FaultInjection.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+enum class Kind { Jam, Squish, MsgDir };
+
+const char* KindName(Kind k)
+{
+    switch (k) {
+    case Kind::Jam: return "Jam";
+    case Kind::Squish: return "Squish";
+    case Kind::MsgDir: return "MsgDir";
+    }
+    return "";
+}
+
+constexpr TFidoAddr kOwn{2, 5020, 1, 0};
+
+uint32_t ZoneNet(const TFidoAddr& a) { return a.zone | (uint32_t(a.net) << 16); }
+uint32_t NodePoint(const TFidoAddr& a) { return a.node | (uint32_t(a.point) << 16); }
+
+// The open flags the configuration readers pass for an area of this kind and type.
+uint16_t FlagsFor(Kind kind, int typeCode)
+{
+    uint16_t f = kind == Kind::Jam ? kMbOpenJam : kind == Kind::Squish ? kMbOpenSquish : kMbOpenMsgDir;
+    return uint16_t(f | (typeCode == TEchoArea::kNetmail ? kMbOpenLocal : kMbOpenEcho));
+}
+
+std::unique_ptr<TEchoArea> MakeArea(Kind kind, const std::string& basePath,
+                                    int typeCode = TEchoArea::kEchomail,
+                                    const std::string& tag = "TEST.AREA", TFidoAddr own = kOwn)
+{
+    const uint16_t flags = FlagsFor(kind, typeCode);
+    switch (kind) {
+    case Kind::Jam:
+        return std::make_unique<TJamEchoArea>(tag, basePath, flags, kMbModeOpenOrCreate,
+                                              ZoneNet(own), NodePoint(own), "", "", typeCode);
+    case Kind::Squish:
+        return std::make_unique<TSqEchoArea>(tag, basePath, flags, kMbModeOpenOrCreate,
+                                             ZoneNet(own), NodePoint(own), "", "", typeCode);
+    case Kind::MsgDir:
+        return std::make_unique<TMsgEchoArea>(tag, basePath, flags, kMbModeOpenOrCreate,
+                                              ZoneNet(own), NodePoint(own), "", "", typeCode);
+    }
+    return nullptr;
+}
+
+const TKludgeDefaults kDefaults{"Lorvanta 0.1", "0300", "CP866 2"};
+
+class AreaTest : public testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        uint16_t startup[5] = {2, 2, 0, 0, 0};
+        MbStartup(startup);
+    }
+
+    // The base path the configuration would give: the directory with its separator for *.msg.
+    std::string BasePath(const std::string& name = "area") const
+    {
+        return GetParam() == Kind::MsgDir ? m_dir.File(name) + "/" : m_dir.File(name);
+    }
+
+    std::unique_ptr<TEchoArea> Open(int typeCode = TEchoArea::kEchomail,
+                                    const std::string& name = "area")
+    {
+        auto area = MakeArea(GetParam(), BasePath(name), typeCode);
+        EXPECT_NE(area->Base(), nullptr) << "MbLastError " << MbLastError;
+        return area;
+    }
+
+    // Saves a new message and returns its number (0 on failure).
+    static uint32_t SaveNew(TEchoArea& area, const std::string& to, const std::string& body,
+                            uint32_t replyTo = 0, const std::string& subject = "Subject")
+    {
+        auto msg = area.NewMessage("Sysop", area.Address(), {area.Address()});
+        CopyField(msg->header.toName, sizeof msg->header.toName, to);
+        CopyField(msg->header.subject, sizeof msg->header.subject, subject);
+        msg->header.replyTo = replyTo;
+        msg->body = body;
+        if (!msg->Save(&area, true, kDefaults))
+            return 0;
+        return msg->number;
+    }
+
+    TempDir m_dir;
+};
+
+std::string KindTestName(const testing::TestParamInfo<Kind>& info) { return KindName(info.param); }
+
+#define ALL_KINDS(suite)                                                                           \
+    INSTANTIATE_TEST_SUITE_P(Formats, suite,                                                       \
+                             testing::Values(Kind::Jam, Kind::Squish, Kind::MsgDir), KindTestName)
+
+// ---- Saving and opening -------------------------------------------------------------------
+
+using SaveAndOpen = AreaTest;
+
+TEST_P(SaveAndOpen, NewEchomailMessageReadsBackWithItsKludgesBodyAndTail)
+{
+    auto area = Open();
+    auto msg = area->NewMessage("Sysop", kOwn, {kOwn});
+    CopyField(msg->header.toName, sizeof msg->header.toName, "All");
+    CopyField(msg->header.subject, sizeof msg->header.subject, "Round trip");
+    msg->body = "Hello, world\r--- test\r * Origin: here (2:5020/1)\r";
+    msg->tail = "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r";
+    msg->SetKludge("FLAGS", "NPD");
+    ASSERT_TRUE(msg->Save(area.get(), true, kDefaults)) << "MbLastError " << MbLastError;
+    EXPECT_EQ(msg->number, 1u);
+    EXPECT_EQ(MbCheckMessage(msg->handle), 0);
+    const std::string msgid = msg->Kludge("MSGID");
+    EXPECT_EQ(msgid.substr(0, 11), "2:5020/1.0 ");
+    msg.reset();
+
+    ASSERT_EQ(area->MessageCount(), 1u);
+    auto back = area->OpenMessage(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->header.fromName, "Sysop");
+    EXPECT_STREQ(back->header.toName, "All");
+    EXPECT_STREQ(back->header.subject, "Round trip");
+    EXPECT_EQ(back->header.attributes & kAttrLoc, kAttrLoc);
+    EXPECT_EQ(back->header.origAddr, kOwn);
+    EXPECT_EQ(back->body, "Hello, world\r--- test\r * Origin: here (2:5020/1)\r");
+    EXPECT_EQ(back->tail, "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+    EXPECT_EQ(back->Kludge("MSGID"), msgid);
+    EXPECT_EQ(back->Kludge("PID"), "Lorvanta 0.1");
+    EXPECT_EQ(back->Kludge("TZUTC"), "0300");
+    EXPECT_EQ(back->Kludge("CHRS"), "CP866 2");
+    EXPECT_NE(back->header.written.date, 0);
+}
+
+TEST_P(SaveAndOpen, SavingWithANumberRewritesThatMessage)
+{
+    auto area = Open();
+    ASSERT_EQ(SaveNew(*area, "One", "first\r"), 1u);
+    ASSERT_EQ(SaveNew(*area, "Two", "second\r"), 2u);
+    auto msg = area->OpenMessage(1);
+    ASSERT_NE(msg, nullptr);
+    const std::string msgid = msg->Kludge("MSGID");
+    msg->body = "first, edited and longer than before\r";
+    ASSERT_TRUE(msg->Save(area.get(), false, kDefaults)) << "MbLastError " << MbLastError;
+    EXPECT_EQ(msg->number, 1u);
+    msg.reset();
+
+    EXPECT_EQ(area->MessageCount(), 2u);
+    auto back = area->OpenMessage(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->body, "first, edited and longer than before\r");
+    EXPECT_EQ(back->Kludge("MSGID"), msgid);  // not new: the id stays
+    auto other = area->OpenMessage(2);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->body, "second\r");
+}
+
+TEST_P(SaveAndOpen, CopyIntoAnotherAreaKeepsTheMessageAsItWas)
+{
+    auto from = Open(TEchoArea::kEchomail, "from");
+    auto to = Open(TEchoArea::kEchomail, "to");
+    ASSERT_EQ(SaveNew(*from, "All", "text\r"), 1u);
+    auto msg = from->OpenMessage(1);
+    ASSERT_NE(msg, nullptr);
+    TEchoMessage copy(*msg);
+    ASSERT_TRUE(copy.Save(to.get(), false, kDefaults)) << "MbLastError " << MbLastError;
+    EXPECT_EQ(copy.area, to.get());
+    EXPECT_EQ(copy.number, 1u);
+    auto back = to->OpenMessage(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->body, "text\r");
+    EXPECT_EQ(back->Kludge("MSGID"), msg->Kludge("MSGID"));
+}
+
+TEST_P(SaveAndOpen, OpenMessageRejectsNumbersOutsideTheArea)
+{
+    auto area = Open();
+    ASSERT_EQ(SaveNew(*area, "All", "x\r"), 1u);
+    EXPECT_EQ(area->OpenMessage(0), nullptr);
+    EXPECT_EQ(area->OpenMessage(2), nullptr);
+    EXPECT_EQ(area->OpenMessage(kMbCurrent), nullptr);
+}
+
+TEST_P(SaveAndOpen, AFailedWriteIsReportedAndLeavesTheOtherMessages)
+{
+    auto area = Open();
+    ASSERT_EQ(SaveNew(*area, "All", "kept\r"), 1u);
+    TEchoMessage msg;
+    msg.body = "lost\r";
+    {
+        testsupport::FaultInjector fail(1, true);
+        EXPECT_FALSE(msg.Save(area.get(), true, kDefaults));
+        EXPECT_TRUE(fail.Fired());
+    }
+    EXPECT_EQ(msg.handle, nullptr);
+    EXPECT_EQ(msg.number, 0u);
+    auto kept = area->OpenMessage(1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->body, "kept\r");
+}
+
+ALL_KINDS(SaveAndOpen);
+
+// ---- Netmail addressing -------------------------------------------------------------------
+
+using Netmail = AreaTest;
+using NetmailKludges = AreaTest;
+
+TEST_P(Netmail, SaveFromAPointSetsFmptAndIntlButNoTopt)
+{
+    auto area = Open(TEchoArea::kNetmail);
+    const TFidoAddr from{2, 5020, 1, 5};
+    const TFidoAddr to{1, 1, 1, 0};
+    auto msg = area->NewMessage("Sysop", from, {from}, to);
+    EXPECT_EQ(msg->header.attributes, kAttrLoc | kAttrPvt);
+    CopyField(msg->header.toName, sizeof msg->header.toName, "Someone");
+    msg->body = "netmail\r";
+    msg->SetKludge("TOPT", "9");  // stale: the destination is a node now
+    ASSERT_TRUE(msg->Save(area.get(), true, kDefaults)) << "MbLastError " << MbLastError;
+    EXPECT_EQ(msg->Kludge("FMPT"), "5");
+    EXPECT_EQ(msg->Kludge("INTL"), "1:1/1 2:5020/1");
+    EXPECT_EQ(msg->Kludge("TOPT"), "");
+    EXPECT_NE(msg->ControlString().find("\x01INTL 1:1/1 2:5020/1"), std::string::npos);
+    EXPECT_NE(msg->ControlString().find("\x01" "FMPT 5"), std::string::npos);
+    msg.reset();
+
+    auto back = area->OpenMessage(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->header.origAddr, from);
+    if (GetParam() == Kind::Jam) {
+        // Netmail JAM bases are opened as local ones (kind 3), for which the JAM writer stores no
+        // address subfields and drops INTL/FMPT/TOPT: the destination does not survive.
+        GTEST_SKIP() << "JAM netmail base of kind 3 keeps no destination address";
+    }
+    EXPECT_EQ(back->header.destAddr, to);
+    EXPECT_EQ(back->Kludge("FMPT"), "5");
+    EXPECT_EQ(back->Kludge("INTL"), "1:1/1 2:5020/1");
+    EXPECT_EQ(back->Kludge("TOPT"), "");
+}
+
+TEST_P(NetmailKludges, OpenCompletesTheAddressesFromIntlAndThePointKludges)
+{
+    auto area = Open(TEchoArea::kNetmail);
+    auto msg = area->NewMessage("Sysop", kOwn, {kOwn}, {2, 5020, 2, 0});
+    msg->body = "x\r";
+    ASSERT_TRUE(msg->Save(area.get(), false, kDefaults));
+    msg.reset();
+    // Kludges as another program might have written them; the header addresses come from them.
+    auto edit = area->OpenMessage(1);
+    ASSERT_NE(edit, nullptr);
+    edit->kludges = {{"INTL", "3:30/300 4:40/400"}, {"FMPT", "4"}, {"TOPT", "3"}};
+    edit->header.origAddr = {4, 40, 400, 0};
+    edit->header.destAddr = {3, 30, 300, 0};
+    TEchoMessage raw(*edit);
+    edit.reset();
+    // Written unchanged through a plain write so that Save's own addressing does not step in.
+    MbMessage* h = MbOpenMessage(area->Base(), kMsgCreate, 1);
+    ASSERT_EQ(MbCheckMessage(h), 0);
+    const std::string ctrl = raw.ControlString();
+    const std::string text = raw.Text();
+    ASSERT_EQ(MbWriteMessage(h, 0, &raw.header, text.c_str(), uint32_t(text.size()),
+                             uint32_t(text.size()), uint32_t(ctrl.size()), ctrl.c_str()),
+              0);
+    MbCloseMessage(h);
+
+    auto back = area->OpenMessage(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->header.origAddr, (TFidoAddr{4, 40, 400, 4}));
+    EXPECT_EQ(back->header.destAddr, (TFidoAddr{3, 30, 300, 3}));
+}
+
+ALL_KINDS(Netmail);
+// A JAM netmail base (opened as a local one) keeps no addressing kludges: nothing to complete from.
+INSTANTIATE_TEST_SUITE_P(Formats, NetmailKludges, testing::Values(Kind::Squish, Kind::MsgDir),
+                         KindTestName);
+
+using EchoAddresses = AreaTest;
+
+TEST_P(EchoAddresses, ReplyToWinsOverMsgidForTheOrigin)
+{
+    auto area = Open();
+    const struct {
+        const char* name;
+        std::vector<TKludge> kludges;
+        TFidoAddr expected;
+    } cases[] = {
+        {"MsgidOnly", {{"MSGID", "2:5030/7.1 12345678"}}, {2, 5030, 7, 1}},
+        {"ReplyToFirst", {{"MSGID", "2:5030/7 1"}, {"REPLYTO", "1:1/2 UUCP"}}, {1, 1, 2, 0}},
+        {"UnparseableReplyTo", {{"REPLYTO", "nobody"}, {"MSGID", "2:5030/7@fidonet 1"}},
+         {2, 5030, 7, 0}},
+        // JAM keeps no origin address of an echomail message; the others keep the header's.
+        {"NoAddressAtAll", {{"MSGID", "<abc@host> 1"}}, GetParam() == Kind::Jam ? TFidoAddr{} : kOwn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEchoMessage m;
+        m.header.origAddr = kOwn;
+        m.kludges = c.kludges;
+        m.body = "x\r";
+        ASSERT_TRUE(m.Save(area.get(), false, kDefaults));
+        auto back = area->OpenMessage(m.number);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->header.origAddr, c.expected);
+    }
+}
+
+ALL_KINDS(EchoAddresses);
+
+// ---- Headers, read marks, deletion ----------------------------------------------------------
+
+using Headers = AreaTest;
+
+TEST_P(Headers, ReadMarkSurvivesAHeaderRewriteThatKeepsTextAndKludges)
+{
+    for (int type : {TEchoArea::kEchomail, TEchoArea::kNetmail}) {
+        SCOPED_TRACE(type);
+        auto area = Open(type, type == TEchoArea::kNetmail ? "net" : "echo");
+        auto msg = area->NewMessage("Sysop", kOwn, {kOwn}, {2, 5020, 2, 0});
+        msg->body = "body stays\r";
+        ASSERT_TRUE(msg->Save(area.get(), true, kDefaults));
+        const std::string msgid = msg->Kludge("MSGID");
+        msg.reset();
+
+        MbHeader h = area->ReadHeader(1);
+        EXPECT_FALSE(area->ReadMark(h));
+        area->SetReadMark(h, true);
+        ASSERT_TRUE(area->WriteHeader(1, h)) << "MbLastError " << MbLastError;
+        EXPECT_TRUE(area->ReadMark(area->ReadHeader(1)));
+
+        auto back = area->OpenMessage(1);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->body, "body stays\r");
+        EXPECT_EQ(back->Kludge("MSGID"), msgid);
+        back.reset();
+
+        h = area->ReadHeader(1);
+        area->SetReadMark(h, false);
+        ASSERT_TRUE(area->WriteHeader(1, h));
+        EXPECT_FALSE(area->ReadMark(area->ReadHeader(1)));
+    }
+}
+
+TEST_P(Headers, ReadHeaderOfAMissingMessageIsZeroed)
+{
+    auto area = Open();
+    const MbHeader h = area->ReadHeader(3);
+    EXPECT_EQ(h.attributes, 0u);
+    EXPECT_EQ(h.fromName[0], '\0');
+    EXPECT_FALSE(area->WriteHeader(3, h));
+}
+
+TEST_P(Headers, DeleteRemovesTheMessage)
+{
+    auto area = Open();
+    ASSERT_EQ(SaveNew(*area, "One", "1\r"), 1u);
+    ASSERT_EQ(SaveNew(*area, "Two", "2\r"), 2u);
+    ASSERT_TRUE(area->DeleteMessage(1));
+    EXPECT_EQ(area->MessageCount(), 1u);
+    EXPECT_STREQ(area->ReadHeader(1).toName, "Two");
+    EXPECT_FALSE(area->DeleteMessage(5));
+}
+
+ALL_KINDS(Headers);
+
+// ---- New messages and replies -----------------------------------------------------------
+
+using NewMessages = AreaTest;
+
+TEST_P(NewMessages, NetmailOriginIsChosenFromTheUsersAddressesByTheDestination)
+{
+    auto area = Open(TEchoArea::kNetmail);
+    const std::vector<TFidoAddr> akas = {{2, 5020, 1, 0}, {2, 5020, 2, 0}, {1, 1, 1, 0}, {2, 5030, 1, 0}};
+    const TFidoAddr own{9, 9, 9, 9};
+    const struct {
+        const char* name;
+        TFidoAddr dest;
+        TFidoAddr expected;
+    } cases[] = {
+        {"SameNodeFromTheSecondOn", {2, 5020, 2, 4}, {2, 5020, 2, 0}},
+        {"TheFirstIsNotTakenForTheSameNode", {2, 5020, 1, 0}, {2, 5020, 1, 0}},
+        {"SameNet", {2, 5030, 77, 0}, {2, 5030, 1, 0}},
+        {"SameZone", {1, 99, 99, 0}, {1, 1, 1, 0}},
+        {"NoMatchKeepsTheGivenAddress", {3, 1, 1, 0}, own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto msg = area->NewMessage("Sysop", own, akas, c.dest);
+        EXPECT_EQ(msg->header.origAddr, c.expected);
+        EXPECT_EQ(msg->header.destAddr, c.dest);
+        EXPECT_EQ(msg->handle, nullptr);
+    }
+}
+
+TEST_P(NewMessages, EchomailKeepsTheGivenOriginAndCutsTheName)
+{
+    auto area = Open();
+    auto msg = area->NewMessage(std::string(50, 'n'), {2, 5020, 3, 0}, {kOwn}, {2, 5020, 1, 0});
+    EXPECT_EQ(msg->header.attributes, kAttrLoc);
+    EXPECT_EQ(msg->header.origAddr, (TFidoAddr{2, 5020, 3, 0}));
+    EXPECT_EQ(std::strlen(msg->header.fromName), 35u);
+}
+
+TEST_P(NewMessages, ReplyAddressesTheParentAndLinksToItWhenAsked)
+{
+    auto area = Open();
+    auto parentMsg = area->NewMessage("Vasya Pupkin", {2, 5030, 7, 0}, {});
+    CopyField(parentMsg->header.subject, sizeof parentMsg->header.subject, "Question");
+    parentMsg->body = "?\r";
+    ASSERT_TRUE(parentMsg->Save(area.get(), true, kDefaults));
+    parentMsg.reset();
+    auto parent = area->OpenMessage(1);
+    ASSERT_NE(parent, nullptr);
+    const TUserIdentity user{{"Sysop", "Other"}, {kOwn}};
+
+    auto reply = area->NewReply(*parent, true, user);
+    EXPECT_STREQ(reply->header.fromName, "Sysop");
+    EXPECT_STREQ(reply->header.toName, "Vasya Pupkin");
+    EXPECT_STREQ(reply->header.subject, "Question");
+    EXPECT_EQ(reply->header.destAddr, (TFidoAddr{2, 5030, 7, 0}));
+    EXPECT_EQ(reply->header.origAddr, kOwn);
+    EXPECT_EQ(reply->header.replyTo, MbNumberToId(area->Base(), 1));
+    EXPECT_EQ(reply->Kludge("REPLY"), parent->Kludge("MSGID"));
+
+    auto unlinked = area->NewReply(*parent, false, user);
+    EXPECT_EQ(unlinked->header.replyTo, 0u);
+    EXPECT_EQ(unlinked->Kludge("REPLY"), "");
+}
+
+ALL_KINDS(NewMessages);
+
+// ---- Reply links --------------------------------------------------------------------------
+
+using ReplyLinks = AreaTest;
+
+TEST_P(ReplyLinks, SavedRepliesAreLinkedAndCollected)
+{
+    auto area = Open();
+    ASSERT_EQ(SaveNew(*area, "All", "parent\r"), 1u);
+    const uint32_t parentId = MbNumberToId(area->Base(), 1);
+    const uint32_t r1 = SaveNew(*area, "Sysop", "r1\r", parentId);
+    const uint32_t r2 = SaveNew(*area, "Sysop", "r2\r", parentId);
+    const uint32_t r3 = SaveNew(*area, "Sysop", "r3\r", parentId);
+    ASSERT_EQ(r1, 2u);
+    ASSERT_EQ(r2, 3u);
+    ASSERT_EQ(r3, 4u);
+    const uint32_t id1 = MbNumberToId(area->Base(), 2);
+    const uint32_t id2 = MbNumberToId(area->Base(), 3);
+    const uint32_t id3 = MbNumberToId(area->Base(), 4);
+
+    const MbHeader parent = area->ReadHeader(1);
+    std::vector<uint32_t> ids;
+    area->CollectReplies(parent, ids);
+    switch (GetParam()) {
+    case Kind::Jam:
+        // A chain: the third reply goes after the second.
+        EXPECT_EQ(parent.replies[0], id1);
+        EXPECT_EQ(area->ReadHeader(2).replies[8], id2);
+        EXPECT_EQ(area->ReadHeader(3).replies[8], id3);
+        EXPECT_EQ(area->ReadHeader(4).replies[8], 0u);
+        EXPECT_EQ(ids, (std::vector<uint32_t>{id1, id2, id3}));
+        break;
+    case Kind::Squish:
+        EXPECT_EQ(parent.replies[0], id1);
+        EXPECT_EQ(parent.replies[1], id2);
+        EXPECT_EQ(parent.replies[2], id3);
+        EXPECT_EQ(ids, (std::vector<uint32_t>{id1, id2, id3}));
+        break;
+    case Kind::MsgDir:
+        // One link: the latest reply.
+        EXPECT_EQ(parent.replies[0], id3);
+        EXPECT_EQ(ids, (std::vector<uint32_t>{id3}));
+        break;
+    }
+
+    // Linking the same reply again adds nothing.
+    {
+        TEchoMessage again(area.get(), 4);
+        ASSERT_EQ(MbCheckMessage(again.handle), 0);
+        EXPECT_TRUE(area->LinkReply(again));
+    }
+    std::vector<uint32_t> after;
+    area->CollectReplies(area->ReadHeader(1), after);
+    EXPECT_EQ(after, ids);
+}
+
+TEST_P(ReplyLinks, ALinkAfterADeletionNamesTheReplyItself)
+{
+    auto area = Open();
+    ASSERT_EQ(SaveNew(*area, "All", "gone\r"), 1u);
+    ASSERT_EQ(SaveNew(*area, "All", "parent\r"), 2u);
+    ASSERT_TRUE(area->DeleteMessage(1));
+    const uint32_t parentId = MbNumberToId(area->Base(), 1);
+    // Ids now run ahead of positions (Squish: the parent is id 2 at position 1).
+    ASSERT_EQ(SaveNew(*area, "Sysop", "reply\r", parentId), 2u);
+    const uint32_t replyId = MbNumberToId(area->Base(), 2);
+    ASSERT_NE(replyId, parentId);
+    std::vector<uint32_t> ids;
+    area->CollectReplies(area->ReadHeader(1), ids);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{replyId}));
+}
+
+ALL_KINDS(ReplyLinks);
+
+TEST(JamReplyLinks, ACycleInTheChainEndsTheWalk)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    TempDir dir;
+    auto area = MakeArea(Kind::Jam, dir.File("area"));
+    ASSERT_NE(area->Base(), nullptr);
+    for (const char* body : {"p\r", "a\r", "b\r"}) {
+        TEchoMessage m;
+        m.body = body;
+        ASSERT_TRUE(m.Save(area.get(), true, kDefaults));
+    }
+    const uint32_t idA = MbNumberToId(area->Base(), 2);
+    const uint32_t idB = MbNumberToId(area->Base(), 3);
+    MbHeader p = area->ReadHeader(1);
+    p.replies[0] = idA;
+    ASSERT_TRUE(area->WriteHeader(1, p));
+    MbHeader a = area->ReadHeader(2);
+    a.replies[8] = idB;
+    ASSERT_TRUE(area->WriteHeader(2, a));
+    MbHeader b = area->ReadHeader(3);
+    b.replies[8] = idA;  // damaged: b points back to a
+    ASSERT_TRUE(area->WriteHeader(3, b));
+
+    std::vector<uint32_t> ids;
+    area->CollectReplies(area->ReadHeader(1), ids);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{idA, idB}));
+
+    TEchoMessage reply;
+    reply.body = "new\r";
+    reply.header.replyTo = MbNumberToId(area->Base(), 1);
+    EXPECT_TRUE(reply.Save(area.get(), true, kDefaults));  // the save itself succeeds
+    EXPECT_FALSE(area->LinkReply(reply));
+}
+
+TEST(SquishReplyLinks, NineFilledSlotsTakeNoFurtherReply)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    TempDir dir;
+    auto area = MakeArea(Kind::Squish, dir.File("area"));
+    ASSERT_NE(area->Base(), nullptr);
+    TEchoMessage parent;
+    parent.body = "parent\r";
+    ASSERT_TRUE(parent.Save(area.get(), true, kDefaults));
+    const uint32_t parentId = MbNumberToId(area->Base(), 1);
+    for (int i = 0; i < 10; ++i) {
+        TEchoMessage r;
+        r.body = "reply\r";
+        r.header.replyTo = parentId;
+        ASSERT_TRUE(r.Save(area.get(), true, kDefaults));
+    }
+    const MbHeader h = area->ReadHeader(1);
+    for (int s = 0; s < 9; ++s)
+        EXPECT_EQ(h.replies[s], MbNumberToId(area->Base(), uint32_t(s + 2))) << "slot " << s;
+    std::vector<uint32_t> ids;
+    area->CollectReplies(h, ids);
+    EXPECT_EQ(ids.size(), 9u);
+    TEchoMessage tenth(area.get(), 11);
+    EXPECT_FALSE(area->LinkReply(tenth));
+}
+
+// ---- Last-read marks ----------------------------------------------------------------------
+
+TEST(JamLastRead, StoredInTheRecordOfTheUsersCrcOnly)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    TempDir dir;
+    auto area = MakeArea(Kind::Jam, dir.File("area"));
+    ASSERT_NE(area->Base(), nullptr);
+    const uint32_t key = area->UserKey("Sysop");
+    EXPECT_EQ(key, area->UserKey("SYSOP"));  // A-Z folded
+    EXPECT_NE(key, area->UserKey("Other"));
+
+    // No file: nothing to load, nothing created by storing.
+    EXPECT_EQ(area->LastRead("Sysop"), 0);
+    EXPECT_FALSE(area->SetLastRead("Sysop", 5));
+    EXPECT_FALSE(platform::FileExists(dir.File("area.jlr")));
+
+    // A file of another user's record: left byte for byte as it was.
+    std::string other(16, '\0');
+    platform::Put32LE(reinterpret_cast<unsigned char*>(other.data()) + 4, area->UserKey("Other"));
+    platform::Put32LE(reinterpret_cast<unsigned char*>(other.data()) + 12, 3);
+    WriteFileBytes(dir.File("area.JLR"), other);
+    EXPECT_FALSE(area->SetLastRead("Sysop", 5));
+    EXPECT_EQ(ReadFileBytes(dir.File("area.JLR")), other);
+    EXPECT_EQ(area->LastRead("Sysop"), 0);
+    EXPECT_EQ(area->LastRead("Other"), 3);
+
+    // With the user's record (second of two) the value goes into its fourth word.
+    std::string two = other + std::string(16, '\0');
+    platform::Put32LE(reinterpret_cast<unsigned char*>(two.data()) + 16 + 4, key);
+    WriteFileBytes(dir.File("area.JLR"), two);
+    EXPECT_TRUE(area->SetLastRead("Sysop", 42));
+    EXPECT_EQ(area->LastRead("Sysop"), 42);
+    const std::string after = ReadFileBytes(dir.File("area.JLR"));
+    ASSERT_EQ(after.size(), 32u);
+    EXPECT_EQ(after.substr(0, 16), other);
+    EXPECT_EQ(platform::Get32LE(reinterpret_cast<const unsigned char*>(after.data()) + 28), 42u);
+}
+
+TEST(LastReadFiles, SquishAndMsgCreateLowerCaseFilesAndFindUpperCaseOnes)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    const struct {
+        Kind kind;
+        const char* created;   // relative to the temp dir
+        const char* existing;  // an upper-case spelling another program made
+        size_t width;
+    } cases[] = {
+        {Kind::Squish, "area.sql", "area.SQL", 4},
+        {Kind::MsgDir, "area/lastread", "area/LASTREAD", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KindName(c.kind));
+        {
+            TempDir dir;
+            const std::string base = c.kind == Kind::MsgDir ? dir.File("area") + "/" : dir.File("area");
+            auto area = MakeArea(c.kind, base);
+            ASSERT_NE(area->Base(), nullptr);
+            EXPECT_EQ(area->UserKey("Sysop"), 0u);
+            EXPECT_EQ(area->LastRead("Sysop"), 0);
+            EXPECT_TRUE(area->SetLastRead("Sysop", 17));
+            const std::string bytes = ReadFileBytes(dir.File(c.created));
+            ASSERT_EQ(bytes.size(), c.width);
+            EXPECT_EQ(bytes[0], 17);
+            EXPECT_EQ(area->LastRead("Sysop"), 17);
+        }
+        {
+            TempDir dir;
+            const std::string base = c.kind == Kind::MsgDir ? dir.File("area") + "/" : dir.File("area");
+            auto area = MakeArea(c.kind, base);
+            ASSERT_NE(area->Base(), nullptr);
+            WriteFileBytes(dir.File(c.existing), std::string(c.width, '\x07'));
+            EXPECT_EQ(area->LastRead("Sysop"), c.width == 2 ? 0x0707 : 0x07070707);
+            EXPECT_TRUE(area->SetLastRead("Sysop", 9));
+            EXPECT_FALSE(std::filesystem::exists(dir.File(c.created)));
+            EXPECT_EQ(ReadFileBytes(dir.File(c.existing))[0], 9);
+            EXPECT_EQ(area->LastRead("Sysop"), 9);
+        }
+    }
+}
+
+// ---- Areas without a base, new-message counts, windows -------------------------------------
+
+using AreaState = AreaTest;
+
+TEST_P(AreaState, AreaWhoseBaseCannotBeOpenedGivesNothing)
+{
+    // A regular file where the base's directory should be.
+    WriteFileBytes(m_dir.File("blocker"), "x");
+    const std::string path =
+        GetParam() == Kind::MsgDir ? m_dir.File("blocker/area") + "/" : m_dir.File("blocker/area");
+    auto area = MakeArea(GetParam(), path);
+    EXPECT_EQ(area->Base(), nullptr);
+    EXPECT_EQ(area->MessageCount(), 0u);
+    EXPECT_EQ(area->OpenMessage(1), nullptr);
+    EXPECT_EQ(area->ReadHeader(1).attributes, 0u);
+    EXPECT_FALSE(area->DeleteMessage(1));
+    EXPECT_FALSE(area->WriteHeader(1, MbHeader{}));
+    TEchoMessage m;
+    EXPECT_FALSE(m.Save(area.get(), true, kDefaults));
+    platform::ProfileFile ini;
+    area->ReadNewCount(ini);
+    EXPECT_EQ(area->NewCount(), 0);
+    EXPECT_EQ(area->Tag(), "TEST.AREA");
+}
+
+TEST_P(AreaState, NewMessageCountComesFromTheSettingsUnderTheTagWithUnderscores)
+{
+    auto area = MakeArea(GetParam(), BasePath(), TEchoArea::kEchomail, "SU=RU=TALK");
+    ASSERT_NE(area->Base(), nullptr);
+    EXPECT_EQ(area->NewMessagesKey(), "SU_RU_TALK");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(SaveNew(*area, "All", "x\r"), 0u);
+
+    platform::ProfileFile ini;
+    area->ReadNewCount(ini);
+    EXPECT_EQ(area->NewCount(), 3);  // first visit: all are new
+
+    area->WriteNewCount(ini);
+    EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 3);
+    EXPECT_FALSE(ini.HasKey("NewMessages", "SU=RU=TALK"));
+    ASSERT_NE(SaveNew(*area, "All", "x\r"), 0u);
+    area->ReadNewCount(ini);
+    EXPECT_EQ(area->NewCount(), 1);
+
+    ini.WriteInt("NewMessages", "SU_RU_TALK", 10);  // messages were removed since
+    area->ReadNewCount(ini);
+    EXPECT_EQ(area->NewCount(), 0);
+}
+
+ALL_KINDS(AreaState);
+
+TEST(EchoArea, OwnAddressIsUnpackedFromTheTwoWords)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    TempDir dir;
+    const TFidoAddr addr{2, 5020, 1234, 56};
+    auto area = MakeArea(Kind::Squish, dir.File("a"), TEchoArea::kEchomail, "T", addr);
+    EXPECT_EQ(area->AddrZoneNet(), 2u | (5020u << 16));
+    EXPECT_EQ(area->Address(), addr);
+}
+
+TEST(EchoArea, WindowListFindsTheFirstWindowOfAKey)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    TempDir dir;
+    auto area = MakeArea(Kind::Squish, dir.File("a"));
+    int w1 = 0, w2 = 0;
+    area->RegisterWindow(3, &w1);
+    area->RegisterWindow(3, &w2);
+    area->RegisterWindow(4, &w2);
+    EXPECT_EQ(area->FindWindow(3), &w1);
+    area->UnregisterWindow(&w1);
+    EXPECT_EQ(area->FindWindow(3), &w2);
+    area->UnregisterWindow(&w2);
+    EXPECT_EQ(area->FindWindow(4), nullptr);
+    EXPECT_TRUE(area->Windows().empty());
+}
+
+// ---- *.msg high-water mark --------------------------------------------------------------
+
+TEST(MsgDirHighWater, SaveAndDeleteKeepTheTosserScanningWhatChanged)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    TempDir dir;
+    auto area = MakeArea(Kind::MsgDir, dir.File("net") + "/", TEchoArea::kEchomail);
+    ASSERT_NE(area->Base(), nullptr);
+    TEchoMessage a;
+    a.body = "a\r";
+    ASSERT_TRUE(a.Save(area.get(), true, kDefaults));
+    TEchoMessage b;
+    b.body = "b\r";
+    ASSERT_TRUE(b.Save(area.get(), true, kDefaults));
+    ASSERT_EQ(MbNumberToId(area->Base(), 2), 3u);  // echomail starts at 2.msg
+
+    // A rewrite of a message the tosser has seen takes the mark back below it.
+    ASSERT_EQ(MbStoreHighWater(area->Base(), 3), 0);
+    a.body = "a, edited\r";
+    ASSERT_TRUE(a.Save(area.get(), false, kDefaults));
+    EXPECT_EQ(MbQueryHighWater(area->Base()), 1u);
+
+    // A new message above the mark leaves it alone.
+    TEchoMessage c;
+    c.body = "c\r";
+    ASSERT_TRUE(c.Save(area.get(), true, kDefaults));
+    EXPECT_EQ(MbQueryHighWater(area->Base()), 1u);
+
+    ASSERT_EQ(MbStoreHighWater(area->Base(), 4), 0);
+    ASSERT_TRUE(area->DeleteMessage(3));
+    EXPECT_EQ(MbQueryHighWater(area->Base()), 3u);
+}
+
+// ---- Database export --------------------------------------------------------------------
+
+TEST(ExportLine, ValuesAreBoundNotPastedAndConvertedForDisplay)
+{
+    TEchoMessage m;
+    CopyField(m.header.fromName, sizeof m.header.fromName, "O'Brien");
+    CopyField(m.header.toName, sizeof m.header.toName, "All");
+    CopyField(m.header.subject, sizeof m.header.subject, "\x8F\xE0\xA8\xA2\xA5\xE2");  // CP866
+    m.body = "one\rtwo\r\rit's'); DROP TABLE x; --\r";
+    const TExportRow row = TEchoArea::ExportLine(m, "my\"table");
+    EXPECT_EQ(row.statement, "INSERT INTO \"my\"\"table\" VALUES (?, ?, ?, ?)");
+    EXPECT_EQ(row.values[0], "O'Brien");
+    EXPECT_EQ(row.values[1], "All");
+    EXPECT_EQ(row.values[2], "\xCF\xF0\xE8\xE2\xE5\xF2");  // the same word in CP1251
+    EXPECT_EQ(row.values[3], "one\r\ntwo\r\nit's'); DROP TABLE x; --\r\n");
+    EXPECT_EQ(TEchoArea::ExportLine(m, "t`x", '`').statement, "INSERT INTO `t``x` VALUES (?, ?, ?, ?)");
+}
+
+}  // namespace

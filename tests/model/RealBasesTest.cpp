@@ -1,0 +1,92 @@
+// The areas over bases written by other FidoNet software (copied into a temporary directory first,
+// since opening a base may write to it).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "model/EchoArea.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::CopyFile;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+
+const std::string kData = LV_SHARED_DATA;
+
+class AreasOverRealBases : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        uint16_t startup[5] = {2, 2, 0, 0, 0};
+        MbStartup(startup);
+    }
+
+    // Copies the files of a base and returns the base path in the temp dir.
+    std::string Copy(const std::string& dir, const std::string& name,
+                     std::initializer_list<const char*> exts)
+    {
+        for (const char* ext : exts) {
+            const std::string from = kData + "/bases/" + dir + "/" + name + ext;
+            if (!std::filesystem::exists(from))
+                ADD_FAILURE() << "missing test data " << from;
+            CopyFile(from, m_dir.File(name + ext));
+        }
+        return m_dir.File(name);
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(AreasOverRealBases, JamReplyChainOfABbsBaseIsCollected)
+{
+    TJamEchoArea area("T", Copy("jam/bbs-samples", "elebbs", {".jhr", ".jdt", ".jdx", ".jlr"}),
+                      kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "",
+                      TEchoArea::kEchomail);
+    ASSERT_EQ(area.MessageCount(), 4u);
+    auto first = area.OpenMessage(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->header.origAddr, (TFidoAddr{100, 213, 50, 12}));  // from its MSGID
+    std::vector<uint32_t> ids;
+    area.CollectReplies(first->header, ids);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{2, 3}));
+    ids.clear();
+    area.CollectReplies(area.ReadHeader(3), ids);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{4}));
+    auto reply = area.OpenMessage(2);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->Kludge("REPLY"), first->Kludge("MSGID"));
+}
+
+TEST_F(AreasOverRealBases, JamLastReadFileOfZeroBytesIsLeftEmpty)
+{
+    const std::string base = Copy("jam/bbs-samples", "ra", {".jhr", ".jdt", ".jdx", ".jlr"});
+    TJamEchoArea area("T", base, kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "",
+                      TEchoArea::kEchomail);
+    ASSERT_EQ(area.MessageCount(), 3u);
+    EXPECT_EQ(area.LastRead("Mike Krueger"), 0);
+    EXPECT_FALSE(area.SetLastRead("Mike Krueger", 2));
+    EXPECT_EQ(ReadFileBytes(base + ".jlr"), "");
+}
+
+TEST_F(AreasOverRealBases, EveryMessageOfATossedSquishBaseSplitsIntoBodyAndTail)
+{
+    const std::string base = Copy("squish", "ru.linux.chainik", {".sqd", ".sqi", ".sql"});
+    TSqEchoArea area("RU.LINUX.CHAINIK", base, kMbOpenSquish | kMbOpenEcho, kMbModeOpenOrCreate, 0,
+                     0, "", "", TEchoArea::kEchomail);
+    ASSERT_EQ(area.MessageCount(), 1834u);
+    EXPECT_EQ(area.LastRead("Sysop"), 965);
+    for (uint32_t n = 1; n <= area.MessageCount(); ++n) {
+        auto msg = area.OpenMessage(n);
+        ASSERT_NE(msg, nullptr) << "message " << n;
+        // The tosser stored SEEN-BY and PATH in the text; they all end up in the tail.
+        EXPECT_EQ(msg->tail.rfind("SEEN-BY: ", 0), 0u) << "message " << n;
+        EXPECT_EQ(msg->body.find("SEEN-BY: "), std::string::npos) << "message " << n;
+        EXPECT_EQ(msg->body.find("\r\x01"), std::string::npos) << "message " << n;
+        EXPECT_FALSE(msg->Kludge("MSGID").empty()) << "message " << n;
+    }
+}
+
+}  // namespace
