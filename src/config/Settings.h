@@ -17,9 +17,10 @@
 #include "config/MessageStrings.h"
 #include "config/SettingsSections.h"
 #include "config/Templates.h"
-#include "config/TextSearchOpts.h"
+#include "model/EchoMessage.h"  // TKludgeDefaults: the PID, TZUTC and CHRS texts of new messages
 #include "msgbase/MsgBase.h"
 #include "platform/ProfileFile.h"
+#include "textedit/TextSearch.h"  // TTextSearchOpts, TTextReplOpts: the editor's find and replace options
 
 class TEchoArea;  // an area over one message base; defined by the message model
 
@@ -29,13 +30,6 @@ using TEchoAreaPtr = std::unique_ptr<TEchoArea, void (*)(TEchoArea*)>;
 
 /// A colour as the settings file keeps it: 0x00BBGGRR.
 using TColorRef = uint32_t;
-
-/// Texts of the PID, TZUTC and CHRS kludges put into new messages.
-struct TKludgeDefaults {
-    std::string pid;
-    std::string tzutc;
-    std::string chrs;
-};
 
 /// Options of the message search window.
 struct TMsgSearchOpts {

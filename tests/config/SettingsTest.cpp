@@ -285,10 +285,10 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     s.kludgeDefaults = {"MyPID", "0300", "CP1251 2"};
     s.msgSearch = {true, true, false, "kludge"};
     s.textSearch.useRegexp = true;
-    s.textSearch.caseSense = false;
+    s.textSearch.caseSensitive = false;
     s.textSearch.text = "end\\nstart";
     s.textReplace.useRegexp = false;
-    s.textReplace.caseSense = true;
+    s.textReplace.caseSensitive = true;
     s.textReplace.text = "  colour ";
     s.textReplace.replacement = "color";
     s.vertSplitter = 320;
@@ -325,10 +325,10 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     EXPECT_FALSE(r.msgSearch.caseSense);
     EXPECT_EQ(r.msgSearch.text, "kludge");
     EXPECT_TRUE(r.textSearch.useRegexp);
-    EXPECT_FALSE(r.textSearch.caseSense);
+    EXPECT_FALSE(r.textSearch.caseSensitive);
     EXPECT_EQ(r.textSearch.text, "end\\nstart");
     EXPECT_FALSE(r.textReplace.useRegexp);
-    EXPECT_TRUE(r.textReplace.caseSense);
+    EXPECT_TRUE(r.textReplace.caseSensitive);
     EXPECT_EQ(r.textReplace.text, "  colour ");
     EXPECT_EQ(r.textReplace.replacement, "color");
     EXPECT_EQ(r.vertSplitter, 320);
