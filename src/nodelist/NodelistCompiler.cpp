@@ -1,0 +1,222 @@
+// The nodelist compiler: one pass over a raw list, one record per entry.
+//
+// A line is split at commas into keyword, number, system name, location, sysop name, phone,
+// speed and flags. The compile keeps an address state that starts at the source's main address:
+//
+//   "Zone,n"            zone = n, net = 0, node = 0
+//   "Region,n"/"Host,n" net = n, node = 0
+//   "Point,n"           zone, net, node = the boss address, point = n
+//   anything else       node = n   (Hub, Pvt, Hold, Down, an empty keyword ...)
+//
+// and every line but a Point line takes the main address's point again, so the nodes that follow
+// a run of points are not filed as points. "Boss,z:n/f[.p]" lines only set the boss address (the
+// main address until the first of them). Comments (";") and lines starting below a blank make no
+// record. Each record carries the byte offset of its line so the look-up can show the raw entry.
+
+#include "nodelist/NodelistCompiler.h"
+
+#include <cstdio>
+
+#include "nodelist/NodelistInternal.h"
+#include "platform/File.h"
+
+namespace nodelist {
+
+using internal::TLineReader;
+
+namespace {
+
+// `lower` is in small ASCII letters (and punctuation without case).
+bool StartsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    if (text.size() < lower.size())
+        return false;
+    for (size_t i = 0; i < lower.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view lower)
+{
+    return a.size() == lower.size() && StartsIgnoringCase(a, lower);
+}
+
+}  // namespace
+
+std::string ResolveNodelistName(const std::string& nodelistPath, const std::string& name)
+{
+    size_t dot = name.find('.');
+    if (dot != std::string::npos && name.compare(dot, std::string::npos, ".*") == 0) {
+        const std::string stem = name.substr(0, dot);
+        for (const std::string& dir : {nodelistPath, std::string()}) {
+            for (int n = 367; n >= 0; --n) {
+                char ext[16];
+                std::snprintf(ext, sizeof ext, ".%.3d", n);
+                std::string candidate = dir + stem + ext;
+                if (platform::FileExists(candidate))
+                    return platform::ResolvePath(candidate);
+            }
+        }
+    }
+    std::string inFolder = nodelistPath + name;
+    if (platform::FileExists(inFolder))
+        return platform::ResolvePath(inFolder);
+    return name;
+}
+
+uint32_t FileCrc(const std::string& path)
+{
+    int fd = platform::OpenFile(path, platform::FileMode::Read);
+    if (fd < 0)
+        return 0;
+    TLineReader reader(fd, 0, true);
+    uint32_t crc = reader.FinishCrc();
+    platform::CloseFile(fd);
+    return crc;
+}
+
+const char* ToString(TCompileStatus status)
+{
+    switch (status) {
+    case TCompileStatus::Compiled: return "compiled";
+    case TCompileStatus::Cancelled: return "cancelled";
+    case TCompileStatus::CannotOpen: return "cannot open the nodelist";
+    case TCompileStatus::ReadError: return "error reading the nodelist";
+    }
+    return "?";
+}
+
+TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl* progress)
+{
+    if (k >= index.sources.size())
+        return TCompileStatus::CannotOpen;
+    TNodelistSource& source = index.sources[k];
+    int fd = platform::OpenFile(ResolveNodelistName(index.nodelistPath, source.name), platform::FileMode::Read);
+    if (fd < 0)
+        return TCompileStatus::CannotOpen;
+    const int64_t fileSize = platform::FileSize(fd);
+    if (progress)
+        progress->SetRange(0, 100);
+
+    const size_t firstRecord = index.records.size();
+    const bool wasSorted = index.recordsSorted;
+    index.recordsSorted = false;
+    TFidoAddr state = source.mainAddr;
+    TFidoAddr boss = source.mainAddr;
+    TLineReader reader(fd, 0, true);
+    TCompileStatus status = TCompileStatus::Compiled;
+    std::string_view line;
+    uint64_t lineStart = 0;
+    int shown = -1;
+    while (reader.Next(line, lineStart)) {
+        if (progress) {
+            if (!progress->Alive()) {
+                status = TCompileStatus::Cancelled;
+                break;
+            }
+            int percent = fileSize > 0 ? int(lineStart * 100 / uint64_t(fileSize)) : 0;
+            if (percent != shown)
+                progress->SetPos(shown = percent);
+        }
+        if (line.empty() || line[0] == ';' || static_cast<unsigned char>(line[0]) < 32)
+            continue;
+        if (StartsIgnoringCase(line, "boss,")) {
+            boss = internal::ParseAddress4(line.substr(5));
+            continue;
+        }
+        std::string_view f[6];
+        size_t count = internal::SplitFields(line, f, 6);
+        std::string_view keyword = f[0];
+        uint16_t number = count > 1 ? internal::ParseNumber16(f[1]) : 0;
+        state.node = number;
+        state.point = source.mainAddr.point;
+        if (EqualsIgnoringCase(keyword, "zone")) {
+            state.zone = number;
+            state.net = 0;
+            state.node = 0;
+        } else if (EqualsIgnoringCase(keyword, "region") || EqualsIgnoringCase(keyword, "host")) {
+            state.net = number;
+            state.node = 0;
+        } else if (EqualsIgnoringCase(keyword, "point")) {
+            state.zone = boss.zone;
+            state.net = boss.net;
+            state.node = boss.node;
+            state.point = number;
+        }
+        TNodeRecord& r = index.records.emplace_back();
+        r.SetName(count > 4 ? f[4] : std::string_view());
+        r.addr = state;
+        r.source = uint32_t(k);
+        r.offset = uint32_t(lineStart);
+    }
+    uint32_t crc = 0;
+    if (status == TCompileStatus::Compiled) {
+        crc = reader.FinishCrc();
+        if (reader.Failed())
+            status = TCompileStatus::ReadError;
+    }
+    platform::CloseFile(fd);
+    if (status != TCompileStatus::Compiled) {
+        index.records.resize(firstRecord);
+        index.recordsSorted = wasSorted;
+        return status;
+    }
+    source.compiledCrc = crc;
+    source.currentCrc = crc;
+    return status;
+}
+
+TCompileRunResult RunCompile(TNodelistIndex& index, std::vector<TNodelistSource> sources,
+                             TCompileMonitor& monitor, const TStringLookup& texts)
+{
+    using internal::FormatText;
+    TCompileRunResult result;
+    index.sources = std::move(sources);
+    index.records.clear();
+    index.recordsSorted = true;
+    size_t k = 0;
+    while (k < index.sources.size() && monitor.Alive()) {
+        std::string file = ResolveNodelistName(index.nodelistPath, index.sources[k].name);
+        monitor.SetStatus(FormatText(texts("COMPILING"), {file}));
+        TCompileStatus status = CompileNodelist(index, k, &monitor);
+        if (status == TCompileStatus::Cancelled)
+            return result;
+        if (status != TCompileStatus::Compiled) {
+            monitor.ShowError(FormatText(texts("NLCERROR"), {file}));
+            result.failedFiles.push_back(file);
+            index.sources.erase(index.sources.begin() + std::ptrdiff_t(k));
+            continue;
+        }
+        ++k;
+    }
+    if (!monitor.Alive())
+        return result;
+    monitor.SetStatus(texts("NCLWRITING"));
+    TIndexWriteStatus written = WriteIndexFile(index, &monitor);
+    if (written == TIndexWriteStatus::Cancelled)
+        return result;
+    if (written == TIndexWriteStatus::CannotWrite) {
+        monitor.ShowError(texts("NLCERROR_WRITE"));
+        result.writeFailed = true;
+    }
+    if (!monitor.Alive())
+        return result;
+    monitor.Finish();
+    result.finished = true;
+    return result;
+}
+
+void AbandonCompile(TNodelistIndex& index)
+{
+    if (!index.ndlPath.empty())
+        platform::RemoveFile(index.ndlPath);
+    index.records.clear();
+    index.recordsSorted = true;
+}
+
+}  // namespace nodelist

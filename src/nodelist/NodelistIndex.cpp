@@ -1,0 +1,411 @@
+// The index file `lorvanta.ndl`: sources and node records between runs.
+//
+// NOTES ON THE FORMAT. Stored on disk; never change without a compatibility break. All integers
+// little-endian, records packed without gaps.
+//
+//   offset 0   18 bytes  "LORVANTA NODELIST" and one NUL
+//          18  u32       R, number of node records
+//          22  u32       S, number of sources
+//          26  S times:  u32 L, L bytes of the source name (no terminator),
+//                        u16 zone, u16 net, u16 node, u16 point (the main address),
+//                        u32 compiled CRC
+//          ..  R times:  a 48-byte node record:
+//                          0  32 bytes  sysop name, NUL-padded, unterminated when 32 long
+//                         32  u16 zone, 34 u16 net, 36 u16 node, 38 u16 point
+//                         40  u32 source index (only its low byte counts when read)
+//                         44  u32 byte offset of the entry's line in its nodelist
+//
+// The older form, still read, is "Lorvanta NodeList" and a NUL, u32 R and the R records; its
+// sources come from the settings.
+//
+// Invariants:
+// (1) The file is replaced as a whole (temporary file, then rename), so a failed or cancelled
+//     write leaves the previous index as it was. It is not synced to disk: the index is derived
+//     data that a compile rebuilds, and (3) rejects a file torn by a crash.
+// (2) Records are written in CompareNames order; a loaded file that is not in that order (the
+//     older form was sorted by another rule) is sorted after loading.
+// (3) A file whose counts or name lengths run past its end is rejected before anything is
+//     allocated for them, and loads nothing.
+
+#include "nodelist/NodelistIndex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "nodelist/NodeName.h"
+#include "nodelist/NodelistCompiler.h"
+#include "platform/Bytes.h"
+#include "platform/File.h"
+
+namespace nodelist {
+
+namespace {
+
+constexpr size_t kHeaderBytes = 18;
+constexpr char kHeader[kHeaderBytes + 1] = "LORVANTA NODELIST";
+constexpr char kOldHeader[kHeaderBytes + 1] = "Lorvanta NodeList";
+constexpr size_t kRecordBytes = 48;
+constexpr size_t kSourceFixedBytes = 4 + 8 + 4;
+
+using platform::Get16LE;
+using platform::Get32LE;
+using platform::Put16LE;
+using platform::Put32LE;
+
+TNodeRecord ReadRecord(const unsigned char* p)
+{
+    TNodeRecord r;
+    r.SetName(std::string_view(reinterpret_cast<const char*>(p), 32));  // 0: name
+    r.addr.zone = Get16LE(p + 32);
+    r.addr.net = Get16LE(p + 34);
+    r.addr.node = Get16LE(p + 36);
+    r.addr.point = Get16LE(p + 38);
+    r.source = Get32LE(p + 40) & 0xFF;
+    r.offset = Get32LE(p + 44);
+    return r;
+}
+
+void WriteRecord(unsigned char* p, const TNodeRecord& r)
+{
+    std::memcpy(p, r.name, 32);  // 0: name
+    Put16LE(p + 32, r.addr.zone);
+    Put16LE(p + 34, r.addr.net);
+    Put16LE(p + 36, r.addr.node);
+    Put16LE(p + 38, r.addr.point);
+    Put32LE(p + 40, r.source);
+    Put32LE(p + 44, r.offset);
+}
+
+// A new index written beside the old one and renamed over it by Commit(); dropped (temporary file
+// removed, old index untouched) on every other way out. Not synced: the index can always be
+// compiled again, and a file torn by a crash fails the checks of the load.
+class TReplacement {
+public:
+    explicit TReplacement(const std::string& path)
+        : m_target(platform::ResolvePath(path)), m_temp(m_target + ".new")
+    {
+    }
+    ~TReplacement()
+    {
+        if (m_fd >= 0)
+            platform::CloseFile(m_fd);
+        if (!m_committed)
+            platform::RemoveFile(m_temp);
+    }
+    TReplacement(const TReplacement&) = delete;
+    TReplacement& operator=(const TReplacement&) = delete;
+
+    bool Open()
+    {
+        m_fd = platform::OpenFile(m_temp, platform::FileMode::Create);
+        return m_fd >= 0;
+    }
+    bool Write(std::string_view bytes) { return platform::WriteFile(m_fd, bytes.data(), bytes.size()); }
+    bool Commit()
+    {
+        bool closed = platform::CloseFile(m_fd) == 0;
+        m_fd = -1;
+        m_committed = closed && platform::RenameFile(m_temp, m_target);
+        return m_committed;
+    }
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+std::vector<TNodelistSource> SourcesFromSettings(const TNodelistIndex& index,
+                                                 const std::vector<std::string>& names)
+{
+    std::vector<TNodelistSource> out;
+    for (const std::string& name : names)
+        if (!name.empty())
+            out.push_back(MakeNodelistSource(index, name, TFidoAddr{}));
+    return out;
+}
+
+}  // namespace
+
+std::string_view TNodeRecord::Name() const
+{
+    const void* nul = std::memchr(name, '\0', sizeof name);
+    return std::string_view(name, nul ? size_t(static_cast<const char*>(nul) - name) : sizeof name);
+}
+
+void TNodeRecord::SetName(std::string_view text)
+{
+    text = text.substr(0, std::min(text.size(), sizeof name));
+    text = text.substr(0, std::min(text.size(), text.find('\0')));
+    std::memset(name, 0, sizeof name);
+    if (!text.empty())
+        std::memcpy(name, text.data(), text.size());
+}
+
+std::string IndexFilePath(const std::string& programDir)
+{
+    return programDir.empty() ? std::string("lorvanta.ndl") : platform::JoinPath(programDir, "lorvanta.ndl");
+}
+
+TNodelistSource MakeNodelistSource(const TNodelistIndex& index, std::string name, TFidoAddr mainAddr)
+{
+    TNodelistSource s;
+    s.currentCrc = FileCrc(ResolveNodelistName(index.nodelistPath, name));
+    s.name = std::move(name);
+    s.mainAddr = mainAddr;
+    return s;
+}
+
+void SortNodeRecords(TNodelistIndex& index)
+{
+    std::vector<TNodeRecord>& recs = index.records;
+    // The first 16 folded bytes as two big-endian words compare the way CompareNamesFolded does
+    // on them: a name holds no NUL and folding keeps every other byte non-zero, so the NUL padding
+    // sorts a shorter name first. Equal words fall back to CompareNames, then to the position,
+    // which keeps equal names in list order.
+    unsigned char fold[256];
+    for (int c = 0; c < 256; ++c)
+        fold[c] = FoldNameByte(static_cast<unsigned char>(c));
+    struct Key {
+        uint64_t head[2];
+        uint32_t pos;
+    };
+    std::vector<Key> keys(recs.size());
+    for (size_t i = 0; i < recs.size(); ++i) {
+        for (size_t w = 0; w < 2; ++w) {
+            uint64_t v = 0;
+            for (size_t j = 0; j < 8; ++j)
+                v = (v << 8) | fold[static_cast<unsigned char>(recs[i].name[8 * w + j])];
+            keys[i].head[w] = v;
+        }
+        keys[i].pos = uint32_t(i);
+    }
+    auto less = [&](const Key& a, const Key& b) {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        if (int r = CompareNames(recs[a.pos].Name(), recs[b.pos].Name()))
+            return r < 0;
+        return a.pos < b.pos;
+    };
+    // A world list has tens of thousands of names: four quarters are sorted side by side on
+    // threads of their own (they share nothing but read-only records) and then merged.
+    constexpr size_t kParallelFrom = 8192;
+    if (keys.size() < kParallelFrom) {
+        std::sort(keys.begin(), keys.end(), less);
+    } else {
+        auto at = [&](size_t quarter) { return keys.begin() + std::ptrdiff_t(keys.size() * quarter / 4); };
+        std::thread workers[3];
+        bool threaded = true;
+        try {
+            for (size_t q = 1; q < 4; ++q)
+                workers[q - 1] = std::thread([&, q] { std::sort(at(q), at(q + 1), less); });
+        } catch (const std::system_error&) {
+            threaded = false;  // no thread to be had: the same sort on this one
+        }
+        std::sort(at(0), at(1), less);
+        for (std::thread& t : workers)
+            if (t.joinable())
+                t.join();
+        if (threaded) {
+            std::inplace_merge(at(0), at(1), at(2), less);
+            std::inplace_merge(at(2), at(3), at(4), less);
+            std::inplace_merge(at(0), at(2), at(4), less);
+        } else {
+            std::sort(keys.begin(), keys.end(), less);
+        }
+    }
+    std::vector<TNodeRecord> sorted;
+    sorted.reserve(recs.size());
+    for (const Key& k : keys)
+        sorted.push_back(recs[k.pos]);
+    recs = std::move(sorted);
+    index.recordsSorted = true;
+}
+
+const char* ToString(TIndexLoadStatus status)
+{
+    switch (status) {
+    case TIndexLoadStatus::Loaded: return "index loaded";
+    case TIndexLoadStatus::LoadedOldForm: return "index of the older form loaded";
+    case TIndexLoadStatus::NoIndexFile: return "no index file";
+    case TIndexLoadStatus::UnknownHeader: return "not a nodelist index (unknown header)";
+    case TIndexLoadStatus::Damaged: return "nodelist index damaged (counts run past its end)";
+    case TIndexLoadStatus::ReadError: return "nodelist index could not be read";
+    }
+    return "?";
+}
+
+const char* ToString(TIndexWriteStatus status)
+{
+    switch (status) {
+    case TIndexWriteStatus::Written: return "index written";
+    case TIndexWriteStatus::Cancelled: return "writing the index was cancelled";
+    case TIndexWriteStatus::CannotWrite: return "the index file could not be written";
+    }
+    return "?";
+}
+
+TIndexLoadStatus LoadIndexFile(TNodelistIndex& index, const std::string& path,
+                               const std::vector<std::string>& settingsLists)
+{
+    int fd = platform::OpenFile(path, platform::FileMode::Read);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return TIndexLoadStatus::ReadError;
+        index.sources = SourcesFromSettings(index, settingsLists);
+        index.records.clear();
+        index.recordsSorted = true;
+        return TIndexLoadStatus::NoIndexFile;
+    }
+    index.ndlPath = path;
+    // Read to the end rather than trusting the size the file claims; whatever is held is what the
+    // file really contains, so no count inside it can make this allocate more.
+    std::string data;
+    bool ok = true;
+    char buf[65536];
+    while (true) {
+        ssize_t got = platform::ReadFile(fd, buf, sizeof buf);
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        data.append(buf, size_t(got));
+        if (size_t(got) < sizeof buf)
+            break;
+    }
+    platform::CloseFile(fd);
+    if (!ok)
+        return TIndexLoadStatus::ReadError;
+
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t n = data.size();
+    if (n < kHeaderBytes)
+        return TIndexLoadStatus::UnknownHeader;
+    bool current = std::memcmp(p, kHeader, kHeaderBytes) == 0;
+    bool old = std::memcmp(p, kOldHeader, kHeaderBytes) == 0;
+    if (!current && !old)
+        return TIndexLoadStatus::UnknownHeader;
+
+    size_t pos = kHeaderBytes;
+    if (n - pos < (current ? 8u : 4u))
+        return TIndexLoadStatus::Damaged;
+    const uint32_t recordCount = Get32LE(p + pos);
+    pos += 4;
+    std::vector<TNodelistSource> sources;
+    if (current) {
+        const uint32_t sourceCount = Get32LE(p + pos);
+        pos += 4;
+        if (sourceCount > (n - pos) / kSourceFixedBytes)
+            return TIndexLoadStatus::Damaged;
+        sources.reserve(sourceCount);
+        for (uint32_t i = 0; i < sourceCount; ++i) {
+            if (n - pos < 4)
+                return TIndexLoadStatus::Damaged;
+            uint32_t len = Get32LE(p + pos);
+            pos += 4;
+            if (len > n - pos || n - pos - len < 12)
+                return TIndexLoadStatus::Damaged;
+            TNodelistSource s;
+            s.name.assign(reinterpret_cast<const char*>(p + pos), len);
+            pos += len;
+            s.mainAddr.zone = Get16LE(p + pos);
+            s.mainAddr.net = Get16LE(p + pos + 2);
+            s.mainAddr.node = Get16LE(p + pos + 4);
+            s.mainAddr.point = Get16LE(p + pos + 6);
+            s.compiledCrc = Get32LE(p + pos + 8);
+            pos += 12;
+            sources.push_back(std::move(s));
+        }
+    }
+    if (recordCount > (n - pos) / kRecordBytes)
+        return TIndexLoadStatus::Damaged;
+
+    std::vector<TNodeRecord> records;
+    records.reserve(recordCount);
+    for (uint32_t i = 0; i < recordCount; ++i, pos += kRecordBytes)
+        records.push_back(ReadRecord(p + pos));
+
+    if (current) {
+        for (TNodelistSource& s : sources)
+            s.currentCrc = FileCrc(ResolveNodelistName(index.nodelistPath, s.name));
+    } else {
+        sources = SourcesFromSettings(index, settingsLists);
+    }
+    index.sources = std::move(sources);
+    index.records = std::move(records);
+    index.recordsSorted = false;
+    bool inOrder = std::is_sorted(index.records.begin(), index.records.end(),
+                                  [](const TNodeRecord& a, const TNodeRecord& b) {
+                                      return CompareNames(a.Name(), b.Name()) < 0;
+                                  });
+    if (inOrder)
+        index.recordsSorted = true;
+    else
+        SortNodeRecords(index);
+    return current ? TIndexLoadStatus::Loaded : TIndexLoadStatus::LoadedOldForm;
+}
+
+TIndexWriteStatus WriteIndexFile(TNodelistIndex& index, TProgressControl* progress)
+{
+    if (progress) {
+        if (!progress->Alive())
+            return TIndexWriteStatus::Cancelled;
+        progress->SetRange(0, 100);
+    }
+    if (index.ndlPath.empty())
+        return TIndexWriteStatus::CannotWrite;
+    if (!index.recordsSorted)
+        SortNodeRecords(index);
+
+    std::string data;
+    data.resize(kHeaderBytes + 8);
+    auto* p = reinterpret_cast<unsigned char*>(data.data());
+    std::memcpy(p, kHeader, kHeaderBytes);
+    Put32LE(p + 18, uint32_t(index.records.size()));
+    Put32LE(p + 22, uint32_t(index.sources.size()));
+    for (const TNodelistSource& s : index.sources) {
+        unsigned char fixed[12];
+        Put32LE(fixed, uint32_t(s.name.size()));
+        data.append(reinterpret_cast<char*>(fixed), 4);
+        data += s.name;
+        Put16LE(fixed + 0, s.mainAddr.zone);
+        Put16LE(fixed + 2, s.mainAddr.net);
+        Put16LE(fixed + 4, s.mainAddr.node);
+        Put16LE(fixed + 6, s.mainAddr.point);
+        Put32LE(fixed + 8, s.compiledCrc);
+        data.append(reinterpret_cast<char*>(fixed), 12);
+    }
+
+    TReplacement file(index.ndlPath);
+    if (!file.Open() || !file.Write(data))
+        return TIndexWriteStatus::CannotWrite;
+    // The records go out in blocks, so the whole file never needs to be held at once.
+    constexpr size_t kBlockRecords = 1024;
+    unsigned char block[kBlockRecords * kRecordBytes];
+    const size_t count = index.records.size();
+    int shown = -1;
+    for (size_t i = 0; i < count;) {
+        size_t inBlock = 0;
+        for (; inBlock < kBlockRecords && i < count; ++inBlock, ++i) {
+            if (progress) {
+                if (!progress->Alive())
+                    return TIndexWriteStatus::Cancelled;
+                int percent = int(uint64_t(i) * 100 / count);
+                if (percent != shown)
+                    progress->SetPos(shown = percent);
+            }
+            WriteRecord(block + inBlock * kRecordBytes, index.records[i]);
+        }
+        if (!file.Write(std::string_view(reinterpret_cast<char*>(block), inBlock * kRecordBytes)))
+            return TIndexWriteStatus::CannotWrite;
+    }
+    return file.Commit() ? TIndexWriteStatus::Written : TIndexWriteStatus::CannotWrite;
+}
+
+}  // namespace nodelist
