@@ -23,6 +23,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/AreaDescriptions.h"
+#include "config/AreaGroups.h"
+#include "config/KeyBindingTables.h"
+#include "config/TosserConfig.h"
+#include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
 
@@ -269,11 +274,14 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.addresses = ReadAddresses(ini);
 
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
+    ReadAreaDescriptions(s);
     s.pathSubsts = ReadSubsts(ini);
     s.replSlash = ReadSettingBool(ini, "Paths", "ReplSlash", true);
 
     s.tosserPath = ReadSettingString(ini, "Tosser", "Path", "");
     s.tosserType = ini.ReadInt("Tosser", "Type", -1);
+    // The area list, each area's [NewMessages] count, and the background description fill.
+    ReadTosserConfig(s, s.tosserPath, s.tosserType, ini, GlobalDescriptionFill());
 
     s.templates = ReadTemplates(ini, s.programDir);
 
@@ -304,12 +312,15 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     ReadColors(ini, "MsgList", s.msgListColors);
 
     s.areaSortRules = ReadSortRules(ini);
+    SortAreas(s);
 
     s.editor = ReadEditor(ini, env);
 
     result.stringsFile = strings.Load(InProgramDir(s.programDir, "lorvanta.str"));
 
     s.charset = ini.ReadInt("Common", "Charset", 25);
+    s.groups = ReadAreaGroups(ini);
+    s.keys = LoadKeyBindings(ini);
     return result;
 }
 
@@ -320,6 +331,8 @@ TSettingsSaveResult SaveSettings(const TSettings& s)
     bool iniReadable = ini.Load() != ProfileFile::LoadStatus::Unreadable;
 
     ini.WriteInt("Interface", "Cool", s.coolSetting ? 1 : 0);
+    for (const TEchoAreaPtr& area : s.areas)
+        area->WriteNewCount(ini);
 
     WriteStringList(ini, "UserInfo", "Name", "NNames", s.names);
     WriteAddresses(ini, s.addresses);
@@ -357,6 +370,12 @@ TSettingsSaveResult SaveSettings(const TSettings& s)
     WriteEditor(ini, s.editor);
 
     ini.WriteInt("Common", "Charset", s.charset);
+    // Groups and key bindings are written only from a record that was loaded (its key tables
+    // hold their command ids), so that an empty list never replaces the file's own.
+    if (s.keys[0].command != 0) {
+        WriteAreaGroups(ini, s.groups);
+        SaveKeyBindings(ini, s.keys);
+    }
 
     if (!iniReadable || !ini.Save())
         result.failedFiles.insert(result.failedFiles.begin(), s.iniPath);

@@ -43,7 +43,7 @@ uint32_t NodePoint(const TFidoAddr& a) { return a.node | (uint32_t(a.point) << 1
 uint16_t FlagsFor(Kind kind, int typeCode)
 {
     uint16_t f = kind == Kind::Jam ? kMbOpenJam : kind == Kind::Squish ? kMbOpenSquish : kMbOpenMsgDir;
-    return uint16_t(f | (typeCode == TEchoArea::kNetmail ? kMbOpenLocal : kMbOpenEcho));
+    return uint16_t(f | (typeCode == TEchoArea::kNetmail ? 0 : kMbOpenEcho));
 }
 
 std::unique_ptr<TEchoArea> MakeArea(Kind kind, const std::string& basePath,
@@ -244,11 +244,6 @@ TEST_P(Netmail, SaveFromAPointSetsFmptAndIntlButNoTopt)
     auto back = area->OpenMessage(1);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->header.origAddr, from);
-    if (GetParam() == Kind::Jam) {
-        // Netmail JAM bases are opened as local ones (kind 3), for which the JAM writer stores no
-        // address subfields and drops INTL/FMPT/TOPT: the destination does not survive.
-        GTEST_SKIP() << "JAM netmail base of kind 3 keeps no destination address";
-    }
     EXPECT_EQ(back->header.destAddr, to);
     EXPECT_EQ(back->Kludge("FMPT"), "5");
     EXPECT_EQ(back->Kludge("INTL"), "1:1/1 2:5020/1");
