@@ -24,9 +24,12 @@ bool StartsWith(std::string_view s, std::string_view prefix)
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool IsAddressingKludge(std::string_view name)
+// Kludges whose name and value are separated by a blank, not ": ". FLAGS is one of them: written
+// back as "FLAGS: DIR" it would no longer be the flags line other programs (and JAM's FLAGS
+// subfield) expect.
+bool IsBlankSeparatedKludge(std::string_view name)
 {
-    return name == "INTL" || name == "FMPT" || name == "TOPT";
+    return name == "INTL" || name == "FMPT" || name == "TOPT" || name == "FLAGS";
 }
 
 // A usable length from TextLength/ControlLength: failures and absurd values count as nothing.
@@ -202,7 +205,7 @@ std::string TEchoMessage::ControlString() const
     for (const auto& [name, value] : kludges) {
         out += kSoh;
         out += name;
-        out += IsAddressingKludge(name) ? " " : ": ";
+        out += IsBlankSeparatedKludge(name) ? " " : ": ";
         out += value;
     }
     return out;

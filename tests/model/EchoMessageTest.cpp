@@ -105,11 +105,13 @@ TEST(EchoMessage, KludgeLookupIsExactAndSetReplacesTheFirst)
 TEST(EchoMessage, ControlStringAndDisplayTextSeparateNamesAndValues)
 {
     TEchoMessage msg;
-    msg.kludges = {{"INTL", "1:1/1 2:5020/1"}, {"FMPT", "5"}, {"TOPT", "3"}, {"MSGID", "2:5020/1 1"}};
+    msg.kludges = {{"INTL", "1:1/1 2:5020/1"}, {"FMPT", "5"}, {"TOPT", "3"}, {"MSGID", "2:5020/1 1"},
+                   {"FLAGS", "DIR IMM"}};
     EXPECT_EQ(msg.ControlString(),
-              "\x01INTL 1:1/1 2:5020/1\x01" "FMPT 5\x01TOPT 3\x01MSGID: 2:5020/1 1");
+              "\x01INTL 1:1/1 2:5020/1\x01" "FMPT 5\x01TOPT 3\x01MSGID: 2:5020/1 1\x01" "FLAGS DIR IMM");
     EXPECT_EQ(msg.KludgeText(),
-              "\x01INTL: 1:1/1 2:5020/1\r\x01" "FMPT: 5\r\x01TOPT: 3\r\x01MSGID: 2:5020/1 1\r");
+              "\x01INTL: 1:1/1 2:5020/1\r\x01" "FMPT: 5\r\x01TOPT: 3\r\x01MSGID: 2:5020/1 1\r"
+              "\x01" "FLAGS: DIR IMM\r");
     // Parsing the control string gives the same list back.
     TEchoMessage again;
     again.ParseControl(msg.ControlString());
