@@ -281,7 +281,8 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.tosserPath = ReadSettingString(ini, "Tosser", "Path", "");
     s.tosserType = ini.ReadInt("Tosser", "Type", -1);
     // The area list, each area's [NewMessages] count, and the background description fill.
-    ReadTosserConfig(s, s.tosserPath, s.tosserType, ini, GlobalDescriptionFill());
+    result.tosser = ReadTosserConfig(s, s.tosserPath, s.tosserType, ini, GlobalDescriptionFill());
+    result.tosser.areas.clear();
 
     s.templates = ReadTemplates(ini, s.programDir);
 

@@ -17,6 +17,7 @@
 #include "config/MessageStrings.h"
 #include "config/SettingsSections.h"
 #include "config/Templates.h"
+#include "config/TosserRecords.h"
 #include "model/EchoMessage.h"  // TKludgeDefaults: the PID, TZUTC and CHRS texts of new messages
 #include "msgbase/MsgBase.h"
 #include "platform/ProfileFile.h"
@@ -126,6 +127,8 @@ std::string ProgramDirectory();
 struct TSettingsLoadResult {
     platform::ProfileFile::LoadStatus settingsFile = platform::ProfileFile::LoadStatus::Missing;
     TMessageStrings::LoadStatus stringsFile = TMessageStrings::LoadStatus::Missing;
+    /// How the tosser configuration read went (its areas are in the record, not here).
+    TTosserReadResult tosser;
 };
 
 struct TSettingsSaveResult {

@@ -11,74 +11,15 @@
 #include <vector>
 
 #include "config/Settings.h"
+#include "config/TosserRecords.h"
 #include "msgbase/MsgBase.h"
 #include "platform/ProfileFile.h"
 
 class TAreaDescriptionFill;
 
-/// The tosser types as [Tosser] Type stores them. Stored in the settings file; never renumber.
-enum class TosserType : int {
-    Fastecho = 0,
-    Squish = 1,
-    Hpt = 2,
-    AreasBbs = 3,
-};
-
-/// Everything an area object is made from, as a reader found it.
-struct TAreaRecord {
-    std::string tag;
-    /// Base path after substitution: the base name without extension for Squish and JAM, the
-    /// folder with its trailing separator for *.msg.
-    std::string path;
-    /// Base kind bit (kMbOpenMsgDir, kMbOpenSquish or kMbOpenJam), with kMbOpenEcho or
-    /// kMbOpenLocal as the reader gives them.
-    uint16_t flags = 0;
-    TFidoAddr address;  ///< the address the area is kept under
-    std::string description;
-    std::string group;  ///< the tosser's group name or letter; may be empty
-    int kind = 1;       ///< 0 netmail, 1 echomail, 2 local, bad or dupe area
-
-    /// The base kind bit alone.
-    uint16_t BaseKind() const { return flags & (kMbOpenMsgDir | kMbOpenSquish | kMbOpenJam); }
-};
-
-/// What the readers need besides the file: the main address and the path rules.
-struct TTosserReadContext {
-    TFidoAddr mainAddress;
-    std::vector<std::pair<std::string, std::string>> pathSubsts;  ///< (from, to), in order
-    bool replSlash = false;
-};
-
 /// The context of the settings record: its first address (0:0/0.0 when it has none), its
 /// substitutions and its ReplSlash switch.
 TTosserReadContext ReadContextOf(const TSettings& settings);
-
-enum class TosserReadStatus {
-    Read,        ///< the configuration was read (lines that fit no rule were skipped)
-    NoTosser,    ///< the type is none of the four: nothing was read
-    CannotOpen,  ///< the configuration file could not be opened or read: no areas
-    Truncated,   ///< a Fastecho file ended early or was inconsistent: the areas before that point
-};
-
-/// Something worth telling the user about a configuration that was read anyway.
-struct TTosserIssue {
-    enum class Kind {
-        LongLine,         ///< a line longer than the limit was cut there; reading went on
-        MissingInclude,   ///< an included file could not be found or opened
-        IncludeLoop,      ///< a file includes itself, directly or through others: not followed
-        RepeatedInclude,  ///< a file already read was included again: not read twice
-    };
-    Kind kind;
-    std::string file;  ///< the file in which the line stands
-    int line = 0;      ///< 1-based line number
-    std::string name;  ///< the include name as written (include issues)
-};
-
-struct TTosserReadResult {
-    TosserReadStatus status = TosserReadStatus::Read;
-    std::vector<TAreaRecord> areas;
-    std::vector<TTosserIssue> issues;
-};
 
 /// Longest line the text readers take; the rest of a longer line is dropped.
 constexpr size_t kMaxConfigLineLength = 510;

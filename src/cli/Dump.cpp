@@ -1,0 +1,86 @@
+// dump: every field of messages.
+
+#include <sstream>
+
+#include "cli/Commands.h"
+#include "cli/MessageRecord.h"
+#include "model/EchoArea.h"
+#include "msgbase/Control.h"
+
+namespace cli {
+
+namespace {
+
+const TCommandUsage kUsage{
+    "dump", "AREA [N...] [--json]",
+    "Every field of each message (all messages when no number is given): header fields, kludge\n"
+    "pairs in order, body and tail. With --json one JSON object per line; texts are decoded from\n"
+    "CP866.",
+    {{"json", nullptr, "one JSON object per message (JSON Lines)"}}};
+
+// Line ends of stored text as a terminal shows them.
+std::string Lines(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\r' ? '\n' : c;
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    return out;
+}
+
+std::string TextForm(const TRecord& r)
+{
+    std::ostringstream s;
+    s << "Message " << r["number"].get<uint32_t>() << " (id " << r["id"].get<uint32_t>() << ")\n";
+    s << "From:       " << r["from"].get<std::string>() << " (" << r["orig"].get<std::string>() << ")\n";
+    s << "To:         " << r["to"].get<std::string>() << " (" << r["dest"].get<std::string>() << ")\n";
+    s << "Subject:    " << r["subject"].get<std::string>() << '\n';
+    auto date = [](const TRecord& d) { return d.is_null() ? std::string("-") : d.get<std::string>(); };
+    s << "Written:    " << date(r["written"]) << '\n';
+    s << "Arrived:    " << date(r["arrived"]) << '\n';
+    s << "Attributes: " << r["attributes"].get<uint32_t>();
+    for (const auto& name : r["attrNames"])
+        s << ' ' << name.get<std::string>();
+    s << '\n';
+    s << "Reply to:   " << r["replyTo"].get<uint32_t>() << "\nReplies:   ";
+    for (const auto& v : r["replies"])
+        s << ' ' << v.get<uint32_t>();
+    s << '\n';
+    s << "Kludges:\n";
+    for (const auto& k : r["kludges"])
+        s << "  " << k[0].get<std::string>() << ": " << k[1].get<std::string>() << '\n';
+    s << "Body:\n" << Lines(r["body"].get<std::string>());
+    s << "Tail:\n" << Lines(r["tail"].get<std::string>());
+    return s.str();
+}
+
+}  // namespace
+
+int RunDump(TInvocation& inv)
+{
+    TArgs args;
+    if (!ParseArgs(kUsage, inv, args))
+        return kExitOk;
+    if (args.positional.empty())
+        throw TUsageError("expected AREA");
+    auto core = LoadCore(inv);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    const std::vector<uint32_t> numbers =
+        MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), true);
+    auto printer = MakePrinter(args.Has("json"), inv.out);
+    int unreadable = 0;
+    for (uint32_t n : numbers) {
+        auto msg = area.OpenMessage(n);
+        if (!msg) {
+            inv.err << "lorvanta-cli dump: message " << n << " of '" << area.Tag() << "' cannot be read\n";
+            ++unreadable;
+            continue;
+        }
+        const TRecord r = MessageRecord(MbNumberToId(area.Base(), n), *msg);
+        printer->Item(r, TextForm(r));
+    }
+    return unreadable ? kExitFailure : kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,18 @@
+# Writes a C++ source holding the bytes of FILES as (name, contents) pairs, name being the file's
+# name without its folder. Run as: cmake -DOUTPUT=... -DFILES="a|b" -P EmbedResources.cmake
+set(out "// Generated from the files in res/; do not edit.\n#include \"cli/Resources.h\"\n\nnamespace cli {\n\nnamespace {\n")
+set(table "")
+set(i 0)
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(f ${FILES})
+  file(READ ${f} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  get_filename_component(name ${f} NAME)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR len "${hexlen} / 2")
+  string(APPEND out "const char kData${i}[] = {${bytes} 0};\n")
+  string(APPEND table "    {\"${name}\", std::string_view(kData${i}, ${len})},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND out "}  // namespace\n\nconst std::vector<TResourceFile>& ShippedFiles()\n{\n    static const std::vector<TResourceFile> files = {\n${table}    };\n    return files;\n}\n\n}  // namespace cli\n")
+file(WRITE ${OUTPUT} "${out}")

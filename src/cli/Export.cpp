@@ -1,0 +1,58 @@
+// export: messages into a text file through the export template.
+
+#include "cli/Commands.h"
+#include "compose/ComposeSettings.h"
+#include "compose/TemplateEngine.h"
+#include "model/EchoArea.h"
+#include "platform/File.h"
+
+namespace cli {
+
+namespace {
+
+const TCommandUsage kUsage{
+    "export", "AREA [N...] --file F",
+    "Writes the messages (all when no number is given) one after another into the text file F,\n"
+    "each rendered through the export template and converted to the Windows code page (CP1251)\n"
+    "as the program's export does, with CR LF line ends. F is replaced as a whole, or left as it\n"
+    "was on failure.",
+    {{"file", "F", "the text file to write"}}};
+
+}  // namespace
+
+int RunExport(TInvocation& inv)
+{
+    TArgs args;
+    if (!ParseArgs(kUsage, inv, args))
+        return kExitOk;
+    if (args.positional.empty())
+        throw TUsageError("expected AREA");
+    const std::string* file = args.Value("file");
+    if (!file || file->empty())
+        throw TUsageError("--file F is required");
+    auto core = LoadCore(inv);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    const std::vector<uint32_t> numbers =
+        MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), true);
+    const TComposeEnv env = ComposeEnvOf(core->settings, core->strings);
+    std::string text;
+    for (uint32_t n : numbers) {
+        auto msg = area.OpenMessage(n);
+        if (!msg)
+            continue;  // as in the program: a message that cannot be read is left out
+        // Stored lines end in a bare CR, which no text editor takes for a line end; the file gets
+        // CR LF throughout, as the template's own lines have it.
+        const std::string rendered = RenderExport(*msg, env);
+        for (size_t i = 0; i < rendered.size(); ++i) {
+            text += rendered[i];
+            if (rendered[i] == '\r' && (i + 1 >= rendered.size() || rendered[i + 1] != '\n'))
+                text += '\n';
+        }
+        text += "\r\n";
+    }
+    if (!platform::WriteFileAtomically(inv.UserPath(*file), text))
+        throw TFailure(*file + ": cannot write the export file");
+    return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,40 @@
+// list: one line per message of an area.
+
+#include "cli/Commands.h"
+#include "cli/MessageRecord.h"
+#include "model/EchoArea.h"
+
+namespace cli {
+
+namespace {
+
+const TCommandUsage kUsage{
+    "list", "AREA [--json]",
+    "One line per message: number, unique id, from, to, subject, origin and destination address,\n"
+    "written, arrived, attributes (tab-separated). AREA is a configured tag or jam:PATH,\n"
+    "squish:PATH or msg:DIR, optionally followed by ,echo ,net or ,local.",
+    {{"json", nullptr, "one JSON object per message"}}};
+
+}  // namespace
+
+int RunList(TInvocation& inv)
+{
+    TArgs args;
+    if (!ParseArgs(kUsage, inv, args))
+        return kExitOk;
+    if (args.positional.size() != 1)
+        throw TUsageError("expected one AREA argument");
+    auto core = LoadCore(inv);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    auto printer = MakePrinter(args.Has("json"), inv.out);
+    for (uint32_t n = 1; n <= area.MessageCount(); ++n) {
+        // The whole message, so that addresses the base keeps only in kludges are filled in.
+        auto msg = area.OpenMessage(n);
+        const MbHeader header = msg ? msg->header : area.ReadHeader(n);
+        const uint32_t id = MbNumberToId(area.Base(), n);
+        printer->Item(HeaderRecord(n, id, header), HeaderLine(n, id, header));
+    }
+    return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,42 @@
+// mark: sets or clears the read mark of messages.
+
+#include "cli/Commands.h"
+#include "model/EchoArea.h"
+
+namespace cli {
+
+namespace {
+
+const TCommandUsage kUsage{"mark", "AREA N... --read|--unread",
+                         "Marks the messages read or unread, as the reading window does.",
+                         {{"read", nullptr, "mark read"}, {"unread", nullptr, "mark unread"}}};
+
+}  // namespace
+
+int RunMark(TInvocation& inv)
+{
+    TArgs args;
+    if (!ParseArgs(kUsage, inv, args))
+        return kExitOk;
+    if (args.Has("read") == args.Has("unread"))
+        throw TUsageError("give exactly one of --read and --unread");
+    if (args.positional.size() < 2)
+        throw TUsageError("expected AREA and at least one message number");
+    auto core = LoadCore(inv);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    const std::vector<uint32_t> numbers =
+        MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), false);
+    const bool read = args.Has("read");
+    for (uint32_t n : numbers) {
+        MbHeader header = area.ReadHeader(n);
+        if (area.ReadMark(header) == read)
+            continue;
+        area.SetReadMark(header, read);
+        if (!area.WriteHeader(n, header))
+            throw TFailure("cannot rewrite the header of message " + std::to_string(n) + " of '" + area.Tag() +
+                           "': message base error " + std::to_string(MbLastError));
+    }
+    return kExitOk;
+}
+
+}  // namespace cli

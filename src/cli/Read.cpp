@@ -1,0 +1,79 @@
+// read: the text of one message as the viewer shows it.
+
+#include <optional>
+
+#include "charset/CodePages.h"
+#include "charset/Recode.h"
+#include "cli/Commands.h"
+#include "model/EchoArea.h"
+
+namespace cli {
+
+namespace {
+
+const TCommandUsage kUsage{
+    "read", "AREA N [--kludges] [--hidden] [--charset K]",
+    "The text of message N as the viewer shows it, written as UTF-8: the kludge lines when asked,\n"
+    "the body, the hidden lines (SEEN-BY, PATH) when asked. The message text is read in code page\n"
+    "K (a number 0-25 or a name such as CP866 or KOI8-R; default: the settings' Charset).\n"
+    "Reading here does not mark the message read (see mark).",
+    {{"kludges", nullptr, "show the kludge lines"},
+     {"hidden", nullptr, "show the hidden lines"},
+     {"charset", "K", "code page of the message text"}}};
+
+int CodePageArg(const std::string& text)
+{
+    if (!text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos) {
+        const int n = std::stoi(text);
+        if (charset::IsValidCodePage(n))
+            return n;
+    }
+    if (std::optional<int> byName = charset::FindCodePage(text))
+        return *byName;
+    throw TUsageError("unknown code page '" + text + "' (0-25 or a name such as CP866, KOI8-R, CP1251)");
+}
+
+}  // namespace
+
+int RunRead(TInvocation& inv)
+{
+    TArgs args;
+    if (!ParseArgs(kUsage, inv, args))
+        return kExitOk;
+    if (args.positional.size() != 2)
+        throw TUsageError("expected AREA and a message number");
+    std::optional<int> codePage;
+    if (const std::string* k = args.Value("charset"))
+        codePage = CodePageArg(*k);
+    auto core = LoadCore(inv);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    const uint32_t number = MessageNumber(area, args.positional[1]);
+    auto msg = area.OpenMessage(number);
+    if (!msg)
+        throw TFailure("message " + args.positional[1] + " of '" + area.Tag() + "' cannot be read");
+
+    const std::string kludges = msg->KludgeText();
+    charset::TViewerSource source{kludges, msg->body, msg->tail, args.Has("kludges"), args.Has("hidden")};
+    const bool useDos = core->settings.editor.useDos;
+    const std::string shown =
+        charset::ViewerText(source, codePage ? *codePage : charset::NormalizeCodePage(core->settings.charset), useDos);
+    std::string text = charset::ToUtf8(shown, useDos ? charset::kCp866 : charset::kCp1251);
+    // The viewer breaks lines at CR; a terminal wants LF.
+    std::string out;
+    out.reserve(text.size() + 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    inv.out << out;
+    return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,428 @@
+// The commands of lorvanta-cli run as a separate process over a small point setup in a temporary
+// directory: what each prints, what it changes in the bases, and how it fails.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CliTestSupport.h"
+#include "charset/CodePages.h"
+#include "model/LastReadMark.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using clitest::JsonLines;
+using clitest::Oem;
+using clitest::TCliResult;
+using clitest::TSetup;
+
+size_t LineCount(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// Every reported failure is one line on stderr, nothing on stdout.
+void ExpectOneErrorLine(const TCliResult& r, int status, const std::string& mentions)
+{
+    EXPECT_EQ(r.status, status) << r.err;
+    EXPECT_EQ(LineCount(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find(mentions), std::string::npos) << r.err;
+}
+
+TEST(CliAreas, ListsTheConfiguredAreasInSortedOrderWithCounts)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "Привет", "Текст\n");
+    s.AddMessage("TEST.JAM", "Olga Belova", "All", "Ответ", "Ещё текст\n");
+    const TCliResult r = s.Run({"areas", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto areas = JsonLines(r.out);
+    ASSERT_EQ(areas.size(), 3u);
+    // The default sort rule orders by tag.
+    EXPECT_EQ(areas[0]["tag"], "NETMAIL");
+    EXPECT_EQ(areas[0]["kind"], 0);
+    EXPECT_EQ(areas[0]["base"], "msg");
+    EXPECT_EQ(areas[1]["tag"], "TEST.JAM");
+    EXPECT_EQ(areas[1]["base"], "jam");
+    EXPECT_EQ(areas[1]["kind"], 1);
+    EXPECT_EQ(areas[1]["count"], 2);
+    EXPECT_EQ(areas[1]["new"], 2);  // nothing counted at an earlier run
+    EXPECT_EQ(areas[1]["address"], "2:5020/1.5");
+    EXPECT_EQ(areas[2]["base"], "squish");
+    for (const char* key : {"tag", "kind", "base", "path", "address", "description", "group", "count", "new"})
+        EXPECT_TRUE(areas[0].contains(key)) << key;
+
+    const TCliResult text = s.Run({"areas"});
+    ASSERT_EQ(text.status, 0);
+    EXPECT_EQ(LineCount(text.out), 3u);
+    EXPECT_EQ(text.out.rfind("NETMAIL\tnetmail\tmsg\t", 0), 0u) << text.out;
+}
+
+TEST(CliAreas, ReportsAnUnreadableTosserConfiguration)
+{
+    TSetup s;
+    std::filesystem::remove(s.File("squish.cfg"));
+    ExpectOneErrorLine(s.Run({"areas"}), 1, "squish.cfg");
+}
+
+TEST(CliAreas, DirOptionReadsTheSettingsOfAnotherFolder)
+{
+    TSetup s;
+    testsupport::TempDir elsewhere;
+    const TCliResult r = clitest::RunCli(elsewhere.Path(), {"--dir", s.Dir(), "areas"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LineCount(r.out), 3u);
+    ExpectOneErrorLine(clitest::RunCli(elsewhere.Path(), {"--dir", s.File("missing"), "areas"}), 1, "missing");
+}
+
+TEST(CliList, PrintsOneLinePerMessageWithTheListKeys)
+{
+    TSetup s;
+    s.AddMessage("TEST.SQ", "Ivan Petrov", "Olga Belova", "Книги", "Текст\n");
+    const TCliResult r = s.Run({"list", "test.sq", "--json"});  // tags compare ignoring case
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = JsonLines(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["number"], 1);
+    EXPECT_EQ(rows[0]["from"], "Ivan Petrov");
+    EXPECT_EQ(rows[0]["subject"], "Книги");
+    EXPECT_EQ(rows[0]["orig"], "2:5020/77.0");
+    EXPECT_FALSE(rows[0].contains("body"));
+    EXPECT_FALSE(rows[0].contains("kludges"));
+
+    const TCliResult text = s.Run({"list", "TEST.SQ"});
+    EXPECT_EQ(text.out.rfind("1\t", 0), 0u);
+    EXPECT_NE(text.out.find("\tКниги\t"), std::string::npos) << text.out;
+}
+
+// Post a message, dump it, and find every field given.
+struct RoundTripCase {
+    const char* name;
+    const char* area;
+    std::vector<std::string> extra;
+};
+
+class CliPostDump : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(CliPostDump, PostedFieldsComeBackFromDump)
+{
+    TSetup s;
+    const RoundTripCase& c = GetParam();
+    std::vector<std::string> args{"post", c.area, "--from", "Тест Юзер", "--to", "Ольга Белова", "--subject",
+                                  "Проверка связи", "--orig", "2:5020/1.5", "--attr", "Loc,K/S", "--no-signature"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const TCliResult posted = s.Run(args, "Первая строка\r\nвторая строка\n");
+    ASSERT_EQ(posted.status, 0) << posted.err;
+    EXPECT_EQ(posted.out, "1\n");
+
+    const TCliResult dumped = s.Run({"dump", c.area, "1", "--json"});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    const auto msgs = JsonLines(dumped.out);
+    ASSERT_EQ(msgs.size(), 1u);
+    const auto& m = msgs[0];
+    EXPECT_EQ(m["number"], 1);
+    EXPECT_EQ(m["from"], "Тест Юзер");
+    EXPECT_EQ(m["to"], "Ольга Белова");
+    EXPECT_EQ(m["subject"], "Проверка связи");
+    EXPECT_EQ(m["orig"], "2:5020/1.5");
+    EXPECT_EQ(m["body"], "Первая строка\rвторая строка\r");
+    EXPECT_TRUE(m["written"].is_string());
+    EXPECT_EQ(m["attributes"].get<uint32_t>() & 0xFFFF, 0x0100u | 0x0080u);
+    std::vector<std::string> names;
+    for (const auto& k : m["kludges"])
+        names.push_back(k[0]);
+    for (const char* k : {"MSGID", "PID", "TZUTC", "CHRS"})
+        EXPECT_NE(std::find(names.begin(), names.end(), k), names.end()) << k;
+    for (const char* key : {"id", "dest", "arrived", "attrNames", "replyTo", "replies", "tail"})
+        EXPECT_TRUE(m.contains(key)) << key;
+    EXPECT_EQ(m["replies"].size(), 9u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CliPostDump,
+                         ::testing::Values(RoundTripCase{"Jam", "TEST.JAM", {}}, RoundTripCase{"Squish", "TEST.SQ", {}},
+                                           RoundTripCase{"MsgNetmail", "NETMAIL", {"--dest", "2:5020/77"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliPost, StoresCyrillicEnAsLatinHAndAddsTheSignatureLines)
+{
+    TSetup s;
+    const TCliResult posted = s.Run({"post", "TEST.JAM", "--from", "Test User", "--to", "All", "--subject", "Hi"},
+                                    "Нет, не так.\n");
+    ASSERT_EQ(posted.status, 0) << posted.err;
+    auto area = s.OpenArea("TEST.JAM");
+    auto msg = area->OpenMessage(1);
+    ASSERT_TRUE(msg);
+    // The capital EN is the byte 0x8D, FidoNet's soft line break: it must never reach the base.
+    EXPECT_EQ(msg->body.find('\x8D'), std::string::npos);
+    EXPECT_EQ(msg->body.rfind(Oem("Hет, не так.\r"), 0), 0u);
+    EXPECT_NE(msg->body.find("\r--- "), std::string::npos) << msg->body;
+    EXPECT_NE(msg->body.find(" * Origin: "), std::string::npos) << msg->body;
+    EXPECT_NE(msg->body.find("(2:5020/1.5)"), std::string::npos) << msg->body;
+}
+
+TEST(CliPost, ReplyLinksToTheParentAndQuotesItThroughTheTemplate)
+{
+    TSetup s;
+    s.AddMessage("TEST.SQ", "Ivan Petrov", "All", "Вопрос", "Как настроить модем?\n", "",
+                 {{"MSGID", "2:5020/77 12345678"}});
+    const TCliResult posted = s.Run({"post", "TEST.SQ", "--from", "Test User", "--reply", "1"});
+    ASSERT_EQ(posted.status, 0) << posted.err;
+    EXPECT_EQ(posted.out, "2\n");
+    const auto msgs = JsonLines(s.Run({"dump", "TEST.SQ", "--json"}).out);
+    ASSERT_EQ(msgs.size(), 2u);
+    const auto& parent = msgs[0];
+    const auto& reply = msgs[1];
+    EXPECT_EQ(reply["to"], "Ivan Petrov");
+    EXPECT_EQ(reply["dest"], "2:5020/77.0");
+    EXPECT_EQ(reply["replyTo"], parent["id"]);
+    EXPECT_EQ(parent["replies"][0], reply["id"]);
+    bool hasReply = false;
+    for (const auto& k : reply["kludges"])
+        hasReply = hasReply || (k[0] == "REPLY" && k[1] == "2:5020/77 12345678");
+    EXPECT_TRUE(hasReply) << reply["kludges"].dump();
+    EXPECT_NE(reply["body"].get<std::string>().find(" IP> Как настроить модем?"), std::string::npos)
+        << reply["body"].get<std::string>();
+}
+
+TEST(CliRead, ShowsKludgesHiddenLinesAndOtherCodePagesOnRequest)
+{
+    TSetup s;
+    s.AddMessage("TEST.SQ", "Ivan Petrov", "All", "Тема", "Привет\n", "SEEN-BY: 5020/77\r",
+                 {{"MSGID", "2:5020/77 abcdef01"}});
+    const TCliResult plain = s.Run({"read", "TEST.SQ", "1"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "Привет\n");
+    const TCliResult full = s.Run({"read", "TEST.SQ", "1", "--kludges", "--hidden"});
+    EXPECT_NE(full.out.find("MSGID: 2:5020/77 abcdef01\n"), std::string::npos) << full.out;
+    EXPECT_NE(full.out.find("Привет\nSEEN-BY: 5020/77\n"), std::string::npos) << full.out;
+    // The same bytes read as KOI8-R are other letters.
+    const TCliResult koi = s.Run({"read", "TEST.SQ", "1", "--charset", "KOI8-R"});
+    ASSERT_EQ(koi.status, 0) << koi.err;
+    EXPECT_NE(koi.out, plain.out);
+    EXPECT_EQ(koi.out, s.Run({"read", "TEST.SQ", "1", "--charset", "22"}).out);
+}
+
+TEST(CliDelete, DeletesTheMessagesNamedWhateverTheOrderGiven)
+{
+    TSetup s;
+    for (const char* subj : {"one", "two", "three", "four"})
+        s.AddMessage("TEST.JAM", "A", "B", subj, "x\n");
+    ASSERT_EQ(s.Run({"delete", "TEST.JAM", "2", "4"}).status, 0);
+    const auto rows = JsonLines(s.Run({"list", "TEST.JAM", "--json"}).out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["subject"], "one");
+    EXPECT_EQ(rows[1]["subject"], "three");
+    // A bad number anywhere deletes nothing.
+    ExpectOneErrorLine(s.Run({"delete", "TEST.JAM", "1", "9"}), 1, "9");
+    EXPECT_EQ(JsonLines(s.Run({"list", "TEST.JAM", "--json"}).out).size(), 2u);
+}
+
+TEST(CliMark, SetsAndClearsTheReadMark)
+{
+    TSetup s;
+    for (const char* tag : {"TEST.JAM", "TEST.SQ", "NETMAIL"}) {
+        SCOPED_TRACE(tag);
+        s.AddMessage(tag, "A", "B", "s", "x\n");
+        ASSERT_EQ(s.Run({"mark", tag, "1", "--read"}).status, 0);
+        EXPECT_TRUE(s.OpenArea(tag)->ReadMark(s.OpenArea(tag)->ReadHeader(1)));
+        ASSERT_EQ(s.Run({"mark", tag, "1", "--unread"}).status, 0);
+        EXPECT_FALSE(s.OpenArea(tag)->ReadMark(s.OpenArea(tag)->ReadHeader(1)));
+    }
+    EXPECT_EQ(s.Run({"mark", "TEST.SQ", "1"}).status, 2);
+    EXPECT_EQ(s.Run({"mark", "TEST.SQ", "1", "--read", "--unread"}).status, 2);
+}
+
+TEST(CliLastRead, MarkFollowsTheMessageWhenEarlierOnesAreDeleted)
+{
+    TSetup s;
+    for (const char* subj : {"one", "two", "three", "four"})
+        s.AddMessage("TEST.SQ", "A", "B", subj, "x\n");
+    ASSERT_EQ(s.Run({"lastread", "TEST.SQ", "--set", "3"}).status, 0);
+    EXPECT_EQ(s.Run({"lastread", "TEST.SQ"}).out, "3\n");
+    // The file holds the unique id, which a purge does not change.
+    ASSERT_EQ(s.Run({"delete", "TEST.SQ", "1"}).status, 0);
+    EXPECT_EQ(s.Run({"lastread", "TEST.SQ"}).out, "2\n");
+    const auto rows = JsonLines(s.Run({"list", "TEST.SQ", "--json"}).out);
+    EXPECT_EQ(rows[1]["subject"], "three");
+    ExpectOneErrorLine(s.Run({"lastread", "TEST.SQ", "--set", "7"}), 1, "7");
+}
+
+TEST(CliSearch, FindsHeaderFieldsAndBodiesAsTheSearchWindowDoes)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "Про модемы", "Скорость 33600\n");
+    s.AddMessage("TEST.JAM", "Olga Belova", "All", "Книги", "Читаю про МОДЕМЫ\n");
+    auto numbers = [&](const std::vector<std::string>& args) {
+        std::vector<int> found;
+        const TCliResult r = s.Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const auto& row : JsonLines(r.out))
+            found.push_back(row["number"]);
+        return found;
+    };
+    EXPECT_EQ(numbers({"search", "TEST.JAM", "МОДЕМ", "--json"}), std::vector<int>{1});
+    EXPECT_EQ(numbers({"search", "TEST.JAM", "МОДЕМ", "--case", "--json"}), std::vector<int>{});
+    EXPECT_EQ(numbers({"search", "TEST.JAM", "модем", "--body", "--json"}), (std::vector<int>{1, 2}));
+    EXPECT_EQ(numbers({"search", "TEST.JAM", "[0-9]+", "--regex", "--body", "--json"}), std::vector<int>{1});
+    // A pattern searches only the text when the body is asked for.
+    EXPECT_EQ(numbers({"search", "TEST.JAM", "Olga", "--regex", "--body", "--json"}), std::vector<int>{});
+    ExpectOneErrorLine(s.Run({"search", "TEST.JAM", "[abc", "--regex"}), 2, "pattern");
+}
+
+TEST(CliExport, WritesEachMessageThroughTheExportTemplate)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "Первая", "Текст один\n");
+    s.AddMessage("TEST.JAM", "Olga Belova", "All", "Вторая", "Текст два\n");
+    testsupport::TempDir out;
+    const TCliResult r = clitest::RunCli(out.Path(), {"--dir", s.Dir(), "export", "TEST.JAM", "--file", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // A relative --file is the user's, not the settings folder's.
+    const std::string text = charset::ToUtf8(testsupport::ReadFileBytes(out.File("out.txt")), charset::kCp1251);
+    EXPECT_NE(text.find("Тема:    Первая"), std::string::npos) << text;
+    EXPECT_NE(text.find("Тема:    Вторая"), std::string::npos) << text;
+    EXPECT_LT(text.find("Текст один"), text.find("Текст два"));
+    // Every line ends in CR LF, the message texts' lines too.
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            ASSERT_LT(i + 1, text.size());
+            ASSERT_EQ(text[i + 1], '\n') << "bare CR at " << i;
+        }
+    }
+    EXPECT_NE(text.find("Текст один\r\n"), std::string::npos);
+    ExpectOneErrorLine(s.Run({"export", "TEST.JAM", "--file", s.File("no/such/dir/out.txt")}), 1, "out.txt");
+}
+
+// The failures every command reports the same way: one line naming what is at fault.
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* mentions;
+};
+
+class CliFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(CliFailures, ReportOneClearLine)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "A", "B", "s", "x\n");
+    const FailureCase& c = GetParam();
+    const TCliResult r = s.Run(c.args);
+    ExpectOneErrorLine(r, c.status, c.mentions);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CliFailures,
+    ::testing::Values(
+        FailureCase{"UnknownArea", {"list", "NO.SUCH.AREA"}, 1, "NO.SUCH.AREA"},
+        FailureCase{"NumberOutOfRange", {"read", "TEST.JAM", "2"}, 1, "message 2 is out of range"},
+        FailureCase{"NumberZero", {"dump", "TEST.JAM", "0"}, 1, "message 0 is out of range"},
+        FailureCase{"NotANumber", {"read", "TEST.JAM", "x1"}, 2, "x1"},
+        FailureCase{"MissingDirectBase", {"list", "jam:nowhere/base"}, 1, "nowhere/base"},
+        FailureCase{"BadAreaType", {"list", "jam:jam/test,mail"}, 2, "jam:jam/test,mail"},
+        FailureCase{"BadDestAddress", {"post", "NETMAIL", "--from", "A", "--to", "B", "--subject", "s", "--dest",
+                                       "2:5020"},
+                    2, "2:5020"},
+        FailureCase{"NetmailWithoutDest", {"post", "NETMAIL", "--from", "A", "--to", "B", "--subject", "s"}, 2, "--dest"},
+        FailureCase{"UnknownOption", {"list", "TEST.JAM", "--colour"}, 2, "--colour"},
+        FailureCase{"MissingOptionValue", {"read", "TEST.JAM", "1", "--charset"}, 2, "--charset"},
+        FailureCase{"UnknownCodePage", {"read", "TEST.JAM", "1", "--charset", "EBCDIC"}, 2, "EBCDIC"},
+        FailureCase{"UnknownTemplate", {"post", "TEST.JAM", "--from", "A", "--to", "B", "--subject", "s",
+                                        "--template", "99"},
+                    2, "99"},
+        FailureCase{"UnknownCommand", {"frobnicate"}, 2, "frobnicate"},
+        FailureCase{"MissingBodyFile", {"post", "TEST.JAM", "--from", "A", "--to", "B", "--subject", "s", "--file",
+                                        "nobody.txt"},
+                    1, "nobody.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliDamagedBase, NamedDirectlyIsReportedAndLeftUnchanged)
+{
+    TSetup s;
+    testsupport::WriteFileBytes(s.File("damaged.sqd"), "garbage that is no squish base");
+    testsupport::WriteFileBytes(s.File("damaged.sqi"), "1234");
+    EXPECT_EQ(s.Run({"list", "squish:damaged"}).status, 1);
+    EXPECT_EQ(testsupport::ReadFileBytes(s.File("damaged.sqd")), "garbage that is no squish base");
+}
+
+TEST(CliDamagedBase, ConfiguredAreaIsReportedAndLeftUnchanged)
+{
+    TSetup s;
+    testsupport::WriteFileBytes(s.File("sq/test.sqd"), "not a squish base at all");
+    ExpectOneErrorLine(s.Run({"list", "TEST.SQ"}), 1, "sq/test");
+    EXPECT_EQ(testsupport::ReadFileBytes(s.File("sq/test.sqd")), "not a squish base at all");
+    // The area list still shows the area, and says what is wrong with it.
+    const TCliResult areas = s.Run({"areas"});
+    EXPECT_EQ(areas.status, 0);
+    EXPECT_EQ(LineCount(areas.out), 3u);
+    EXPECT_NE(areas.err.find("TEST.SQ"), std::string::npos) << areas.err;
+}
+
+TEST(CliDirectBase, OpensBasesByPathWithoutTheConfiguration)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "Прямо", "x\n");
+    s.AddMessage("NETMAIL", "Ivan Petrov", "Test User", "Нетмейл", "x\n");
+    std::filesystem::remove(s.File("squish.cfg"));
+    const auto jam = JsonLines(s.Run({"list", "jam:jam/test", "--json"}).out);
+    ASSERT_EQ(jam.size(), 1u);
+    EXPECT_EQ(jam[0]["subject"], "Прямо");
+    const auto net = JsonLines(s.Run({"list", "msg:net", "--json"}).out);
+    ASSERT_EQ(net.size(), 1u);
+    EXPECT_EQ(net[0]["subject"], "Нетмейл");
+}
+
+TEST(CliHelp, EveryCommandHasHelpAndSucceeds)
+{
+    TSetup s;
+    const TCliResult top = s.Run({"--help"});
+    ASSERT_EQ(top.status, 0);
+    for (const char* cmd : {"areas", "list", "read", "dump", "post", "delete", "mark", "lastread", "search", "export",
+                            "nodelist", "demo"}) {
+        SCOPED_TRACE(cmd);
+        EXPECT_NE(top.out.find(std::string("  ") + cmd + " "), std::string::npos);
+        const TCliResult r = s.Run({cmd, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(std::string("usage: lorvanta-cli ") + cmd, 0), 0u) << r.out;
+    }
+    EXPECT_EQ(s.Run({}).status, 2);
+}
+
+TEST(CliNodelist, CompilesAndLooksNodesUpByNameAndAddress)
+{
+    TSetup s;
+    std::filesystem::create_directory(s.File("nl"));
+    testsupport::WriteFileBytes(s.File("nl/NODELIST.123"),
+                                ";A Test nodelist\r\n"
+                                "Zone,2,Europe,Somewhere,Zone_Coord,-Unpublished-,300,CM\r\n"
+                                "Host,5020,Moscow,Moscow,Host_Sysop,7-495-555-0000,33600,CM\r\n"
+                                ",77,Test_Station,Moscow,Ivan_Petrov,7-495-555-0077,33600,XA,V34\r\n"
+                                "Pvt,78,Other,Moscow,Ivanka_Smirnova,-Unpublished-,300\r\n");
+    ExpectOneErrorLine(s.Run({"nodelist", "find", "Ivan_Petrov"}), 1, "nodelist compile");
+    const TCliResult compiled = s.Run({"nodelist", "compile"});
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+
+    const TCliResult byName = s.Run({"nodelist", "find", "ivan_petrov", "--json"});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    const auto rec = JsonLines(byName.out);
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0]["name"], "Ivan_Petrov");
+    EXPECT_EQ(rec[0]["address"], "2:5020/77.0");
+    EXPECT_EQ(rec[0]["line"], ",77,Test_Station,Moscow,Ivan_Petrov,7-495-555-0077,33600,XA,V34");
+    EXPECT_EQ(s.Run({"nodelist", "find", "ivan_petrov", "--case"}).status, 1);
+    EXPECT_EQ(JsonLines(s.Run({"nodelist", "find", "Ivanka", "--prefix", "--json"}).out).at(0)["address"],
+              "2:5020/78.0");
+
+    const TCliResult byAddr = s.Run({"nodelist", "find", "2:5020/77"});
+    ASSERT_EQ(byAddr.status, 0) << byAddr.err;
+    EXPECT_NE(byAddr.out.find("Test_Station"), std::string::npos) << byAddr.out;
+    ExpectOneErrorLine(s.Run({"nodelist", "find", "2:5020/99"}), 1, "2:5020/99");
+
+    // Once the raw list changes, the look-up still answers from the index, without the line.
+    testsupport::WriteFileBytes(s.File("nl/NODELIST.123"), ";A changed\r\n");
+    const auto stale = JsonLines(s.Run({"nodelist", "find", "2:5020/77", "--json"}).out);
+    ASSERT_EQ(stale.size(), 1u);
+    EXPECT_FALSE(stale[0].contains("line"));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The message search test over CP866 texts.
+
+#include "textedit/MessageMatch.h"
+
+#include <gtest/gtest.h>
+
+#include "charset/CodePages.h"
+
+namespace {
+
+std::string Oem(const char* utf8) { return charset::FromUtf8(utf8, charset::kCp866); }
+
+struct MatchCase {
+    const char* name;
+    const char* text;
+    bool regex;
+    bool inBody;
+    bool caseSense;
+    bool expected;
+};
+
+class MessageMatch : public ::testing::TestWithParam<MatchCase> {};
+
+// One message: body "Модем на 33600 работает", from "Ivan Petrov", to "All", subject "Про связь".
+TEST_P(MessageMatch, FollowsTheSearchWindowRules)
+{
+    const MatchCase& c = GetParam();
+    const TMessageMatcher m(TMessageMatchOptions{Oem(c.text), c.regex, c.inBody, c.caseSense});
+    EXPECT_EQ(m.Matches(Oem("Модем на 33600 работает"), "Ivan Petrov", "All", Oem("Про связь")), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , MessageMatch,
+    ::testing::Values(MatchCase{"SubjectIgnoringCyrillicCase", "ПРО СВЯЗЬ", false, false, false, true},
+                      MatchCase{"SubjectWithCase", "ПРО СВЯЗЬ", false, false, true, false},
+                      MatchCase{"BodyNotSearchedByDefault", "модем", false, false, false, false},
+                      MatchCase{"BodyWhenAsked", "МОДЕМ", false, true, false, true},
+                      MatchCase{"HeaderStillSearchedWithBody", "petrov", false, true, false, true},
+                      MatchCase{"PatternInHeader", "^Iv.n", true, false, true, true},
+                      MatchCase{"PatternWithBodyLooksOnlyAtBody", "Petrov", true, true, false, false},
+                      MatchCase{"PatternInBody", "[0-9]+ раб", true, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MessageMatchPattern, InvalidPatternFindsNothing)
+{
+    const TMessageMatcher m(TMessageMatchOptions{"[abc", true, false, false});
+    EXPECT_FALSE(m.PatternValid());
+    EXPECT_FALSE(m.Matches("[abc", "[abc", "[abc", "[abc"));
+}
+
+}  // namespace
