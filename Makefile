@@ -5,7 +5,7 @@ BENCHBUILD ?= build/bench
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
-.PHONY: test run bench deps clean
+.PHONY: test run bench deps clean fuzz
 
 deps:
 	./scripts/install-deps
@@ -25,6 +25,14 @@ bench: deps
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLORVANTA_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	./scripts/run-bench $(BENCHBUILD)
+
+# libFuzzer targets (clang), each run for FUZZTIME seconds over its seed corpus.
+FUZZBUILD ?= build/fuzz
+FUZZTIME  ?= 30
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANTA_FUZZ=ON -DBUILD_TESTING=OFF -DLORVANTA_GUI=OFF
+	cmake --build $(FUZZBUILD) -j $(JOBS)
+	./fuzz/run-fuzz $(FUZZBUILD) $(FUZZTIME)
 
 clean:
 	rm -rf build

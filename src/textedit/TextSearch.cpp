@@ -412,18 +412,36 @@ std::optional<size_t> FindSubstring(std::string_view text, std::string_view patt
 {
     if (pattern.size() > text.size())
         return std::nullopt;
+    if (pattern.empty())
+        return 0;
+    if (caseSensitive) {
+        const size_t at = text.find(pattern);
+        return at == std::string_view::npos ? std::nullopt : std::optional<size_t>(at);
+    }
+    // Horspool over upper-cased bytes: the message search runs this over every body of an area,
+    // so a miss must cost little more than a byte compare per pattern length of text.
     const unsigned char* up = TextUpperTable(codePage);
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
-    for (size_t i = 0; i + pattern.size() <= text.size(); ++i) {
-        size_t j = 0;
-        if (caseSensitive)
-            while (j < pattern.size() && t[i + j] == p[j])
-                ++j;
-        else
-            while (j < pattern.size() && up[t[i + j]] == up[p[j]])
-                ++j;
-        if (j == pattern.size())
+    const size_t m = pattern.size();
+    std::vector<unsigned char> folded(m);
+    for (size_t j = 0; j < m; ++j)
+        folded[j] = up[static_cast<unsigned char>(pattern[j])];
+    std::array<size_t, 256> foldedSkip;
+    foldedSkip.fill(m);
+    for (size_t j = 0; j + 1 < m; ++j)
+        foldedSkip[folded[j]] = m - 1 - j;
+    // Indexed by the text byte as it stands, so the scan looks one table up per step.
+    std::array<size_t, 256> skip;
+    for (size_t c = 0; c < 256; ++c)
+        skip[c] = foldedSkip[up[c]];
+    const unsigned char last = folded[m - 1];
+    for (size_t i = 0; i + m <= text.size(); i += skip[t[i + m - 1]]) {
+        if (up[t[i + m - 1]] != last)
+            continue;
+        size_t j = m - 1;
+        while (j > 0 && up[t[i + j - 1]] == folded[j - 1])
+            --j;
+        if (j == 0)
             return i;
     }
     return std::nullopt;
