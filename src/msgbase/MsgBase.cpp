@@ -14,17 +14,19 @@ uint16_t MbDefaultZone = 2;
 
 namespace {
 
-// The layer runs on one thread (the user-interface thread); the registry needs no lock.
+// The layer runs on one thread (the user-interface thread); the registry needs no lock. The sets
+// are never destroyed, because the exit hook that closes Squish areas checks handles after the
+// destructors of function-local statics have run.
 std::unordered_set<const MbArea*>& LiveAreas()
 {
-    static std::unordered_set<const MbArea*> set;
-    return set;
+    static auto* set = new std::unordered_set<const MbArea*>;
+    return *set;
 }
 
 std::unordered_set<const MbMessage*>& LiveMessages()
 {
-    static std::unordered_set<const MbMessage*> set;
-    return set;
+    static auto* set = new std::unordered_set<const MbMessage*>;
+    return *set;
 }
 
 bool g_exitHookRegistered = false;

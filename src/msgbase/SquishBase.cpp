@@ -479,8 +479,9 @@ struct SquishMsg {
 
 std::vector<MbArea*>& OpenSquishAreas()
 {
-    static std::vector<MbArea*> list;
-    return list;
+    // Never destroyed: the exit hook runs after the destructors of function-local statics.
+    static auto* list = new std::vector<MbArea*>;
+    return *list;
 }
 
 SquishArea* StateOf(MbArea* area) { return static_cast<SquishArea*>(area->state); }
