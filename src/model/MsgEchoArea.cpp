@@ -56,6 +56,31 @@ void TMsgEchoArea::CollectReplies(const MbHeader& parent, std::vector<uint32_t>&
         ids.push_back(id);
 }
 
-void TMsgEchoArea::SetReadMark(MbHeader& header, bool read) const { header.replies[7] = read ? 1 : 0; }
+namespace {
 
-bool TMsgEchoArea::ReadMark(const MbHeader& header) const { return header.replies[7] != 0; }
+// A *.msg header keeps a message's origin point in its times-read field, with the cost field as
+// its ones' complement. Such a times-read value is no read count, and writing the header puts the
+// point back there, so the read mark of such a message lives in the Rcd attribute instead.
+bool TimesReadHoldsPoint(const MbHeader& header)
+{
+    const uint16_t point = header.origAddr.point;
+    return point != 0 && header.replies[7] == point && uint16_t(header.replies[6]) == uint16_t(~point);
+}
+
+}  // namespace
+
+void TMsgEchoArea::SetReadMark(MbHeader& header, bool read) const
+{
+    if (TimesReadHoldsPoint(header)) {
+        header.attributes = read ? header.attributes | kAttrRcd : header.attributes & ~kAttrRcd;
+        return;
+    }
+    header.replies[7] = read ? 1 : 0;
+}
+
+bool TMsgEchoArea::ReadMark(const MbHeader& header) const
+{
+    if (TimesReadHoldsPoint(header))
+        return (header.attributes & kAttrRcd) != 0;
+    return header.replies[7] != 0;
+}

@@ -324,10 +324,13 @@ using Headers = AreaTest;
 
 TEST_P(Headers, ReadMarkSurvivesAHeaderRewriteThatKeepsTextAndKludges)
 {
-    for (int type : {TEchoArea::kEchomail, TEchoArea::kNetmail}) {
-        SCOPED_TRACE(type);
-        auto area = Open(type, type == TEchoArea::kNetmail ? "net" : "echo");
-        auto msg = area->NewMessage("Sysop", kOwn, {kOwn}, {2, 5020, 2, 0});
+    // A sender at a point matters to *.msg, whose header keeps the point in its times-read field.
+    const TFidoAddr point{2, 5020, 1, 7};
+    for (int type : {TEchoArea::kEchomail, TEchoArea::kNetmail})
+    for (const TFidoAddr& from : {kOwn, point}) {
+        SCOPED_TRACE(testing::Message() << type << " from point " << from.point);
+        auto area = Open(type, std::string(type == TEchoArea::kNetmail ? "net" : "echo") + std::to_string(from.point));
+        auto msg = area->NewMessage("Sysop", from, {from}, {2, 5020, 2, 0});
         msg->body = "body stays\r";
         ASSERT_TRUE(msg->Save(area.get(), true, kDefaults));
         const std::string msgid = msg->Kludge("MSGID");
