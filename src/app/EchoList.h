@@ -1,0 +1,87 @@
+// The list of all areas: the left pane of the main window and the list of the area chooser. Row i
+// is area i of the settings record's area list; the list keeps nothing of the areas but a tick and
+// the area pointer of each row (the ticks are the chooser's check boxes).
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TEchoArea;
+
+/// The name column's text: the tag's last path part (a trailing separator dropped, then what
+/// follows the last backslash or slash) with a-z in capitals.
+std::string AreaDisplayName(const std::string& tag);
+
+/// (tick, area) for each row.
+using TAreaTicks = std::vector<std::pair<bool, TEchoArea*>>;
+
+class CEchoListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit CEchoListModel(QObject* parent = nullptr);
+
+    /// Sets the item count: the pairs grow with unticked entries or shrink, and pair i points to
+    /// area i of the settings record afterwards.
+    void SetItemCount(int count);
+    const TAreaTicks& Ticks() const { return m_ticks; }
+    /// Replaces the ticks of the first rows by those of `ticks` (areas are kept as they are).
+    void SetTicks(const TAreaTicks& ticks);
+    void FlipTick(int row);
+    TEchoArea* AreaAt(int row) const;
+    /// Repaints every row (descriptions arrived, new-message counts changed).
+    void RefreshRows();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    TAreaTicks m_ticks;
+};
+
+class CEchoListDelegate : public QStyledItemDelegate {
+public:
+    CEchoListDelegate(const CEchoListModel& model, bool checkBoxes, QObject* parent);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const CEchoListModel& m_model;
+    bool m_checkBoxes;
+};
+
+class CEchoList : public QTableView {
+    Q_OBJECT
+public:
+    /// A list of the areas of the settings record; with `checkBoxes` each row has a tick box.
+    explicit CEchoList(bool checkBoxes, QWidget* parent = nullptr);
+
+    CEchoListModel& Model() { return m_model; }
+    int RowCount() const { return m_model.rowCount(); }
+    /// The first selected row, -1 when none is.
+    int SelectedRow() const;
+    /// The area of the first selected row, or null.
+    TEchoArea* SelectedArea() const;
+    /// Clears the selection, then selects and focuses `row` and scrolls it into view.
+    void SelectOnly(int row);
+    /// Removes the selection (the current area is left).
+    void ClearSelected();
+    int RowsPerPage() const;
+    /// The text shown over an empty list (the hint how to configure a tosser); "" for none.
+    void SetEmptyHint(const QString& hint);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CEchoListModel m_model;
+    bool m_checkBoxes;
+    QString m_emptyHint;
+};

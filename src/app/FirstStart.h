@@ -1,0 +1,11 @@
+// A new program directory gets the strings file and the standard templates shipped with the
+// program, so that message boxes and new messages have their texts from the first start on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// Copies the shipped lorvanta.str and each shipped standard template into `programDir` where
+/// that file is missing. Existing files are never touched. Returns the files that were missing
+/// and could not be written.
+std::vector<std::string> InstallShippedFiles(const std::string& programDir);

@@ -1,0 +1,130 @@
+// Start-up and the application-wide event hooks.
+
+#include "app/LorvantaApp.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/FirstStart.h"
+#include "app/MainFrame.h"
+#include "app/ProgramSettings.h"
+#include "app/SplashWnd.h"
+#include "config/AreaDescriptions.h"
+#include "config/Settings.h"
+#include "config/TosserConfig.h"
+#include "msgbase/MsgBase.h"
+
+namespace {
+
+// The signal handler only writes a byte into this pair; the event loop reads it.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+CLorvantaApp::CLorvantaApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    uint16_t record[5] = {2, 2, 0, 0, 0};
+    MbStartup(record);
+    setApplicationName(QStringLiteral("Lorvanta"));
+    setQuitOnLastWindowClosed(true);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+        ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+        m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+        connect(m_signalNotifier, &QSocketNotifier::activated, this, &CLorvantaApp::OnTerminationSignal);
+        struct sigaction action = {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+}
+
+CLorvantaApp::~CLorvantaApp()
+{
+    delete m_mainFrame.data();
+    // Every base is closed here, while the process is whole, not by exit hooks.
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    for (int& fd : g_signalPipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+bool CLorvantaApp::SplashEnabled(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString a = arguments[i];
+        if (a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('-')))
+            a.remove(0, 1);
+        if (a.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0 ||
+            a.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return true;
+}
+
+bool CLorvantaApp::InitInstance()
+{
+    const std::string programDir = ProgramDirectory();
+    InstallShippedFiles(programDir);
+    if (SplashEnabled(arguments()))
+        CSplashWnd::ShowSplashScreen();
+    LoadProgramSettings(programDir);
+
+    m_mainFrame = new CMainFrame;
+    m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
+    // The session ends with the main window, whatever other window (the splash) is still up.
+    connect(m_mainFrame, &QObject::destroyed, this, &QCoreApplication::quit);
+    SetHelpFilePath(HelpPathFor(applicationFilePath()));
+    m_mainFrame->showMaximized();
+    m_mainFrame->repaint();
+    // A signal that came while starting up closes the window once the event loop runs.
+    if (m_closeRequested)
+        QMetaObject::invokeMethod(m_mainFrame, &QWidget::close, Qt::QueuedConnection);
+    return true;
+}
+
+bool CLorvantaApp::notify(QObject* receiver, QEvent* event)
+{
+    if (CSplashWnd::Current()) {
+        const QEvent::Type type = event->type();
+        bool dismiss = type == QEvent::KeyPress;
+        if (type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) {
+            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            dismiss = button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+        }
+        if (dismiss) {
+            CSplashWnd::HideSplashScreen();
+            return true;
+        }
+    }
+    return QApplication::notify(receiver, event);
+}
+
+void CLorvantaApp::OnTerminationSignal()
+{
+    char buffer[16];
+    [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], buffer, sizeof buffer);
+    if (m_mainFrame)
+        m_mainFrame->close();
+    else
+        m_closeRequested = true;
+}
+
+CMainFrame* CLorvantaApp::MainFrame() const { return m_mainFrame.data(); }

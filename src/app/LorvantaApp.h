@@ -1,0 +1,34 @@
+// The application object: it starts the message base layer when it is built, and InitInstance
+// runs the start-up in its order (shipped files, splash, settings and areas, main window). While
+// the splash is up, the first key or mouse press only takes it away. SIGTERM and SIGINT close the
+// main window as its close box does, so a session's logout keeps the last-read marks and settings.
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+
+class CMainFrame;
+class QSocketNotifier;
+
+class CLorvantaApp : public QApplication {
+    Q_OBJECT
+public:
+    CLorvantaApp(int& argc, char** argv);
+    ~CLorvantaApp() override;
+
+    /// Runs the start-up; true when the main window is up.
+    bool InitInstance();
+    CMainFrame* MainFrame() const;
+
+    /// False when the command line carries /Embedding or /Automation (or -Embedding ...).
+    static bool SplashEnabled(const QStringList& arguments);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void OnTerminationSignal();
+
+    QPointer<CMainFrame> m_mainFrame;
+    QSocketNotifier* m_signalNotifier = nullptr;
+    bool m_closeRequested = false;  // a signal came before the main window was up
+};

@@ -1,0 +1,81 @@
+// Frame-level commands.
+
+#include "app/MainCommands.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/ChildSplitter.h"
+#include "app/ChildWnd.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/MsgList.h"
+#include "app/ProgramSettings.h"
+
+bool CMainCommands::OnCommand(unsigned id)
+{
+    switch (id) {
+    case cmd::kToolBar: m_frame.ToolBar()->setVisible(!m_frame.ToolBar()->isVisible()); return true;
+    case cmd::kStatusBar: m_frame.statusBar()->setVisible(!m_frame.statusBar()->isVisible()); return true;
+    case cmd::kExit: m_frame.close(); return true;
+    case cmd::kRescan: Rescan(); return true;
+    case cmd::kHelpContents:
+    case cmd::kHelpIndex:
+    case cmd::kHelpUsing:
+    case cmd::kContextHelp:
+    case cmd::kHelp: ShowHelp(); return true;
+    case cmd::kGoChain: {
+        const int number = m_frame.ChainList()->currentData().toInt();
+        if (number > 0)
+            m_frame.ChildWnd()->Splitter()->ShowMessage(number - 1, true);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CMainCommands::OnUpdateCommand(framework::TCmdUI& ui)
+{
+    switch (ui.id) {
+    case cmd::kToolBar: ui.SetCheck(m_frame.ToolBar()->isVisible()); return true;
+    case cmd::kStatusBar: ui.SetCheck(m_frame.statusBar()->isVisible()); return true;
+    case cmd::kExit:
+    case cmd::kRescan:
+    case cmd::kHelpContents:
+    case cmd::kHelpIndex:
+    case cmd::kHelpUsing:
+    case cmd::kContextHelp:
+    case cmd::kHelp: ui.enabled = true; return true;
+    case cmd::kGoChain: ui.enabled = m_frame.ChainList()->count() > 0; return true;
+    default: return false;
+    }
+}
+
+void CMainCommands::Rescan()
+{
+    // The rescan replaces every area object: keep the reading position of the current one, and
+    // let the message list forget it before it goes.
+    CChildSplitter* splitter = m_frame.ChildWnd()->Splitter();
+    splitter->SaveLastRead();
+    splitter->MsgList()->Model().SetArea(nullptr);
+    RescanAreas();
+    m_frame.RefreshAreaList();
+}
+
+void CMainCommands::ShowHelp()
+{
+    const QString chm = HelpFilePath();
+    QString target = chm;
+    if (!QFileInfo::exists(chm)) {
+        const QString manual = QDir(QCoreApplication::applicationDirPath())
+                                   .absoluteFilePath(QStringLiteral("../share/lorvanta/manual/index.html"));
+        if (QFileInfo::exists(manual))
+            target = manual;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}

@@ -1,0 +1,398 @@
+// The main window.
+
+#include "app/MainFrame.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdio>
+#include <vector>
+
+#include "app/ChildSplitter.h"
+#include "app/ChildWnd.h"
+#include "app/CommandIds.h"
+#include "app/EchoList.h"
+#include "app/Images.h"
+#include "app/MainCommands.h"
+#include "app/MainMenu.h"
+#include "app/MsgList.h"
+#include "app/MsgViewer.h"
+#include "app/ProgramSettings.h"
+#include "config/AreaGroups.h"
+#include "config/MessageStrings.h"
+#include "config/Settings.h"
+#include "framework/CommandMenu.h"
+#include "framework/MessageBox.h"
+#include "framework/VirtualKeyMap.h"
+#include "framework/WidgetText.h"
+#include "model/EchoArea.h"
+#include "model/EchoMessage.h"
+#include "textview/TextWnd.h"
+#include "xpbars/FlatStyle.h"
+
+namespace {
+
+// The tool bar's buttons in order; 0 is a separator, the second of the three separators holds
+// the reply-chain box.
+constexpr unsigned kToolButtons[11] = {cmd::kNewMessage, cmd::kReplyOther, cmd::kReply,
+                                       cmd::kDelete,     cmd::kForward,    0,
+                                       0,                0,                cmd::kAbout,
+                                       cmd::kHelpContents, cmd::kGoChain};
+
+struct ToolButtonText {
+    unsigned id;
+    const char16_t* text;
+    const char* image;
+};
+constexpr ToolButtonText kToolTexts[] = {
+    {cmd::kNewMessage, u"Новое", "new"},          {cmd::kReplyOther, u"Ответ в другую область", "replyother"},
+    {cmd::kReply, u"Ответ", "reply"},             {cmd::kDelete, u"Удалить", "delete"},
+    {cmd::kForward, u"Переслать", "forward"},     {cmd::kAbout, u"О программе", "about"},
+    {cmd::kHelpContents, u"Содержание", "help"},  {cmd::kGoChain, u"Перейти", "go"},
+};
+
+// Whether a lock key's light is on, from the kernel's LED class (readable without privileges
+// on most systems); false when it cannot be told.
+bool LockLightOn(const char* name)
+{
+    const QString pattern = QStringLiteral("/sys/class/leds");
+    QDir dir(pattern);
+    const QStringList entries = dir.entryList({QStringLiteral("*::%1").arg(QLatin1String(name))}, QDir::AllEntries);
+    for (const QString& entry : entries) {
+        QFile file(dir.absoluteFilePath(entry + QStringLiteral("/brightness")));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed() != "0")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CMainFrame::CChainList::CChainList(QWidget* parent) : QComboBox(parent)
+{
+    setObjectName(QStringLiteral("chainList"));
+    setEditable(false);
+    setFont(QApplication::font());
+    setMaxVisibleItems(8);
+}
+
+std::optional<uint16_t> CMainFrame::CChainList::TranslateKey(uint16_t vk, uint16_t mods, const QWidget*) const
+{
+    if (std::optional<uint16_t> command = MatchMainKeys(vk, mods))
+        return command;
+    return MatchNavigationKeys(vk, mods);
+}
+
+CMainFrame::CMainFrame() : m_commands(std::make_unique<CMainCommands>(*this))
+{
+    setObjectName(QStringLiteral("id128"));
+    setWindowTitle(QStringLiteral("Lorvanta"));
+    setWindowIcon(ProgramIcon());
+    if (GlobalSettings().coolActive)
+        m_flatStyle = CreateFlatStyle(this);
+
+    CreateMenuBar();
+    m_childWnd = new CChildWnd(this, this);
+    setCentralWidget(m_childWnd);
+    CreateToolBar();
+    CreateStatusBar();
+    BuildTemplateMenu();
+
+    CEchoList* echoList = m_childWnd->Splitter()->EchoList();
+    echoList->SetEmptyHint(AreaListHint());
+    connect(m_childWnd->Splitter(), &CChildSplitter::popupCommand, this, [this](unsigned id) { SendCommand(id); });
+
+    m_idle = new QTimer(this);
+    m_idle->setInterval(250);
+    connect(m_idle, &QTimer::timeout, this, [this] {
+        UpdateToolBar();
+        UpdateLockIndicators();
+        ApplyDescriptions();
+    });
+    m_idle->start();
+    UpdateToolBar();
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame()
+{
+    qApp->removeEventFilter(this);
+    m_idle->stop();
+    // The panes go first: leaving the current area stores its last-read mark.
+    delete m_childWnd;
+    m_childWnd = nullptr;
+    const TSettingsSaveResult saved = SaveProgramSettings();
+    for (const std::string& file : saved.failedFiles)
+        std::fprintf(stderr, "lorvanta: could not write %s\n", file.c_str());
+}
+
+void CMainFrame::CreateMenuBar()
+{
+    if (m_flatStyle) {
+        m_menuBar = new QMenuBar(this);
+        m_menuBar->setObjectName(QStringLiteral("id59398"));
+        m_menuBar->setStyle(m_flatStyle);
+        setMenuBar(m_menuBar);
+    } else {
+        m_menuBar = menuBar();
+    }
+    BuildMainMenu(m_menuBar);
+    connect(m_menuBar, &QMenuBar::triggered, this, [this](QAction* action) {
+        if (unsigned id = framework::CommandIdOf(action))
+            SendCommand(id);
+    });
+    const QList<QMenu*> menus = m_menuBar->findChildren<QMenu*>();
+    for (QMenu* menu : menus) {
+        if (m_flatStyle)
+            menu->setStyle(m_flatStyle);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+    }
+    // The code pages carry a radio mark.
+    if (QMenu* codePages = m_menuBar->findChild<QMenu*>(QStringLiteral("menuCodePages"))) {
+        auto* group = new QActionGroup(codePages);
+        group->setExclusive(true);
+        for (QAction* action : codePages->actions())
+            group->addAction(action);
+    }
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_toolBar = new QToolBar(QStringLiteral("Инструменты"), this);
+    m_toolBar->setObjectName(QStringLiteral("id59392"));
+    m_toolBar->setMovable(true);
+    m_toolBar->setFloatable(true);
+    m_toolBar->setIconSize(QSize(16, 15));
+    if (m_flatStyle)
+        m_toolBar->setStyle(m_flatStyle);
+    int separators = 0;
+    for (unsigned id : kToolButtons) {
+        if (id == 0) {
+            if (++separators == 2) {
+                m_chainList = new CChainList(m_toolBar);
+                m_chainList->setFixedWidth(80);
+                m_toolBar->addWidget(m_chainList);
+            } else {
+                m_toolBar->addSeparator();
+            }
+            continue;
+        }
+        for (const ToolButtonText& t : kToolTexts) {
+            if (t.id != id)
+                continue;
+            QAction* action = framework::MakeCommandAction(m_toolBar, id, QString::fromUtf16(t.text));
+            action->setIcon(ToolBarIcon(t.image));
+            m_toolBar->addAction(action);
+        }
+    }
+    connect(m_toolBar, &QToolBar::actionTriggered, this, [this](QAction* action) {
+        if (unsigned id = framework::CommandIdOf(action))
+            SendCommand(id);
+    });
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("id59393"));
+    if (m_flatStyle)
+        m_statusBar->setStyle(m_flatStyle);
+    auto* ready = new QLabel(QStringLiteral("Готово"), m_statusBar);
+    ready->setObjectName(QStringLiteral("paneMessage"));
+    m_statusBar->addWidget(ready, 1);
+    const char* const names[3] = {"CAP", "NUM", "SCRL"};
+    for (int i = 0; i < 3; ++i) {
+        m_lockLabels[i] = new QLabel(m_statusBar);
+        m_lockLabels[i]->setObjectName(QStringLiteral("pane%1").arg(QLatin1String(names[i])));
+        m_lockLabels[i]->setMinimumWidth(m_lockLabels[i]->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+        m_lockLabels[i]->setAlignment(Qt::AlignCenter);
+        m_statusBar->addPermanentWidget(m_lockLabels[i]);
+    }
+    setStatusBar(m_statusBar);
+    UpdateLockIndicators();
+}
+
+void CMainFrame::UpdateLockIndicators()
+{
+    static const char* const leds[3] = {"capslock", "numlock", "scrolllock"};
+    static const char* const texts[3] = {"CAP", "NUM", "SCRL"};
+    for (int i = 0; i < 3; ++i)
+        m_lockLabels[i]->setText(LockLightOn(leds[i]) ? QLatin1String(texts[i]) : QString());
+}
+
+void CMainFrame::ApplyDescriptions()
+{
+    if (ApplyAreaDescriptions())
+        m_childWnd->Splitter()->EchoList()->Model().RefreshRows();
+}
+
+framework::TCmdUI CMainFrame::CommandState(unsigned id)
+{
+    framework::TCmdUI ui;
+    ui.id = id;
+    if (!OnUpdateCommand(ui))
+        ui.enabled = false;
+    return ui;
+}
+
+bool CMainFrame::SendCommand(unsigned id)
+{
+    if (!CommandState(id).enabled)
+        return false;
+    return OnCommand(id);
+}
+
+bool CMainFrame::OnCommand(unsigned id)
+{
+    return (m_childWnd && m_childWnd->OnCommand(id)) || m_commands->OnCommand(id);
+}
+
+bool CMainFrame::OnUpdateCommand(framework::TCmdUI& ui)
+{
+    return (m_childWnd && m_childWnd->OnUpdateCommand(ui)) || m_commands->OnUpdateCommand(ui);
+}
+
+void CMainFrame::UpdateMenu(QMenu* menu)
+{
+    framework::ApplyCommandStates(menu->actions(), [this](framework::TCmdUI& ui) { ui = CommandState(ui.id); });
+}
+
+void CMainFrame::UpdateToolBar()
+{
+    framework::ApplyCommandStates(m_toolBar->actions(), [this](framework::TCmdUI& ui) { ui = CommandState(ui.id); });
+}
+
+void CMainFrame::BuildTemplateMenu()
+{
+    for (QAction* top : m_menuBar->actions())
+        if (top->menu())
+            ApplyKeyTexts(top->menu());
+    QMenu* templates = TemplateSubmenu(m_menuBar);
+    if (!templates)
+        return;
+    templates->clear();
+    const std::vector<TTemplate>& list = GlobalSettings().templates;
+    for (size_t j = kStandardTemplateCount; j < list.size() && cmd::kTemplateFirst + j <= cmd::kTemplateLast; ++j)
+        framework::AddCommand(templates, unsigned(cmd::kTemplateFirst + j), framework::FromAnsi(list[j].name));
+    templates->menuAction()->setEnabled(list.size() >= 7);
+}
+
+void CMainFrame::FillChainList(const TEchoMessage* message, TEchoArea* area)
+{
+    m_chainList->clear();
+    if (message && area) {
+        const uint32_t parent = message->header.replyTo ? MbIdToNumber(area->Base(), message->header.replyTo, kIdExact) : 0;
+        if (parent > 0)
+            m_chainList->addItem(QStringLiteral("< %1").arg(parent), int(parent));
+        std::vector<uint32_t> replies;
+        area->CollectReplies(message->header, replies);
+        for (uint32_t id : replies) {
+            const uint32_t number = MbIdToNumber(area->Base(), id, kIdExact);
+            if (number > 0)
+                m_chainList->addItem(QStringLiteral("> %1").arg(number), int(number));
+        }
+    }
+    m_chainList->setCurrentIndex(0);
+    UpdateToolBar();
+}
+
+void CMainFrame::SetAreaTitle(const std::string& tag)
+{
+    setWindowTitle(QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag)));
+}
+
+void CMainFrame::RefreshAreaList()
+{
+    CChildSplitter* splitter = m_childWnd->Splitter();
+    CEchoList* echoList = splitter->EchoList();
+    const int n = int(GlobalSettings().AreaCount());
+    int row = echoList->SelectedRow();
+    if (row >= n)
+        row = n - 1;
+    splitter->SetArea(row);
+    echoList->Model().SetItemCount(n);
+    echoList->SetEmptyHint(AreaListHint());
+    if (row >= 0)
+        echoList->SelectOnly(row);
+    m_childWnd->RefreshViewer();
+}
+
+void CMainFrame::SettingsChanged(int kind, unsigned flags)
+{
+    CChildSplitter* splitter = m_childWnd->Splitter();
+    switch (kind) {
+    case settings_kind::kInterface:
+        if (flags & 1) {
+            SortAreas(GlobalSettings());
+            RefreshAreaList();
+        }
+        if (flags & 4)
+            m_childWnd->Viewer()->TextWnd()->viewport()->update();
+        if (flags & 8)
+            splitter->MsgList()->viewport()->update();
+        if (flags & 2)
+            framework::ShowMessageBox(this, GlobalMessageStrings().Text("COOLCHANGE"));
+        break;
+    case settings_kind::kAreas: RefreshAreaList(); break;
+    case settings_kind::kPaths:
+        if (flags & 1) {
+            RereadAreaDescriptions();
+            splitter->EchoList()->viewport()->update();
+        }
+        if (flags & 2)
+            m_commands->Rescan();
+        break;
+    case settings_kind::kEditor:
+        m_childWnd->Viewer()->ApplyEditorSettings();
+        m_childWnd->RefreshViewer();
+        break;
+    case settings_kind::kTemplates: BuildTemplateMenu(); break;
+    case settings_kind::kKeyboard:
+        for (QAction* top : m_menuBar->actions())
+            if (top->menu())
+                ApplyKeyTexts(top->menu());
+        break;
+    default: break;
+    }
+}
+
+void CMainFrame::focusInEvent(QFocusEvent* event)
+{
+    QMainWindow::focusInEvent(event);
+    if (m_childWnd)
+        m_childWnd->setFocus();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || widget != QApplication::focusWidget())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const uint16_t vk = framework::VirtualKeyOf(*key);
+    if (vk == 0)
+        return false;
+    const std::optional<uint16_t> command = RouteKey(widget, this, vk, framework::ModifierBitsOf(key->modifiers()));
+    if (!command)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        // Keep the key from the menu bar's mnemonics; it arrives as a key press next.
+        key->accept();
+        return true;
+    }
+    SendCommand(*command);
+    return true;
+}

@@ -1,0 +1,85 @@
+// The main window: menu 128, the tool bar with the reply-chain box, the status bar and the two
+// splitters with the area list, the message list and the viewer. It routes every command first
+// through the panes (see ChildWnd.h), then to its own command handler, and matches the key
+// bindings before a key reaches its widget.
+#pragma once
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <memory>
+
+#include "app/KeyTableHost.h"
+#include "app/ReadingHost.h"
+#include "framework/CommandTarget.h"
+
+class CChildWnd;
+class CMainCommands;
+class QLabel;
+class QMenuBar;
+class QStatusBar;
+class QStyle;
+class QToolBar;
+class QTimer;
+
+class CMainFrame : public QMainWindow, public framework::CCommandTarget, public IReadingHost {
+    Q_OBJECT
+public:
+    /// The reply-chain box of the tool bar: "< n" for the parent, "> n" for each reply, the item
+    /// data being the message number.
+    class CChainList : public QComboBox, public IKeyTableHost {
+    public:
+        explicit CChainList(QWidget* parent);
+        std::optional<uint16_t> TranslateKey(uint16_t vk, uint16_t mods, const QWidget* focus) const override;
+    };
+
+    CMainFrame();
+    /// Writes the settings back (after the panes stored the last-read mark).
+    ~CMainFrame() override;
+
+    /// Sends command `id` along the routing chain, unless its update handler disables it (or no
+    /// target knows it). True when a target carried it out.
+    bool SendCommand(unsigned id);
+    /// The state of command `id` as the routing chain reports it; disabled when no target knows it.
+    framework::TCmdUI CommandState(unsigned id);
+
+    /// Applies a changed setting (the settings pages call this).
+    void SettingsChanged(int kind, unsigned flags);
+    /// After the area list changed: re-counts the area list and keeps the selection.
+    void RefreshAreaList();
+    /// Rebuilds "Новое по шаблону" and writes the key texts into the menu.
+    void BuildTemplateMenu();
+
+    void FillChainList(const TEchoMessage* message, TEchoArea* area) override;
+    void SetAreaTitle(const std::string& tag) override;
+
+    CChildWnd* ChildWnd() const { return m_childWnd; }
+    CChainList* ChainList() const { return m_chainList; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QMenuBar* MainMenuBar() const { return m_menuBar; }
+
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(framework::TCmdUI& ui) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void CreateMenuBar();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void UpdateToolBar();
+    void UpdateMenu(class QMenu* menu);
+    void UpdateLockIndicators();
+    void ApplyDescriptions();
+
+    QStyle* m_flatStyle = nullptr;  // the flat look, when it is on
+    CChainList* m_chainList = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    CChildWnd* m_childWnd = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QStatusBar* m_statusBar = nullptr;
+    QLabel* m_lockLabels[3] = {};
+    QTimer* m_idle = nullptr;
+    std::unique_ptr<CMainCommands> m_commands;
+};

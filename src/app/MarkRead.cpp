@@ -1,0 +1,36 @@
+// Mark-read-on-show and the read confirmation.
+
+#include "app/MarkRead.h"
+
+#include <algorithm>
+
+#include "compose/ComposeSettings.h"
+#include "compose/MessageFactory.h"
+#include "config/AreaGroups.h"
+#include "config/Settings.h"
+#include "model/EchoArea.h"
+#include "model/EchoMessage.h"
+
+TMarkReadResult MarkReadOnShow(TEchoMessage& message, TEchoArea& area, const TSettings& settings,
+                               const TMessageStrings& strings)
+{
+    TMarkReadResult result;
+    MbHeader& h = message.header;
+    if (area.ReadMark(h))
+        return result;
+    const bool fromUs = std::find(settings.addresses.begin(), settings.addresses.end(), h.origAddr) !=
+                        settings.addresses.end();
+    if (fromUs && (h.attributes & kAttrLoc) && h.origAddr == h.destAddr)
+        h.attributes |= kAttrRcd;
+    area.SetReadMark(h, true);
+    result.marked = true;
+    result.headerWritten = area.WriteHeader(message.number, h);
+
+    if (h.attributes & kAttrRrq) {
+        const TComposeEnv env = ComposeEnvOf(settings, strings);
+        std::unique_ptr<TEchoMessage> confirm = ReadConfirmation(area, GroupOf(area, settings), message, env);
+        if (confirm)
+            result.confirmationSaved = confirm->Save(&area, true, settings.kludgeDefaults);
+    }
+    return result;
+}

@@ -1,0 +1,117 @@
+// Rows of the message list, read on demand.
+
+#include "app/MsgListModel.h"
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "app/MsgListCells.h"
+#include "charset/CodePages.h"
+#include "framework/WidgetText.h"
+#include "model/EchoArea.h"
+#include "model/EchoMessage.h"
+
+namespace {
+
+// A header field for display; the field need not end in NUL.
+template <size_t N>
+QString Stored(const char (&field)[N])
+{
+    return framework::FromCodePage(std::string_view(field, strnlen(field, N)), charset::kCp866);
+}
+
+}  // namespace
+
+CMsgListModel::CMsgListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void CMsgListModel::SetArea(TEchoArea* area)
+{
+    beginResetModel();
+    m_area = area;
+    m_count = area ? int(std::min<uint32_t>(area->MessageCount(), uint32_t(INT32_MAX))) : 0;
+    for (Slot& slot : m_cache)
+        slot.row = -1;
+    endResetModel();
+}
+
+void CMsgListModel::SetItemCount(int count)
+{
+    for (Slot& slot : m_cache)
+        slot.row = -1;
+    if (count > m_count) {
+        beginInsertRows({}, m_count, count - 1);
+        m_count = count;
+        endInsertRows();
+    } else if (count < m_count) {
+        beginRemoveRows({}, count, m_count - 1);
+        m_count = count;
+        endRemoveRows();
+    }
+    if (m_count > 0)
+        emit dataChanged(index(0, 0), index(m_count - 1, kColumnCount - 1));
+}
+
+void CMsgListModel::InvalidateRow(int row)
+{
+    Slot& slot = m_cache[size_t(row) % kCacheSlots];
+    if (slot.row == row)
+        slot.row = -1;
+    if (row >= 0 && row < m_count)
+        emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+}
+
+const TMsgRow& CMsgListModel::Row(int row, bool withSize) const
+{
+    Slot& slot = m_cache[size_t(row) % kCacheSlots];
+    if (slot.row != row) {
+        slot.row = row;
+        slot.data = TMsgRow{};
+        if (m_area) {
+            slot.data.header = m_area->ReadHeader(uint32_t(row) + 1);
+            slot.data.read = m_area->ReadMark(slot.data.header);
+            ++m_headerReads;
+        }
+    }
+    if (withSize && !slot.data.sizeKnown && m_area) {
+        std::unique_ptr<TEchoMessage> msg = m_area->OpenMessage(uint32_t(row) + 1);
+        ++m_messageReads;
+        slot.data.sizeKnown = true;
+        slot.data.readable = msg != nullptr;
+        slot.data.bodyLength = msg ? msg->body.size() : 0;
+    }
+    return slot.data;
+}
+
+int CMsgListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
+
+int CMsgListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant CMsgListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_count)
+        return {};
+    const int column = index.column();
+    const TMsgRow& row = Row(index.row(), column == kSize);
+    switch (column) {
+    case kNumber: return QString::number(index.row() + 1);
+    case kFrom: return Stored(row.header.fromName);
+    case kTo: return Stored(row.header.toName);
+    case kSubject: return Stored(row.header.subject);
+    case kSize: return QString::fromLatin1(SizeCellText(row.bodyLength, row.readable));
+    case kWritten: return QString::fromLatin1(StampCellText(row.header.written));
+    case kArrived: return QString::fromLatin1(StampCellText(row.header.arrived));
+    default: return {};
+    }
+}
+
+QVariant CMsgListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char16_t* const kTitles[kColumnCount] = {u"№",      u"От",        u"Кому",    u"Тема",
+                                                          u"Размер", u"Написано", u"Получено"};
+    if (section < 0 || section >= kColumnCount)
+        return {};
+    return QString::fromUtf16(kTitles[section]);
+}

@@ -1,0 +1,64 @@
+// The message list as an owner-data model: it holds the current area and its item count, nothing
+// of the messages. Each painted row asks the area for its header (and, for the size column, for
+// the whole message) through a small cache of recently painted rows, so an area of any size opens
+// at once and scrolling costs only the rows that come into view.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <array>
+#include <cstdint>
+
+#include "msgbase/MsgBase.h"
+
+class TEchoArea;
+
+/// What one row shows, read from the area when the row is first painted.
+struct TMsgRow {
+    MbHeader header{};
+    bool read = false;
+    bool sizeKnown = false;   ///< bodyLength and readable have been read
+    bool readable = false;    ///< the whole message could be read
+    uint64_t bodyLength = 0;
+};
+
+class CMsgListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { kNumber, kFrom, kTo, kSubject, kSize, kWritten, kArrived, kColumnCount };
+
+    explicit CMsgListModel(QObject* parent = nullptr);
+
+    /// Makes `area` current (or none) with its message count as the item count; forgets every
+    /// cached row.
+    void SetArea(TEchoArea* area);
+    TEchoArea* Area() const { return m_area; }
+    /// Sets the item count (rows are added or removed at the end); forgets every cached row.
+    void SetItemCount(int count);
+    /// Forgets the cached row so that it is read again when painted.
+    void InvalidateRow(int row);
+
+    /// Row `row` (message row+1) with its header; the size is read only with `withSize`.
+    const TMsgRow& Row(int row, bool withSize = false) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    /// Headers and whole messages read so far (for measurements).
+    uint64_t HeaderReads() const { return m_headerReads; }
+    uint64_t MessageReads() const { return m_messageReads; }
+
+private:
+    struct Slot {
+        int row = -1;
+        TMsgRow data;
+    };
+    static constexpr size_t kCacheSlots = 256;
+
+    TEchoArea* m_area = nullptr;
+    int m_count = 0;
+    mutable std::array<Slot, kCacheSlots> m_cache{};
+    mutable uint64_t m_headerReads = 0;
+    mutable uint64_t m_messageReads = 0;
+};

@@ -1,0 +1,178 @@
+// The viewer's header and text.
+
+#include "app/MsgViewer.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstring>
+
+#include "charset/CodePages.h"
+#include "charset/Recode.h"
+#include "config/Settings.h"
+#include "framework/WidgetText.h"
+#include "model/EchoArea.h"
+#include "model/EchoMessage.h"
+#include "textview/TextWnd.h"
+
+namespace {
+
+template <size_t N>
+std::string Field(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
+
+std::string WithAddress(const std::string& name, const TFidoAddr& a)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, " (%d:%d/%d.%d)", a.zone, a.net, a.node, a.point);
+    return name + text;
+}
+
+QString Shown(const std::string& stored) { return framework::FromCodePage(stored, charset::kCp866); }
+
+QLineEdit* AddField(QGridLayout* grid, int row, const QString& label, int id, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    edit->setObjectName(QStringLiteral("id%1").arg(id));
+    auto* caption = new QLabel(label, parent);
+    caption->setBuddy(edit);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+}  // namespace
+
+CMsgViewDialog::CMsgViewDialog(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("id294"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(2);
+    m_from = AddField(grid, 0, QStringLiteral("От:"), 1002, this);
+    m_to = AddField(grid, 1, QStringLiteral("Кому:"), 1005, this);
+    m_subject = AddField(grid, 2, QStringLiteral("Тема:"), 1104, this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void CMsgViewDialog::SetFields(const QString& from, const QString& to, const QString& subject)
+{
+    m_from->setText(from);
+    m_to->setText(to);
+    m_subject->setText(subject);
+    for (QLineEdit* edit : {m_from, m_to, m_subject})
+        edit->setCursorPosition(0);
+}
+
+std::optional<uint16_t> CMsgViewDialog::TranslateKey(uint16_t vk, uint16_t mods, const QWidget*) const
+{
+    return MatchNavigationKeys(vk, mods);
+}
+
+CMsgViewer::CMsgViewer(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("msgViewer"));
+    m_header = new CMsgViewDialog(this);
+    m_buffer.ResetToEmpty();
+    m_buffer.SetReadOnly(true);
+    const TSettings& settings = GlobalSettings();
+    m_text = new CTextWnd(settings.editor, settings.editColors, this);
+    m_text->setObjectName(QStringLiteral("viewerText"));
+    m_text->AttachBuffer(&m_buffer);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_text, 1);
+}
+
+CMsgViewer::~CMsgViewer()
+{
+    m_text->DetachBuffer();
+}
+
+void CMsgViewer::ShowMessage(const TEchoMessage* message, bool showKludges, bool showHidden)
+{
+    std::string text;
+    if (!message) {
+        m_header->SetFields({}, {}, {});
+    } else {
+        const MbHeader& h = message->header;
+        const std::string from = WithAddress(Field(h.fromName), h.origAddr);
+        const bool echo = message->area && message->area->IsEchoBase();
+        const std::string to = echo ? Field(h.toName) : WithAddress(Field(h.toName), h.destAddr);
+        m_header->SetFields(Shown(from), Shown(to), Shown(Field(h.subject)));
+
+        const TSettings& settings = GlobalSettings();
+        const std::string kludges = message->KludgeText();
+        charset::TViewerSource source;
+        source.kludges = kludges;
+        source.body = message->body;
+        source.tail = message->tail;
+        source.showKludges = showKludges;
+        source.showHidden = showHidden;
+        text = charset::ViewerText(source, settings.charset, settings.editor.useDos);
+        // The buffer takes terminated text; a NUL inside a damaged message would cut it short.
+        for (char& c : text)
+            if (c == '\0')
+                c = ' ';
+    }
+    m_buffer.SetReadOnly(false);
+    m_buffer.ResetToEmpty();
+    if (!text.empty()) {
+        int endLine = 0;
+        int endChar = 0;
+        m_buffer.InsertText(nullptr, 0, 0, text.c_str(), endLine, endChar);
+    }
+    m_buffer.ClearUndo();
+    m_buffer.SetModified(false);
+    m_buffer.SetReadOnly(true);
+    m_text->RecalcLayout();
+    m_text->MoveCaretTo(TextPos(0, 0));
+    m_text->ScrollTopToRow(0);
+    m_text->viewport()->update();
+}
+
+std::string CMsgViewer::Text() const
+{
+    std::string out;
+    const int last = m_buffer.GetLineCount() - 1;
+    if (last >= 0)
+        m_buffer.GetText(0, 0, last, m_buffer.GetLineLength(last), out, "\r\n");
+    return out;
+}
+
+void CMsgViewer::ApplyEditorSettings()
+{
+    const TSettings& settings = GlobalSettings();
+    m_text->ApplyEditorSettings(settings.editor);
+    m_text->SetColours(settings.editColors);
+    m_text->viewport()->update();
+}
+
+bool CMsgViewer::OnCommand(unsigned id)
+{
+    const int codePage = charset::CodePageOfCommand(id);
+    if (codePage < 0)
+        return false;
+    GlobalSettings().charset = codePage;
+    emit codePageChanged();
+    m_text->RecalcLayout();
+    m_text->viewport()->update();
+    return true;
+}
+
+bool CMsgViewer::OnUpdateCommand(framework::TCmdUI& ui)
+{
+    const int codePage = charset::CodePageOfCommand(ui.id);
+    if (codePage < 0)
+        return false;
+    ui.enabled = true;
+    ui.SetRadio(charset::NormalizeCodePage(GlobalSettings().charset) == codePage);
+    return true;
+}

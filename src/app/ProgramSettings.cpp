@@ -1,0 +1,122 @@
+// Start-up load and exit save of the settings record.
+
+#include "app/ProgramSettings.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "config/AreaDescriptions.h"
+#include "config/AreaGroups.h"
+#include "config/KeyBindingTables.h"
+#include "framework/WidgetText.h"
+#include "model/EchoArea.h"
+
+namespace {
+
+TTosserReadResult g_lastRead;
+QString g_helpPath;
+
+TColorRef ColorRefOf(const QColor& c) { return TColorRef(c.red()) | TColorRef(c.green()) << 8 | TColorRef(c.blue()) << 16; }
+
+TSettingsEnvironment EnvironmentFor(const std::string& programDir)
+{
+    TSettingsEnvironment env;
+    env.programDir = programDir;
+    const QPalette pal = QGuiApplication::palette();
+    env.systemColors.window = ColorRefOf(pal.color(QPalette::Base));
+    env.systemColors.windowText = ColorRefOf(pal.color(QPalette::Text));
+    env.systemColors.highlight = ColorRefOf(pal.color(QPalette::Highlight));
+    env.systemColors.highlightText = ColorRefOf(pal.color(QPalette::HighlightedText));
+    env.fixedFontFace = [](bool) {
+        return framework::ToAnsi(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    };
+    return env;
+}
+
+TTosserReadResult ReadAreas(TSettings& settings)
+{
+    platform::ProfileFile file(settings.iniPath);
+    file.Load();
+    TTosserReadResult result =
+        ReadTosserConfig(settings, settings.tosserPath, settings.tosserType, file, GlobalDescriptionFill());
+    result.areas.clear();
+    SortAreas(settings);
+    g_lastRead = result;
+    return result;
+}
+
+}  // namespace
+
+TProgramStartResult LoadProgramSettings(const std::string& programDir)
+{
+    TProgramStartResult result;
+    TSettings& settings = GlobalSettings();
+    result.settings = LoadSettings(settings, GlobalMessageStrings(), EnvironmentFor(programDir));
+    platform::ProfileFile file(settings.iniPath);
+    file.Load();
+    settings.groups = ReadAreaGroups(file);
+    settings.keys = LoadKeyBindings(file);
+    ReadAreaDescriptions(settings);
+    result.tosser = ReadAreas(settings);
+    return result;
+}
+
+TSettingsSaveResult SaveProgramSettings()
+{
+    const TSettings& settings = GlobalSettings();
+    TSettingsSaveResult result = SaveSettings(settings);
+    platform::ProfileFile file(settings.iniPath);
+    if (file.Load() == platform::ProfileFile::LoadStatus::Unreadable)
+        return result;
+    for (const TEchoAreaPtr& area : settings.areas)
+        area->WriteNewCount(file);
+    WriteAreaGroups(file, settings.groups);
+    SaveKeyBindings(file, settings.keys);
+    if (!file.Save() && result.Ok())
+        result.failedFiles.push_back(settings.iniPath);
+    return result;
+}
+
+TTosserReadResult RescanAreas() { return ReadAreas(GlobalSettings()); }
+
+void RereadAreaDescriptions()
+{
+    TSettings& settings = GlobalSettings();
+    ReadAreaDescriptions(settings);
+    GlobalDescriptionFill().Start(settings);
+}
+
+bool ApplyAreaDescriptions() { return GlobalDescriptionFill().Apply(GlobalSettings()) > 0; }
+
+QString AreaListHint()
+{
+    const TSettings& settings = GlobalSettings();
+    if (g_lastRead.status == TosserReadStatus::NoTosser || settings.tosserPath.empty()) {
+        return QStringLiteral(
+            "Тоссер не настроен, поэтому список областей пуст.\n\n"
+            "Укажите тип тоссера и путь к его конфигурации в lorvanta.ini, раздел [Tosser]:\n"
+            "  Type=0 (Fastecho), 1 (Squish), 2 (HPT) или 3 (areas.bbs)\n"
+            "  Path=полный путь к файлу конфигурации\n"
+            "затем выберите «Сервис - Пересканировать области».");
+    }
+    if (g_lastRead.status == TosserReadStatus::CannotOpen) {
+        return QStringLiteral("Не удалось прочитать конфигурацию тоссера:\n%1\n\n"
+                              "Проверьте путь в lorvanta.ini, раздел [Tosser], ключ Path, "
+                              "затем выберите «Сервис - Пересканировать области».")
+            .arg(QString::fromLocal8Bit(settings.tosserPath.c_str()));
+    }
+    return {};
+}
+
+QString HelpPathFor(const QString& programPath)
+{
+    QString path = programPath + QStringLiteral(".hlp");
+    if (path.size() > 4)
+        path = path.left(path.size() - 3) + QStringLiteral("chm");
+    return path;
+}
+
+void SetHelpFilePath(const QString& path) { g_helpPath = path; }
+
+QString HelpFilePath() { return g_helpPath; }

@@ -1,0 +1,16 @@
+// What the reading panes ask of the main window: the reply-chain box and the window title.
+#pragma once
+
+#include <string>
+
+class TEchoArea;
+class TEchoMessage;
+
+class IReadingHost {
+public:
+    virtual ~IReadingHost() = default;
+    /// Fills the reply-chain box for `message` of `area`; empties it for none.
+    virtual void FillChainList(const TEchoMessage* message, TEchoArea* area) = 0;
+    /// "Lorvanta - <tag>" while an area is current.
+    virtual void SetAreaTitle(const std::string& tag) = 0;
+};

@@ -1,0 +1,656 @@
+// The main window over a small point setup: areas, the message list, the viewer, the read mark
+// and the read confirmation, the navigation commands, key bindings and the saved layout.
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolBar>
+#include <memory>
+
+#include "AppFixture.h"
+#include "app/ChildSplitter.h"
+#include "app/ChildWnd.h"
+#include "app/CommandIds.h"
+#include "app/EchoList.h"
+#include "app/MainFrame.h"
+#include "app/MsgList.h"
+#include "app/MsgViewer.h"
+#include "app/ProgramSettings.h"
+#include "config/AreaDescriptions.h"
+#include "config/Settings.h"
+#include "config/TosserConfig.h"
+#include "framework/CommandMenu.h"
+#include "framework/Splitter.h"
+#include "framework/WidgetText.h"
+#include "model/EchoArea.h"
+#include "model/LastReadMark.h"
+#include "platform/ProfileFile.h"
+#include "textview/TextWnd.h"
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void startsWithAreasAndNoCurrentArea();
+    void appliesTheSavedLayoutAndKeepsItOnResize();
+    void selectingAnAreaShowsItsMessages();
+    void selectsTheLastReadRow_data();
+    void selectsTheLastReadRow();
+    void emptyAreaClearsTheList();
+    void showsHeaderAndText();
+    void togglesKludgesHiddenLinesAndCodePage();
+    void marksReadAndConfirmsOnce();
+    void localMessageToOurselvesGetsReceived();
+    void navigationCommandsAndTheirEnabling();
+    void replyChainBox();
+    void keyBindingsReachTheirCommands();
+    void reboundKeyFromTheSettingsFile();
+    void rescanKeepsTheSelectionInRange();
+    void templateMenu();
+    void storesLastReadAndSplittersAtExit();
+    void flatLookKeepsTheMenuAndBars();
+    void enterOpensTheRow();
+    void sortingAgainKeepsTheRow();
+    void screenshotOfTheDemoSetup();
+
+private:
+    void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false);
+    void Close();
+    int AreaRow(const char* tag) const;
+    void OpenArea(const char* tag);
+    CChildSplitter* Splitter() const { return m_frame->ChildWnd()->Splitter(); }
+    CMsgList* MsgList() const { return Splitter()->MsgList(); }
+    CEchoList* EchoList() const { return Splitter()->EchoList(); }
+    CMsgViewer* Viewer() const { return m_frame->ChildWnd()->Viewer(); }
+    // The viewer's text is in the display code page: CP866 with UseDos, else CP1251.
+    QString ViewerText() const
+    {
+        return framework::FromCodePage(Viewer()->Text(), GlobalSettings().editor.useDos ? 25 : 14);
+    }
+    QString Cell(int row, int column) const
+    {
+        return MsgList()->model()->index(row, column).data(Qt::DisplayRole).toString();
+    }
+
+    std::unique_ptr<TAppFixture> m_fixture;
+    QPointer<CMainFrame> m_frame;
+};
+
+void MainFrameTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool)
+{
+    m_fixture = std::make_unique<TAppFixture>(extraIni, lastRead, cool);
+    LoadProgramSettings(m_fixture->Dir());
+    GlobalDescriptionFill().Wait();
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->resize(1100, 750);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+}
+
+void MainFrameTest::Close()
+{
+    if (m_frame)
+        m_frame->close();
+    QTRY_VERIFY(m_frame.isNull());
+}
+
+void MainFrameTest::cleanup()
+{
+    Close();
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    m_fixture.reset();
+}
+
+int MainFrameTest::AreaRow(const char* tag) const
+{
+    const TSettings& s = GlobalSettings();
+    for (size_t i = 0; i < s.AreaCount(); ++i)
+        if (s.areas[i]->Tag() == tag)
+            return int(i);
+    return -1;
+}
+
+void MainFrameTest::OpenArea(const char* tag)
+{
+    const int row = AreaRow(tag);
+    QVERIFY(row >= 0);
+    EchoList()->SelectOnly(row);
+    QCOMPARE(MsgList()->Area(), GlobalSettings().areas[size_t(row)].get());
+}
+
+void MainFrameTest::startsWithAreasAndNoCurrentArea()
+{
+    Start();
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta"));
+    QCOMPARE(EchoList()->RowCount(), 3);
+    QVERIFY(AreaRow("SU.GENERAL") >= 0 && AreaRow("RU.EMPTY") >= 0 && AreaRow("NETMAIL") >= 0);
+    QCOMPARE(EchoList()->model()->index(AreaRow("SU.GENERAL"), 1).data().toString(), QStringLiteral("General talk"));
+    QCOMPARE(MsgList()->RowCount(), 0);
+    QCOMPARE(m_frame->ChainList()->count(), 0);
+    QVERIFY(!m_frame->CommandState(cmd::kGoChain).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kFirstMessage).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kFirstArea).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kRescan).enabled);
+
+    // Menu 128: five menus; the key texts of the bindings stand after a tab.
+    const QList<QAction*> menus = m_frame->MainMenuBar()->actions();
+    QCOMPARE(menus.size(), 5);
+    QCOMPARE(menus[0]->text(), QStringLiteral("&Сообщение"));
+    QCOMPARE(menus[4]->text(), QStringLiteral("&?"));
+    QAction* reply = m_frame->findChild<QAction*>(QStringLiteral("cmd32775"));
+    QVERIFY(reply);
+    QCOMPARE(reply->text(), QStringLiteral("&Ответ\tQ"));
+    QAction* kludges = m_frame->findChild<QAction*>(QStringLiteral("cmd32771"));
+    QCOMPARE(kludges->text(), QStringLiteral("&Клуджи\tK"));
+    // The tool bar: five buttons, the chain box, about, help and "go".
+    QList<unsigned> ids;
+    for (QAction* a : m_frame->ToolBar()->actions())
+        if (unsigned id = framework::CommandIdOf(a))
+            ids.push_back(id);
+    QCOMPARE(ids, (QList<unsigned>{32774, 32776, 32775, 32777, 32782, 57664, 32813, 101}));
+    QVERIFY(m_frame->ChainList()->isVisible());
+}
+
+void MainFrameTest::appliesTheSavedLayoutAndKeepsItOnResize()
+{
+    Start();
+    // The saved layout is applied once per process, at the first real resize.
+    QVERIFY(CChildWnd::LayoutApplied());
+    const int vert = Splitter()->BarPosition();
+    const int horz = m_frame->ChildWnd()->BarPosition();
+    m_frame->resize(900, 600);
+    QTRY_COMPARE(m_frame->ChildWnd()->width(), m_frame->centralWidget()->width());
+    QCOMPARE(Splitter()->BarPosition(), vert);
+    QCOMPARE(m_frame->ChildWnd()->BarPosition(), horz);
+}
+
+void MainFrameTest::selectingAnAreaShowsItsMessages()
+{
+    Start();
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    QVERIFY(general->NewCount() > 0);
+    OpenArea("SU.GENERAL");
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - SU.GENERAL"));
+    QCOMPARE(general->NewCount(), 0);
+    QCOMPARE(MsgList()->RowCount(), TAppFixture::kGeneralCount);
+    QCOMPARE(MsgList()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("№"));
+    QCOMPARE(Cell(0, CMsgListModel::kNumber), QStringLiteral("1"));
+    QCOMPARE(Cell(0, CMsgListModel::kFrom), QStringLiteral("Alice"));
+    QCOMPARE(Cell(0, CMsgListModel::kTo), QStringLiteral("All"));
+    QCOMPARE(Cell(0, CMsgListModel::kSubject), QStringLiteral("Hello"));
+    QCOMPARE(Cell(0, CMsgListModel::kSize), QStringLiteral("1023"));
+    QCOMPARE(Cell(1, CMsgListModel::kSize), QStringLiteral("1.50 k"));
+    QCOMPARE(Cell(1, CMsgListModel::kFrom), QString::fromLatin1(TAppFixture::kUser));
+    QVERIFY(Cell(0, CMsgListModel::kWritten).contains(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} "))));
+    // Nothing was stored: row 0 is selected and shown, and the message list has the focus.
+    QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Hello"));
+    QTRY_VERIFY(MsgList()->hasFocus());
+}
+
+void MainFrameTest::selectsTheLastReadRow_data()
+{
+    QTest::addColumn<int>("stored");  // -1: a raw value beyond every message id
+    QTest::addColumn<int>("row");
+    QTest::newRow("message 3") << 2 << 2;
+    QTest::newRow("last message") << 3 << 3;
+    QTest::newRow("beyond the last message") << -1 << 3;
+}
+
+void MainFrameTest::selectsTheLastReadRow()
+{
+    QFETCH(int, stored);
+    QFETCH(int, row);
+    m_fixture = std::make_unique<TAppFixture>(std::string(), stored >= 0 ? stored : -1);
+    if (stored < 0) {
+        TAreaRecord record;
+        record.tag = "SU.GENERAL";
+        record.path = m_fixture->GeneralBase();
+        record.flags = kMbOpenSquish | kMbOpenEcho;
+        TEchoAreaPtr area = MakeEchoArea(record);
+        area->SetLastRead(TAppFixture::kUser, 500000);
+    }
+    const std::string dir = m_fixture->Dir();
+    LoadProgramSettings(dir);
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    OpenArea("SU.GENERAL");
+    QCOMPARE(MsgList()->FirstSelectedRow(), row);
+}
+
+void MainFrameTest::emptyAreaClearsTheList()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    QVERIFY(m_frame->ChainList()->count() > 0);
+    OpenArea("RU.EMPTY");
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - RU.EMPTY"));
+    QCOMPARE(MsgList()->RowCount(), 0);
+    QCOMPARE(m_frame->ChainList()->count(), 0);
+    QCOMPARE(Viewer()->Header()->From()->text(), QString());
+    QVERIFY(!m_frame->CommandState(cmd::kFirstMessage).enabled);
+}
+
+void MainFrameTest::showsHeaderAndText()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(3, true);
+    QCOMPARE(MsgList()->FirstSelectedRow(), 3);
+    QCOMPARE(Viewer()->Header()->From()->text(), QStringLiteral("Dave (2:5020/9.0)"));
+    QCOMPARE(Viewer()->Header()->To()->text(), QStringLiteral("All"));  // echomail: no address
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Code pages"));
+    const QString text = ViewerText();
+    QVERIFY2(text.startsWith(QStringLiteral("Line one\r\nПривет cp866\r\n")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("MSGID")));
+    QVERIFY(!text.contains(QStringLiteral("SEEN-BY")));
+    QCOMPARE(Viewer()->TextWnd()->CaretPosition(), TextPos(0, 0));
+
+    // Netmail shows the addressee with the address.
+    OpenArea("NETMAIL");
+    QCOMPARE(Viewer()->Header()->To()->text(), QStringLiteral("Test User (2:5020/1.0)"));
+    QCOMPARE(ViewerText(), QStringLiteral("Remember the milk.\r\n"));
+}
+
+void MainFrameTest::togglesKludgesHiddenLinesAndCodePage()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(3, true);
+    QVERIFY(m_frame->SendCommand(cmd::kKludges));
+    QVERIFY(m_frame->CommandState(cmd::kKludges).checked);
+    QString text = ViewerText();
+    QVERIFY2(text.contains(QStringLiteral("MSGID: ")), qPrintable(text));
+    QVERIFY(text.indexOf(QStringLiteral("MSGID")) < text.indexOf(QStringLiteral("Line one")));
+    QVERIFY(!text.contains(QStringLiteral("SEEN-BY")));
+
+    QVERIFY(m_frame->SendCommand(cmd::kHiddenLines));
+    text = ViewerText();
+    QVERIFY(text.contains(QStringLiteral("SEEN-BY: 5020/1 9")));
+    QVERIFY(text.indexOf(QStringLiteral("SEEN-BY")) > text.indexOf(QStringLiteral("koi8")));
+    QVERIFY(m_frame->SendCommand(cmd::kKludges));
+    QVERIFY(m_frame->SendCommand(cmd::kHiddenLines));
+    QVERIFY(!ViewerText().contains(QStringLiteral("SEEN-BY")));
+
+    // KOI8-R: the third line becomes readable, the CP866 one does not.
+    QVERIFY(m_frame->SendCommand(32878));
+    QCOMPARE(GlobalSettings().charset, 22);
+    text = ViewerText();
+    QVERIFY2(text.contains(QStringLiteral("Привет koi8")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("Привет cp866")));
+    const framework::TCmdUI koi = m_frame->CommandState(32878);
+    QVERIFY(koi.enabled && koi.radio && koi.checked);
+    QVERIFY(!m_frame->CommandState(32877).checked);
+    QVERIFY(m_frame->SendCommand(32877));
+    QVERIFY(ViewerText().contains(QStringLiteral("Привет cp866")));
+}
+
+void MainFrameTest::marksReadAndConfirmsOnce()
+{
+    Start();
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    OpenArea("SU.GENERAL");
+    QVERIFY(!general->ReadMark(general->ReadHeader(3)));
+    Splitter()->ShowMessage(2, true);
+    QVERIFY(general->ReadMark(general->ReadHeader(3)));
+    // One confirmation, to Carol at her address, and the list grew by its row.
+    QCOMPARE(int(general->MessageCount()), TAppFixture::kGeneralCount + 1);
+    QCOMPARE(MsgList()->RowCount(), TAppFixture::kGeneralCount + 1);
+    const MbHeader confirmation = general->ReadHeader(uint32_t(TAppFixture::kGeneralCount + 1));
+    QCOMPARE(QString::fromLatin1(confirmation.toName), QStringLiteral("Carol"));
+    QCOMPARE(confirmation.destAddr, (TFidoAddr{2, 5020, 2, 0}));
+    // Shown again (it is read now): no second confirmation.
+    Splitter()->ShowMessage(0, true);
+    Splitter()->ShowMessage(2, true);
+    QCOMPARE(int(general->MessageCount()), TAppFixture::kGeneralCount + 1);
+    // Rows shown once are marked read, the others are not.
+    QVERIFY(general->ReadMark(general->ReadHeader(1)));
+    QVERIFY(!general->ReadMark(general->ReadHeader(4)));
+}
+
+void MainFrameTest::localMessageToOurselvesGetsReceived()
+{
+    Start();
+    TEchoArea* netmail = GlobalSettings().areas[size_t(AreaRow("NETMAIL"))].get();
+    QVERIFY(!(netmail->ReadHeader(1).attributes & kAttrRcd));
+    OpenArea("NETMAIL");
+    const MbHeader h = netmail->ReadHeader(1);
+    QVERIFY(h.attributes & kAttrRcd);
+    QVERIFY(netmail->ReadMark(h));
+}
+
+void MainFrameTest::navigationCommandsAndTheirEnabling()
+{
+    Start();
+    const int general = AreaRow("SU.GENERAL");
+    OpenArea("SU.GENERAL");
+    // Showing message 3 writes its read confirmation: the list grows by a row on the way.
+    const int last = -1;  // the last row at that moment
+    struct Step {
+        unsigned command;
+        bool enabled;
+        int rowAfter;
+    };
+    // From row 0: the steps in order, each with its enabling and the row it leaves selected.
+    const Step steps[] = {
+        {cmd::kPrevMessage, false, 0}, {cmd::kMessagePageUp, false, 0}, {cmd::kNextMessage, true, 1},
+        {cmd::kLastMessage, true, last}, {cmd::kNextMessage, false, last}, {cmd::kMessagePageDown, false, last},
+        {cmd::kPrevMessage, true, TAppFixture::kGeneralCount - 2}, {cmd::kFirstMessage, true, 0},
+        {cmd::kMessagePageDown, true, last},
+        {cmd::kMessagePageUp, true, 0},
+    };
+    for (const Step& s : steps) {
+        QCOMPARE(m_frame->CommandState(s.command).enabled, s.enabled);
+        m_frame->SendCommand(s.command);
+        const int expected = s.rowAfter == last ? MsgList()->RowCount() - 1 : s.rowAfter;
+        QCOMPARE(MsgList()->FirstSelectedRow(), expected);
+        QCOMPARE(Viewer()->Header()->Subject()->text(), Cell(expected, CMsgListModel::kSubject));
+    }
+    // Along the reply chain: 1 is answered by 2.
+    QVERIFY(m_frame->SendCommand(cmd::kNextInChain));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+    QVERIFY(m_frame->SendCommand(cmd::kPrevInChain));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+    QVERIFY(m_frame->SendCommand(cmd::kPrevInChain));  // no parent: nowhere to go
+    QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+
+    // The viewer's text commands are always on.
+    for (unsigned id : {cmd::kTextLineUp, cmd::kTextLineDown, cmd::kTextPageUp, cmd::kTextPageDown, cmd::kTextStart,
+                        cmd::kTextEnd})
+        QVERIFY(m_frame->CommandState(id).enabled);
+    QVERIFY(m_frame->SendCommand(cmd::kTextEnd));
+    QVERIFY(Viewer()->TextWnd()->CaretPosition().y > 0);
+    QVERIFY(m_frame->SendCommand(cmd::kTextStart));
+    QCOMPARE(Viewer()->TextWnd()->CaretPosition(), TextPos(0, 0));
+
+    // Areas: moving stores the mark of the area left and makes the next one current.
+    Splitter()->ShowMessage(2, true);
+    QCOMPARE(m_frame->CommandState(cmd::kPrevArea).enabled, general > 0);
+    QVERIFY(m_frame->SendCommand(cmd::kFirstArea));
+    QCOMPARE(EchoList()->SelectedRow(), 0);
+    QVERIFY(!m_frame->CommandState(cmd::kPrevArea).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kAreaPageUp).enabled);
+    QVERIFY(m_frame->SendCommand(cmd::kNextArea));
+    QCOMPARE(EchoList()->SelectedRow(), 1);
+    QCOMPARE(MsgList()->Area(), GlobalSettings().areas[1].get());
+    QVERIFY(m_frame->SendCommand(cmd::kLastArea));
+    QCOMPARE(EchoList()->SelectedRow(), 2);
+    QVERIFY(!m_frame->CommandState(cmd::kNextArea).enabled);
+    QVERIFY(m_frame->SendCommand(cmd::kAreaPageUp));
+    QCOMPARE(EchoList()->SelectedRow(), 0);
+    TEchoArea* area = GlobalSettings().areas[size_t(general)].get();
+    QCOMPARE(LastReadPosition(*area, TAppFixture::kUser), 2u);
+}
+
+void MainFrameTest::replyChainBox()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    CMainFrame::CChainList* chain = m_frame->ChainList();
+    QCOMPARE(chain->count(), 1);
+    QCOMPARE(chain->itemText(0), QStringLiteral("> 2"));
+    QCOMPARE(chain->itemData(0).toInt(), 2);
+    QVERIFY(m_frame->CommandState(cmd::kGoChain).enabled);
+    QVERIFY(m_frame->SendCommand(cmd::kGoChain));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+    QCOMPARE(chain->count(), 1);
+    QCOMPARE(chain->itemText(0), QStringLiteral("< 1"));
+    Splitter()->ShowMessage(3, true);
+    QCOMPARE(chain->count(), 0);
+    QVERIFY(!m_frame->CommandState(cmd::kGoChain).enabled);
+}
+
+void MainFrameTest::keyBindingsReachTheirCommands()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    MsgList()->setFocus();
+    QTRY_VERIFY(MsgList()->hasFocus());
+    // The message list: navigation first (Down: next message), then the main table (K: kludges).
+    QTest::keyClick(MsgList(), Qt::Key_Down);
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+    QTest::keyClick(MsgList(), Qt::Key_End);
+    QCOMPARE(MsgList()->FirstSelectedRow(), TAppFixture::kGeneralCount - 1);
+    QTest::keyClick(MsgList(), Qt::Key_K);
+    QVERIFY(Splitter()->ShowKludges());
+    // The Russian layout reaches the same key.
+    QKeyEvent cyrillic(QEvent::KeyPress, 0x041B, Qt::NoModifier, QStringLiteral("л"));  // on the K key
+    QApplication::sendEvent(MsgList(), &cyrillic);
+    QVERIFY(!Splitter()->ShowKludges());
+    QTest::keyClick(MsgList(), Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(EchoList()->SelectedRow(), 0);
+
+    // The viewer's header tries the navigation table.
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(0, true);
+    QLineEdit* subject = Viewer()->Header()->Subject();
+    subject->setFocus();
+    QTRY_VERIFY(subject->hasFocus());
+    const int before = MsgList()->FirstSelectedRow();
+    QTest::keyClick(subject, Qt::Key_Down);
+    QCOMPARE(MsgList()->FirstSelectedRow(), before + 1);
+
+    // The viewer's text only the main table: Down scrolls the text, it does not change messages.
+    CTextWnd* text = Viewer()->TextWnd();
+    text->setFocus();
+    QTRY_VERIFY(text->hasFocus());
+    const int row = MsgList()->FirstSelectedRow();
+    QTest::keyClick(text, Qt::Key_Down);
+    QCOMPARE(MsgList()->FirstSelectedRow(), row);
+    QTest::keyClick(text, Qt::Key_K);
+    QVERIFY(Splitter()->ShowKludges());
+
+    // The chain box tries both tables.
+    m_frame->ChainList()->setFocus();
+    QTRY_VERIFY(m_frame->ChainList()->hasFocus());
+    QTest::keyClick(m_frame->ChainList(), Qt::Key_Home);
+    QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+}
+
+void MainFrameTest::reboundKeyFromTheSettingsFile()
+{
+    // Kludges on L instead of K (76 = 'L'), next message on Space (32 + 0 * 65536).
+    Start("[Keys]\nKey32771=76\nKey32897=32\n");
+    OpenArea("SU.GENERAL");
+    MsgList()->setFocus();
+    QTRY_VERIFY(MsgList()->hasFocus());
+    QTest::keyClick(MsgList(), Qt::Key_K);
+    QVERIFY(!Splitter()->ShowKludges());
+    QTest::keyClick(MsgList(), Qt::Key_L);
+    QVERIFY(Splitter()->ShowKludges());
+    QCOMPARE(m_frame->findChild<QAction*>(QStringLiteral("cmd32771"))->text(), QStringLiteral("&Клуджи\tL"));
+    QTest::keyClick(MsgList(), Qt::Key_Space);
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+}
+
+void MainFrameTest::rescanKeepsTheSelectionInRange()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(3, true);
+    // The configuration loses two of its three areas.
+    const std::string cfg = m_fixture->Dir() + "/hpt.cfg";
+    testsupport::WriteFileBytes(cfg, "EchoArea SU.GENERAL " + m_fixture->GeneralBase() + " -b Squish\n");
+    QVERIFY(m_frame->SendCommand(cmd::kRescan));
+    QCOMPARE(EchoList()->RowCount(), 1);
+    QCOMPARE(EchoList()->SelectedRow(), 0);
+    QCOMPARE(MsgList()->Area(), GlobalSettings().areas[0].get());
+    QCOMPARE(MsgList()->RowCount(), TAppFixture::kGeneralCount);
+    // The reading position survived the new area objects.
+    QCOMPARE(MsgList()->FirstSelectedRow(), 3);
+    // No areas at all: none is current, and the list tells how to get some.
+    testsupport::WriteFileBytes(cfg, "");
+    QVERIFY(m_frame->SendCommand(cmd::kRescan));
+    QCOMPARE(EchoList()->RowCount(), 0);
+    QVERIFY(MsgList()->Area() == nullptr);
+    QCOMPARE(MsgList()->RowCount(), 0);
+}
+
+void MainFrameTest::templateMenu()
+{
+    Start("[Templates]\nExtraTemplates=2\nTemplate1=Thanks\nTemplate2=Welcome\n");
+    QMenu* templates = m_frame->findChild<QMenu*>(QStringLiteral("menuTemplates"));
+    QVERIFY(templates);
+    QVERIFY(templates->menuAction()->isEnabled());
+    const QList<QAction*> items = templates->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(framework::CommandIdOf(items[0]), 5006u);
+    QCOMPARE(framework::CommandIdOf(items[1]), 5007u);
+    QCOMPARE(items[0]->text(), QStringLiteral("Thanks"));
+    // Back to the six standard ones: empty and grayed.
+    GlobalSettings().templates.resize(6);
+    m_frame->SettingsChanged(3, 0);
+    QCOMPARE(templates->actions().size(), 0);
+    QVERIFY(!templates->menuAction()->isEnabled());
+}
+
+void MainFrameTest::storesLastReadAndSplittersAtExit()
+{
+    Start();
+    const int vert = GlobalSettings().vertSplitter;
+    const int horz = GlobalSettings().horzSplitter;
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(3, true);
+    // Drag the inner bar 30 pixels to the right.
+    QWidget* handle = Splitter()->handle(1);
+    const QPoint grip = handle->rect().center();
+    const QPointF start = handle->mapToGlobal(QPointF(grip));
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    const QPointF to = start + QPointF(30, 0);
+    QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(to), to, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(to).toPoint());
+    const std::string ini = m_fixture->Ini();
+    const std::string base = m_fixture->GeneralBase();
+    Close();
+
+    platform::ProfileFile file(ini);
+    QCOMPARE(int(file.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    QCOMPARE(file.ReadInt("Layout", "VertSplitter", 0), vert + 30);
+    QCOMPARE(file.ReadInt("Layout", "HorzSplitter", 0), horz);
+    QCOMPARE(file.ReadInt("NewMessages", "SU.GENERAL", -1), TAppFixture::kGeneralCount);
+    // The mark is the id of message 4, which another reader finds in the .sql file.
+    TAreaRecord record;
+    record.tag = "SU.GENERAL";
+    record.path = base;
+    record.flags = kMbOpenSquish | kMbOpenEcho;
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    TEchoAreaPtr area = MakeEchoArea(record);
+    QCOMPARE(uint32_t(area->LastRead(TAppFixture::kUser)), MbNumberToId(area->Base(), 4));
+    QCOMPARE(LastReadPosition(*area, TAppFixture::kUser), 3u);
+}
+
+void MainFrameTest::flatLookKeepsTheMenuAndBars()
+{
+    Start({}, -1, true);
+    QVERIFY(GlobalSettings().coolActive);
+    QMenuBar* bar = m_frame->MainMenuBar();
+    QCOMPARE(bar->objectName(), QStringLiteral("id59398"));
+    QVERIFY(bar->style() != QApplication::style());
+    QCOMPARE(m_frame->ToolBar()->style(), bar->style());
+    QCOMPARE(bar->actions().size(), 5);
+    // The same commands, the same routing.
+    OpenArea("SU.GENERAL");
+    QMenu* view = bar->findChild<QMenu*>(QStringLiteral("menuView"));
+    QVERIFY(view);
+    QAction* kludges = m_frame->findChild<QAction*>(QStringLiteral("cmd32771"));
+    kludges->trigger();
+    QVERIFY(Splitter()->ShowKludges());
+    const QString folder = QStringLiteral(LV_SCREENSHOT_DIR);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(m_frame->grab().save(folder + QStringLiteral("/main-window-flat.png")));
+}
+
+void MainFrameTest::enterOpensTheRow()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(1, true);
+    QSignalSpy opened(Splitter(), &CChildSplitter::msgListDblClick);
+    MsgList()->setFocus();
+    QTRY_VERIFY(MsgList()->hasFocus());
+    QTest::keyClick(MsgList(), Qt::Key_Return);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0).at(0).toInt(), 1);
+    // Typing a letter does not jump to a row ("A" has no binding).
+    QTest::keyClick(MsgList(), Qt::Key_A);
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+}
+
+void MainFrameTest::sortingAgainKeepsTheRow()
+{
+    Start();
+    TSettings& s = GlobalSettings();
+    s.areaSortRules = {1};  // by tag
+    m_frame->SettingsChanged(4, 1);
+    QCOMPARE(QString::fromStdString(s.areas[0]->Tag()), QStringLiteral("NETMAIL"));
+    EchoList()->SelectOnly(0);
+    s.areaSortRules = {-1};  // by tag, the other way round
+    m_frame->SettingsChanged(4, 1);
+    QCOMPARE(QString::fromStdString(s.areas[0]->Tag()), QStringLiteral("SU.GENERAL"));
+    // The row stays; the area in it is now another one, and it is current.
+    QCOMPARE(EchoList()->SelectedRow(), 0);
+    QCOMPARE(MsgList()->Area(), s.areas[0].get());
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - SU.GENERAL"));
+    QCOMPARE(EchoList()->model()->index(0, 0).data().toString(), QStringLiteral("SU.GENERAL"));
+}
+
+void MainFrameTest::screenshotOfTheDemoSetup()
+{
+    testsupport::TempDir demoDir;
+    std::string dir = demoDir.File("demo");
+    bool demo = false;
+#ifdef LV_CLI
+    QProcess cli;
+    cli.start(QStringLiteral(LV_CLI), {QStringLiteral("demo"), QString::fromStdString(dir)});
+    demo = cli.waitForFinished(60000) && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
+#endif
+    // The demo's configuration names its files relative to the program directory.
+    const QString cwd = QDir::currentPath();
+    if (demo) {
+        QDir::setCurrent(QString::fromStdString(dir));
+        LoadProgramSettings(dir);
+    } else {
+        m_fixture = std::make_unique<TAppFixture>();
+        LoadProgramSettings(m_fixture->Dir());
+    }
+    GlobalDescriptionFill().Wait();
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->resize(1280, 800);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    QVERIFY(EchoList()->RowCount() > 0);
+    // The area with the most messages, its last-read message shown.
+    const TSettings& s = GlobalSettings();
+    int best = 0;
+    for (size_t i = 0; i < s.AreaCount(); ++i)
+        if (s.areas[i]->MessageCount() > s.areas[size_t(best)]->MessageCount())
+            best = int(i);
+    EchoList()->SelectOnly(best);
+    QApplication::processEvents();
+    const QString folder = QStringLiteral(LV_SCREENSHOT_DIR);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(m_frame->grab().save(folder + QStringLiteral("/main-window.png")));
+    // The demo folder goes with this function: close on it first.
+    Close();
+    QDir::setCurrent(cwd);
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+}
+
+QTEST_MAIN(MainFrameTest)
+#include "MainFrameTest.moc"
