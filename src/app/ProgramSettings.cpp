@@ -8,7 +8,7 @@
 
 #include "config/AreaDescriptions.h"
 #include "config/AreaGroups.h"
-#include "config/KeyBindingTables.h"
+#include "config/ProgramState.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 
@@ -16,6 +16,8 @@ namespace {
 
 TTosserReadResult g_lastRead;
 QString g_helpPath;
+// The nodelist index, loaded on a worker thread from start-up on and written back at exit.
+std::unique_ptr<nodelist::TNodelistLoader> g_nodelist;
 
 TColorRef ColorRefOf(const QColor& c) { return TColorRef(c.red()) | TColorRef(c.green()) << 8 | TColorRef(c.blue()) << 16; }
 
@@ -52,13 +54,20 @@ TProgramStartResult LoadProgramSettings(const std::string& programDir)
 {
     TProgramStartResult result;
     TSettings& settings = GlobalSettings();
+    // The settings load reads the groups, the key bindings, the descriptions file and the tosser
+    // configuration (areas opened, new-message counts read, descriptions filling in the
+    // background) and sorts the areas.
     result.settings = LoadSettings(settings, GlobalMessageStrings(), EnvironmentFor(programDir));
+    result.tosser = result.settings.tosser;
+    g_lastRead = result.tosser;
+
     platform::ProfileFile file(settings.iniPath);
     file.Load();
-    settings.groups = ReadAreaGroups(file);
-    settings.keys = LoadKeyBindings(file);
-    ReadAreaDescriptions(settings);
-    result.tosser = ReadAreas(settings);
+    nodelist::TNodelistIndex index;
+    index.ndlPath = settings.nodelist.ndlPath;
+    index.nodelistPath = settings.nodelist.nodelistPath;
+    g_nodelist = std::make_unique<nodelist::TNodelistLoader>();
+    g_nodelist->Start(std::move(index), ConfiguredNodelists(file));
     return result;
 }
 
@@ -66,17 +75,13 @@ TSettingsSaveResult SaveProgramSettings()
 {
     const TSettings& settings = GlobalSettings();
     TSettingsSaveResult result = SaveSettings(settings);
-    platform::ProfileFile file(settings.iniPath);
-    if (file.Load() == platform::ProfileFile::LoadStatus::Unreadable)
-        return result;
-    for (const TEchoAreaPtr& area : settings.areas)
-        area->WriteNewCount(file);
-    WriteAreaGroups(file, settings.groups);
-    SaveKeyBindings(file, settings.keys);
-    if (!file.Save() && result.Ok())
-        result.failedFiles.push_back(settings.iniPath);
+    if (g_nodelist && g_nodelist->CurrentState() != nodelist::TNodelistLoader::State::NotStarted
+        && !nodelist::StoreIndexAtExit(*g_nodelist))
+        result.failedFiles.push_back(settings.nodelist.ndlPath);
     return result;
 }
+
+nodelist::TNodelistLoader* ProgramNodelist() { return g_nodelist.get(); }
 
 TTosserReadResult RescanAreas() { return ReadAreas(GlobalSettings()); }
 

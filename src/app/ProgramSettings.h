@@ -9,6 +9,7 @@
 
 #include "config/Settings.h"
 #include "config/TosserConfig.h"
+#include "nodelist/IndexLoader.h"
 
 struct TProgramStartResult {
     TSettingsLoadResult settings;
@@ -17,11 +18,14 @@ struct TProgramStartResult {
 
 /// Loads the process-wide settings record and strings from `programDir` (the working
 /// directory at start-up). The area descriptions are filled in the background; call
-/// ApplyAreaDescriptions on idle to take them over.
+/// ApplyAreaDescriptions on idle to take them over. The nodelist index loads on a worker thread.
 TProgramStartResult LoadProgramSettings(const std::string& programDir);
 /// Writes the settings record back: the settings file, the template files, the new-message
-/// counts, the groups and the key bindings. Files that could not be written are listed.
+/// counts, the groups and the key bindings, then the nodelist index (after its load has ended).
+/// Files that could not be written are listed.
 TSettingsSaveResult SaveProgramSettings();
+/// The nodelist index of this run (null before LoadProgramSettings); look-ups use TryIndex or Wait.
+nodelist::TNodelistLoader* ProgramNodelist();
 
 /// Reads the tosser configuration again with the configured path and type and sorts the areas.
 /// The old area objects are gone afterwards.

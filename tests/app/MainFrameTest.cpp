@@ -30,6 +30,7 @@
 #include "config/TosserConfig.h"
 #include "framework/CommandMenu.h"
 #include "framework/Splitter.h"
+#include "platform/File.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 #include "model/LastReadMark.h"
@@ -543,6 +544,8 @@ void MainFrameTest::storesLastReadAndSplittersAtExit()
     QCOMPARE(file.ReadInt("Layout", "VertSplitter", 0), vert + 30);
     QCOMPARE(file.ReadInt("Layout", "HorzSplitter", 0), horz);
     QCOMPARE(file.ReadInt("NewMessages", "SU.GENERAL", -1), TAppFixture::kGeneralCount);
+    // The nodelist index loaded at start (there was none: it is empty) is written back.
+    QCOMPARE(platform::FileSizeOf(GlobalSettings().nodelist.ndlPath), int64_t(26));
     // The mark is the id of message 4, which another reader finds in the .sql file.
     TAreaRecord record;
     record.tag = "SU.GENERAL";
