@@ -1,7 +1,8 @@
 // The nodelist compiler against the plain cost of reading the same list: a world nodelist of
 // 40,000 lines compiled and its index written, next to one fgets pass over the file ("ratio" is
 // compile-and-write time over that read time; "ratio_getline" the same over a std::getline pass),
-// and name look-ups in the compiled index.
+// and name look-ups in the compiled index. The compile-and-write time is split into the compile,
+// the sort by name and the write of the index file (which includes replacing the old file).
 
 #include <benchmark/benchmark.h>
 
@@ -93,7 +94,7 @@ void BM_CompileAndWriteVersusRead(benchmark::State& state)
 {
     const WorldList& world = World();
     using Clock = std::chrono::steady_clock;
-    Clock::duration reading{}, readingGetline{}, compiling{}, compileOnly{};
+    Clock::duration reading{}, readingGetline{}, compiling{}, compileOnly{}, sorting{};
     size_t records = 0;
     for (auto _ : state) {
         TNodelistIndex index = world.NewIndex();
@@ -109,12 +110,15 @@ void BM_CompileAndWriteVersusRead(benchmark::State& state)
             return;
         }
         auto tc = Clock::now();
+        SortNodeRecords(index);  // what WriteIndexFile would do first, timed on its own
+        auto ts = Clock::now();
         if (WriteIndexFile(index, &progress) != TIndexWriteStatus::Written) {
             state.SkipWithError("write failed");
             return;
         }
         auto t2 = Clock::now();
         compileOnly += tc - t1;
+        sorting += ts - tc;
         records = index.records.size();
         reading += tg - t0;
         compiling += t2 - t1;
@@ -123,6 +127,9 @@ void BM_CompileAndWriteVersusRead(benchmark::State& state)
     state.counters["read_ms"] = std::chrono::duration<double, std::milli>(reading).count() / n;
     state.counters["compile_write_ms"] = std::chrono::duration<double, std::milli>(compiling).count() / n;
     state.counters["compile_only_ms"] = std::chrono::duration<double, std::milli>(compileOnly).count() / n;
+    state.counters["sort_ms"] = std::chrono::duration<double, std::milli>(sorting).count() / n;
+    state.counters["write_ms"] =
+        std::chrono::duration<double, std::milli>(compiling - compileOnly - sorting).count() / n;
     state.counters["ratio"] = double(compiling.count()) / double(reading.count());
     state.counters["getline_ms"] = std::chrono::duration<double, std::milli>(readingGetline).count() / n;
     state.counters["ratio_getline"] = double(compiling.count()) / double(readingGetline.count());

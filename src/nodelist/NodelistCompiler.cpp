@@ -15,6 +15,7 @@
 
 #include "nodelist/NodelistCompiler.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "nodelist/NodelistInternal.h"
@@ -106,22 +107,30 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
     const size_t firstRecord = index.records.size();
     const bool wasSorted = index.recordsSorted;
     index.recordsSorted = false;
+    if (fileSize > 0) {
+        // Room for an entry per 64 bytes, about what real lists hold, so the vector seldom moves.
+        constexpr uint64_t kMaxReserve = uint64_t(1) << 20;
+        index.records.reserve(firstRecord + size_t(std::min(uint64_t(fileSize) / 64, kMaxReserve)));
+    }
     TFidoAddr state = source.mainAddr;
     TFidoAddr boss = source.mainAddr;
     TLineReader reader(fd, 0, true);
     TCompileStatus status = TCompileStatus::Compiled;
     std::string_view line;
     uint64_t lineStart = 0;
-    int shown = -1;
-    while (reader.Next(line, lineStart)) {
+    internal::TPercentSteps steps(fileSize > 0 ? uint64_t(fileSize) : 0);
+    // Keyword, number, system name, location, sysop name, phone, speed and flags: only the first,
+    // second and fifth field are needed, so only the first five commas are looked for.
+    size_t comma[5];
+    size_t commas = 0;
+    while (reader.NextWithCommas(line, lineStart, comma, 5, commas)) {
         if (progress) {
             if (!progress->Alive()) {
                 status = TCompileStatus::Cancelled;
                 break;
             }
-            int percent = fileSize > 0 ? int(lineStart * 100 / uint64_t(fileSize)) : 0;
-            if (percent != shown)
-                progress->SetPos(shown = percent);
+            if (steps.Reached(lineStart))
+                progress->SetPos(steps.Percent());
         }
         if (line.empty() || line[0] == ';' || static_cast<unsigned char>(line[0]) < 32)
             continue;
@@ -129,10 +138,13 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
             boss = internal::ParseAddress4(line.substr(5));
             continue;
         }
-        std::string_view f[6];
-        size_t count = internal::SplitFields(line, f, 6);
-        std::string_view keyword = f[0];
-        uint16_t number = count > 1 ? internal::ParseNumber16(f[1]) : 0;
+        auto field = [&](size_t i) {
+            size_t from = i == 0 ? 0 : comma[i - 1] + 1;
+            size_t to = i < commas ? comma[i] : line.size();
+            return line.substr(from, to - from);
+        };
+        std::string_view keyword = field(0);
+        uint16_t number = commas >= 1 ? internal::ParseNumber16(field(1)) : 0;
         state.node = number;
         state.point = source.mainAddr.point;
         if (EqualsIgnoringCase(keyword, "zone")) {
@@ -149,7 +161,7 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
             state.point = number;
         }
         TNodeRecord& r = index.records.emplace_back();
-        r.SetName(count > 4 ? f[4] : std::string_view());
+        r.SetName(commas >= 4 ? field(4) : std::string_view());
         r.addr = state;
         r.source = uint32_t(k);
         r.offset = uint32_t(lineStart);

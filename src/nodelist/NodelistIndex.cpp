@@ -32,11 +32,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
 #include "nodelist/NodeName.h"
 #include "nodelist/NodelistCompiler.h"
+#include "nodelist/NodelistInternal.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
 
@@ -119,6 +122,86 @@ private:
     bool m_committed = false;
 };
 
+// The sort key of a record: its first sixteen name bytes folded, as two big-endian words. Eight
+// folded bytes as one such word compare the way CompareNamesFolded does on them when the bytes
+// past the name's end count as zeros: folding keeps every byte but NUL non-zero, so a shorter
+// name sorts first. Ties of both words are settled by CompareNames, then by list position.
+struct TNameKey {
+    uint64_t word[2];  ///< folded name bytes 0..7 and 8..15
+    uint32_t pos;      ///< index of the record
+};
+
+bool NameKeyLess(const std::vector<TNodeRecord>& recs, const TNameKey& a, const TNameKey& b)
+{
+    if (a.word[0] != b.word[0])
+        return a.word[0] < b.word[0];
+    if (a.word[1] != b.word[1])
+        return a.word[1] < b.word[1];
+    std::string_view x = recs[a.pos].Name(), y = recs[b.pos].Name();
+    if (x != y)
+        return CompareNames(x, y) < 0;
+    return a.pos < b.pos;
+}
+
+// The keys of records [from, to) into `out`, in NameKeyLess order. The keys are made in one pass
+// over the records and put in the order of their first word by a stable radix sort (six passes of
+// eleven bits, least significant first), which leaves keys with equal first words in list order;
+// only those runs are then sorted by the rest of NameKeyLess. No step but a tie of both words
+// reads the records out of order.
+void SortNameKeys(const std::vector<TNodeRecord>& recs, size_t from, size_t to, TNameKey* out)
+{
+    const size_t n = to - from;
+    unsigned char fold[256];
+    for (int c = 0; c < 256; ++c)
+        fold[c] = FoldNameByte(static_cast<unsigned char>(c));
+    constexpr unsigned kDigitBits = 11;
+    constexpr size_t kDigits = (64 + kDigitBits - 1) / kDigitBits;
+    constexpr size_t kBuckets = size_t(1) << kDigitBits;
+    auto digit = [](uint64_t word, size_t d) { return size_t(word >> (kDigitBits * d)) & (kBuckets - 1); };
+    std::vector<TNameKey> keys(n);
+    std::vector<uint32_t> counts(kDigits * kBuckets, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const char* name = recs[from + i].name;
+        uint64_t w[2] = {0, 0};
+        size_t j = 0;
+        for (; j < 16 && name[j] != '\0'; ++j)
+            w[j / 8] = (w[j / 8] << 8) | fold[static_cast<unsigned char>(name[j])];
+        // Zeros for the bytes past the end; a word that got no byte at all is zero already.
+        if (j > 0 && j < 8)
+            w[0] <<= 8 * (8 - j);
+        else if (j > 8 && j < 16)
+            w[1] <<= 8 * (16 - j);
+        keys[i] = TNameKey{{w[0], w[1]}, uint32_t(from + i)};
+        for (size_t d = 0; d < kDigits; ++d)
+            ++counts[d * kBuckets + digit(w[0], d)];
+    }
+    std::vector<TNameKey> spare(n);
+    for (size_t d = 0; d < kDigits && n > 0; ++d) {
+        uint32_t* count = &counts[d * kBuckets];
+        if (count[digit(keys[0].word[0], d)] == n)
+            continue;  // every key has the same digit here: the pass would change nothing
+        uint32_t sum = 0;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            uint32_t c = count[b];
+            count[b] = sum;
+            sum += c;
+        }
+        for (const TNameKey& k : keys)
+            spare[count[digit(k.word[0], d)]++] = k;
+        keys.swap(spare);
+    }
+    auto less = [&](const TNameKey& a, const TNameKey& b) { return NameKeyLess(recs, a, b); };
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && keys[j].word[0] == keys[i].word[0])
+            ++j;
+        if (j - i > 1)
+            std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j), less);
+        i = j;
+    }
+    std::copy(keys.begin(), keys.end(), out);
+}
+
 std::vector<TNodelistSource> SourcesFromSettings(const TNodelistIndex& index,
                                                  const std::vector<std::string>& names)
 {
@@ -163,67 +246,61 @@ TNodelistSource MakeNodelistSource(const TNodelistIndex& index, std::string name
 void SortNodeRecords(TNodelistIndex& index)
 {
     std::vector<TNodeRecord>& recs = index.records;
-    // The first 16 folded bytes as two big-endian words compare the way CompareNamesFolded does
-    // on them: a name holds no NUL and folding keeps every other byte non-zero, so the NUL padding
-    // sorts a shorter name first. Equal words fall back to CompareNames, then to the position,
-    // which keeps equal names in list order.
-    unsigned char fold[256];
-    for (int c = 0; c < 256; ++c)
-        fold[c] = FoldNameByte(static_cast<unsigned char>(c));
-    struct Key {
-        uint64_t head[2];
-        uint32_t pos;
-    };
-    std::vector<Key> keys(recs.size());
-    for (size_t i = 0; i < recs.size(); ++i) {
-        for (size_t w = 0; w < 2; ++w) {
-            uint64_t v = 0;
-            for (size_t j = 0; j < 8; ++j)
-                v = (v << 8) | fold[static_cast<unsigned char>(recs[i].name[8 * w + j])];
-            keys[i].head[w] = v;
-        }
-        keys[i].pos = uint32_t(i);
-    }
-    auto less = [&](const Key& a, const Key& b) {
-        if (a.head[0] != b.head[0])
-            return a.head[0] < b.head[0];
-        if (a.head[1] != b.head[1])
-            return a.head[1] < b.head[1];
-        if (int r = CompareNames(recs[a.pos].Name(), recs[b.pos].Name()))
-            return r < 0;
-        return a.pos < b.pos;
-    };
+    const size_t n = recs.size();
+    std::vector<TNameKey> keys(n);
     // A world list has tens of thousands of names: four quarters are sorted side by side on
     // threads of their own (they share nothing but read-only records) and then merged.
     constexpr size_t kParallelFrom = 8192;
-    if (keys.size() < kParallelFrom) {
-        std::sort(keys.begin(), keys.end(), less);
+    if (n < kParallelFrom) {
+        SortNameKeys(recs, 0, n, keys.data());
     } else {
-        auto at = [&](size_t quarter) { return keys.begin() + std::ptrdiff_t(keys.size() * quarter / 4); };
+        auto at = [&](size_t quarter) { return n * quarter / 4; };
+        auto sortQuarter = [&](size_t q) { SortNameKeys(recs, at(q), at(q + 1), keys.data() + at(q)); };
         std::thread workers[3];
-        bool threaded = true;
+        bool done[4] = {false, false, false, false};
+        for (size_t q = 1; q < 4; ++q) {
+            try {
+                workers[q - 1] = std::thread([&, q] {
+                    try {
+                        sortQuarter(q);
+                        done[q] = true;
+                    } catch (const std::bad_alloc&) {
+                        // Left to this thread below, where the failure reaches the caller.
+                    }
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: the quarter is sorted here below.
+            }
+        }
+        auto joinAll = [&] {
+            for (std::thread& t : workers)
+                if (t.joinable())
+                    t.join();
+        };
         try {
-            for (size_t q = 1; q < 4; ++q)
-                workers[q - 1] = std::thread([&, q] { std::sort(at(q), at(q + 1), less); });
-        } catch (const std::system_error&) {
-            threaded = false;  // no thread to be had: the same sort on this one
+            sortQuarter(0);
+        } catch (...) {
+            joinAll();  // the workers read `recs` and write `keys`: they end before these go
+            throw;
         }
-        std::sort(at(0), at(1), less);
-        for (std::thread& t : workers)
-            if (t.joinable())
-                t.join();
-        if (threaded) {
-            std::inplace_merge(at(0), at(1), at(2), less);
-            std::inplace_merge(at(2), at(3), at(4), less);
-            std::inplace_merge(at(0), at(2), at(4), less);
-        } else {
-            std::sort(keys.begin(), keys.end(), less);
-        }
+        joinAll();
+        for (size_t q = 1; q < 4; ++q)
+            if (!done[q])
+                sortQuarter(q);
+        auto less = [&](const TNameKey& a, const TNameKey& b) { return NameKeyLess(recs, a, b); };
+        auto it = [&](size_t quarter) { return keys.begin() + std::ptrdiff_t(at(quarter)); };
+        std::inplace_merge(it(0), it(1), it(2), less);
+        std::inplace_merge(it(2), it(3), it(4), less);
+        std::inplace_merge(it(0), it(2), it(4), less);
     }
     std::vector<TNodeRecord> sorted;
-    sorted.reserve(recs.size());
-    for (const Key& k : keys)
-        sorted.push_back(recs[k.pos]);
+    sorted.reserve(n);
+    constexpr size_t kAhead = 8;  // the reads below jump about the records: ask for them early
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(&recs[keys[i + kAhead].pos]);
+        sorted.push_back(recs[keys[i].pos]);
+    }
     recs = std::move(sorted);
     index.recordsSorted = true;
 }
@@ -386,19 +463,20 @@ TIndexWriteStatus WriteIndexFile(TNodelistIndex& index, TProgressControl* progre
     if (!file.Open() || !file.Write(data))
         return TIndexWriteStatus::CannotWrite;
     // The records go out in blocks, so the whole file never needs to be held at once.
-    constexpr size_t kBlockRecords = 1024;
-    unsigned char block[kBlockRecords * kRecordBytes];
     const size_t count = index.records.size();
-    int shown = -1;
+    // 8192 records (384 KiB) a write: fewer, larger writes cost the kernel less.
+    const size_t blockRecords = std::min<size_t>(count, 8192);
+    std::unique_ptr<unsigned char[]> blockBytes(new unsigned char[blockRecords * kRecordBytes]);
+    unsigned char* block = blockBytes.get();
+    internal::TPercentSteps steps(count);
     for (size_t i = 0; i < count;) {
         size_t inBlock = 0;
-        for (; inBlock < kBlockRecords && i < count; ++inBlock, ++i) {
+        for (; inBlock < blockRecords && i < count; ++inBlock, ++i) {
             if (progress) {
                 if (!progress->Alive())
                     return TIndexWriteStatus::Cancelled;
-                int percent = int(uint64_t(i) * 100 / count);
-                if (percent != shown)
-                    progress->SetPos(shown = percent);
+                if (steps.Reached(i))
+                    progress->SetPos(steps.Percent());
             }
             WriteRecord(block + inBlock * kRecordBytes, index.records[i]);
         }

@@ -4,6 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define LV_CRC_CLMUL 1
+#include <immintrin.h>
+#endif
+
 #include "nodelist/NodelistInternal.h"
 #include "platform/File.h"
 
@@ -39,11 +47,88 @@ constexpr CrcTables kCrc = MakeCrcTables();
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+#if defined(LV_CRC_CLMUL)
+
+#define LV_CLMUL_TARGET __attribute__((target("pclmul,sse2")))
+
+// The CRC of `len` bytes (at least 64, a multiple of 16) by carry-less multiplication, for
+// processors that have it: four 128-bit lanes are folded forward 512 bits at a time, folded into
+// one lane, and the 128 bits left are reduced to 32 (by 64 bits, then a Barrett reduction). The
+// constants are x^n mod P for the reflected polynomial, the last pair P itself and its Barrett
+// quotient, all in the bit-reflected form that the reflected CRC works in.
+LV_CLMUL_TARGET uint32_t CrcFold(uint32_t crc, const unsigned char* p, size_t len);
+
+LV_CLMUL_TARGET inline __m128i Load128(const unsigned char* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// One lane folded forward over the distance that the constants `k` stand for, plus the next data.
+LV_CLMUL_TARGET inline __m128i Fold128(__m128i lane, __m128i k, __m128i next)
+{
+    __m128i lo = _mm_clmulepi64_si128(lane, k, 0x00);
+    __m128i hi = _mm_clmulepi64_si128(lane, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
+}
+
+LV_CLMUL_TARGET uint32_t CrcFold(uint32_t crc, const unsigned char* p, size_t len)
+{
+    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+    const __m128i low32 = _mm_setr_epi32(-1, 0, 0, 0);
+    __m128i x1 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(int(crc)));
+    __m128i x2 = Load128(p + 16);
+    __m128i x3 = Load128(p + 32);
+    __m128i x4 = Load128(p + 48);
+    p += 64;
+    len -= 64;
+    for (; len >= 64; p += 64, len -= 64) {
+        x1 = Fold128(x1, k1k2, Load128(p));
+        x2 = Fold128(x2, k1k2, Load128(p + 16));
+        x3 = Fold128(x3, k1k2, Load128(p + 32));
+        x4 = Fold128(x4, k1k2, Load128(p + 48));
+    }
+    x1 = Fold128(x1, k3k4, x2);
+    x1 = Fold128(x1, k3k4, x3);
+    x1 = Fold128(x1, k3k4, x4);
+    for (; len >= 16; p += 16, len -= 16)
+        x1 = Fold128(x1, k3k4, Load128(p));
+
+    // 128 bits to 64, then to 32 with the low word carried over by k5.
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00));
+    // Barrett reduction: the quotient by P from the low word, then its product with P.
+    __m128i q = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10), low32);
+    x1 = _mm_xor_si128(x1, _mm_clmulepi64_si128(q, poly, 0x00));
+    return uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
+}
+
+bool HaveClmul()
+{
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    }();
+    return have;
+}
+
+#endif
+
 }  // namespace
 
 uint32_t CrcUpdate(uint32_t crc, const void* data, size_t len)
 {
     const auto* p = static_cast<const unsigned char*>(data);
+#if defined(LV_CRC_CLMUL)
+    if (len >= 64 && HaveClmul()) {
+        const size_t bulk = len & ~size_t(15);
+        crc = CrcFold(crc, p, bulk);
+        p += bulk;
+        len -= bulk;
+    }
+#endif
     const auto& t = kCrc.t;
     for (; len >= 8; len -= 8, p += 8) {
         uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -85,7 +170,46 @@ bool TLineReader::Fill()
     return true;
 }
 
-bool TLineReader::Next(std::string_view& line, uint64_t& lineStart)
+namespace {
+
+// The offset of the first LF in p[0..n), or n; on the way, the offsets of the commas before it and
+// before kMaxLineBytes go to `commas` until `max` are found.
+size_t ScanLine(const char* p, size_t n, size_t* commas, size_t max, size_t& found)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; i + 16 <= n; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        if (found < max && i < kMaxLineBytes) {
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+            if (lfs)
+                mask &= (lfs & (0u - lfs)) - 1;  // only the commas before the LF
+            for (; mask && found < max; mask &= mask - 1) {
+                size_t at = i + size_t(__builtin_ctz(mask));
+                if (at >= kMaxLineBytes)
+                    break;
+                commas[found++] = at;
+            }
+        }
+        if (lfs)
+            return i + size_t(__builtin_ctz(lfs));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '\n')
+            return i;
+        if (p[i] == ',' && found < max && i < kMaxLineBytes)
+            commas[found++] = i;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool TLineReader::Read(std::string_view& line, uint64_t& lineStart, size_t* commas, size_t max, size_t* found)
 {
     if (m_textEnded)
         return false;
@@ -101,8 +225,18 @@ bool TLineReader::Next(std::string_view& line, uint64_t& lineStart)
     while (true) {
         const char* p = m_buf.data() + m_begin;
         size_t avail = m_stop - m_begin;
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', avail));
-        size_t segment = nl ? size_t(nl - p) : avail;
+        const char* nl;
+        size_t segment;
+        if (!carried && commas) {
+            // Commas are kept only while the line lies in one buffer; a carried line is searched
+            // again once it is whole.
+            *found = 0;
+            segment = ScanLine(p, avail, commas, max, *found);
+            nl = segment < avail ? p + segment : nullptr;
+        } else {
+            nl = static_cast<const char*>(std::memchr(p, '\n', avail));
+            segment = nl ? size_t(nl - p) : avail;
+        }
         bool atCtrlZ = !nl && m_ctrlZ;  // the text ends with this line
         if (segment) {
             total += segment;
@@ -132,6 +266,8 @@ bool TLineReader::Next(std::string_view& line, uint64_t& lineStart)
     }
     if (total <= kMaxLineBytes && last == '\r')
         line.remove_suffix(1);
+    if (commas && carried)
+        *found = FindCommas(line, commas, max);
     return true;
 }
 
@@ -140,6 +276,28 @@ uint32_t TLineReader::FinishCrc()
     while (Fill()) {
     }
     return m_failed ? 0 : m_crc;
+}
+
+size_t FindCommas(std::string_view text, size_t* at, size_t max)
+{
+    const char* p = text.data();
+    const size_t n = text.size();
+    size_t found = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: a mask of the commas among them, taken lowest bit first.
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; i + 16 <= n && found < max; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+        for (; mask && found < max; mask &= mask - 1)
+            at[found++] = i + size_t(__builtin_ctz(mask));
+    }
+#endif
+    for (; i < n && found < max; ++i)
+        if (p[i] == ',')
+            at[found++] = i;
+    return found;
 }
 
 size_t SplitFields(std::string_view line, std::string_view* fields, size_t max)
@@ -181,6 +339,13 @@ bool ReadUnsigned(std::string_view text, size_t& pos, unsigned long long& value)
 
 uint16_t ParseNumber16(std::string_view text)
 {
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+        // The usual field: digits only, nothing to skip.
+        uint32_t v = 0;
+        for (size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            v = v * 10 + uint32_t(text[i] - '0');  // kept to 16 bits below, as the full reader does
+        return static_cast<uint16_t>(v);
+    }
     size_t pos = 0;
     unsigned long long v = 0;
     ReadUnsigned(text, pos, v);

@@ -82,6 +82,22 @@ TEST(FileCrc, IsTheReflectedCrcFromZeroWithoutFinalInversion)
         for (size_t len = 0; len + start <= mixed.size(); len += 7)
             ASSERT_EQ(internal::CrcUpdate(0, mixed.data() + start, len), Crc32Update(0, mixed.data() + start, len))
                 << start << "+" << len;
+    // A long text fed in pieces of any length, as the reader feeds its blocks, gives the CRC of
+    // the whole; the pieces cover both the wide path (64 bytes and more) and the bytewise tail.
+    std::string longText(70001, '\0');
+    uint32_t seed = 12345;
+    for (char& c : longText) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    const uint32_t whole = Crc32Update(0, longText.data(), longText.size());
+    EXPECT_EQ(internal::CrcUpdate(0, longText.data(), longText.size()), whole);
+    for (size_t piece : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 1000u, 4096u, 65536u}) {
+        uint32_t crc = 0;
+        for (size_t at = 0; at < longText.size(); at += piece)
+            crc = internal::CrcUpdate(crc, longText.data() + at, std::min(piece, longText.size() - at));
+        EXPECT_EQ(crc, whole) << "pieces of " << piece;
+    }
     // A block boundary in the middle changes nothing, and one changed byte changes the CRC.
     std::string big(10000, 'x');
     WriteFileBytes(dir.File("b"), big);
@@ -208,6 +224,14 @@ TEST(CompileNodelist, ReportsProgressAndStopsWhenTheWindowCloses)
     EXPECT_EQ(whole.positions.front(), 0);
     EXPECT_GE(whole.positions.back(), 99);
     EXPECT_TRUE(std::is_sorted(whole.positions.begin(), whole.positions.end()));
+    // Exactly the percentages that the line starts stand for, each reported once.
+    std::vector<int> expected;
+    for (size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
+        int percent = int(start * 100 / text.size());
+        if (expected.empty() || expected.back() != percent)
+            expected.push_back(percent);
+    }
+    EXPECT_EQ(whole.positions, expected);
 
     // Closed part way through the second list: its records are taken back, the first list's stay.
     uint32_t crcBefore = index.sources[1].compiledCrc;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "NodelistTestSupport.h"
+#include "nodelist/NodeName.h"
 #include "nodelist/NodelistIndex.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
@@ -93,6 +95,42 @@ TEST(WriteIndexFile, WritesSourcesThenRecordsSortedByName)
     EXPECT_TRUE(index.recordsSorted);
     EXPECT_EQ(Names(index), (std::vector<std::string>{"Abcdefghijklmnopqrstuvwxyz_ABCDE", "Ivan_Petrov",
                                                       "ivan_petrov"}));
+}
+
+TEST(SortNodeRecords, GivesTheStableNameOrderWhateverTheNamesShare)
+{
+    // Names made of few parts, so that many share their first 8 or 16 bytes, differ only in the
+    // case of a Latin or CP866 letter, repeat exactly, are empty or fill all 32 bytes. A world
+    // list's size is sorted in parts that are merged, a small one in one piece.
+    const std::vector<std::string> parts = {"Alexander_", "alexander_", "ALEXANDER_", "Al", "", "Sergey_",
+                                            "\x80\xa0", "\xa0\x80", "\xf0", "\xf1", "_",
+                                            "Ivan_Petrovich_Sidorov_Junior"};
+    for (uint32_t count : {3000u, 20000u}) {
+        SCOPED_TRACE(count);
+        TempDir dir;
+        TNodelistIndex index = IndexIn(dir.Path());
+        uint32_t seed = 7;
+        auto pick = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return parts[(seed >> 16) % parts.size()];
+        };
+        for (uint32_t i = 0; i < count; ++i) {
+            std::string name = pick() + pick() + pick();
+            index.records.push_back(MakeRecord(name.c_str(), {2, 1, 1, 0}, 0, i));
+        }
+        std::vector<TNodeRecord> expected = index.records;
+        std::stable_sort(expected.begin(), expected.end(), [](const TNodeRecord& a, const TNodeRecord& b) {
+            return CompareNames(a.Name(), b.Name()) < 0;
+        });
+        index.recordsSorted = false;
+        SortNodeRecords(index);
+        EXPECT_TRUE(index.recordsSorted);
+        ASSERT_EQ(index.records.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(index.records[i].Name(), expected[i].Name()) << "at " << i;
+            ASSERT_EQ(index.records[i].offset, expected[i].offset) << "at " << i;
+        }
+    }
 }
 
 TEST(WriteIndexFile, ClosedProgressWindowStopsTheWriteAndKeepsTheOldFile)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/Control.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodelistIndex.h"
 #include "nodelist/Progress.h"
@@ -69,10 +70,7 @@ inline nodelist::TNodelistIndex IndexIn(const std::string& dir)
     return index;
 }
 
-inline std::string Addr(const TFidoAddr& a)
-{
-    return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) + "." +
-           std::to_string(a.point);
-}
+/// "zone:net/node.point", the point always written.
+inline std::string Addr(const TFidoAddr& a) { return FormatAddress(a); }
 
 }  // namespace nodelisttest
