@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -245,6 +247,17 @@ TEST(Control, StampToText)
     EXPECT_STREQ(MonthAbbreviation(12), "Dec");
     EXPECT_STREQ(MonthAbbreviation(0), "Jan");
     EXPECT_STREQ(MonthAbbreviation(13), "Jan");
+    // Every date word against the printf form, with times that fill every field to its top.
+    for (uint32_t date = 512; date <= 0xFFFF; ++date) {
+        for (uint16_t time : {uint16_t(0), uint16_t(0xFFFF), uint16_t(0x6B5D)}) {
+            DosStamp st{uint16_t(date), time};
+            char want[40];
+            std::snprintf(want, sizeof want, "%02d %s %02d  %02d:%02d:%02d", st.Day(),
+                          MonthAbbreviation(st.Month()), (st.YearField() + 80) % 100, st.Hours(),
+                          st.Minutes(), st.SecondsField() * 2);
+            ASSERT_EQ(DosStampToText(st), want) << date << " " << time;
+        }
+    }
 }
 
 TEST(Control, StampAndBrokenDownTime)
