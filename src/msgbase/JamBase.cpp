@@ -41,7 +41,8 @@
 ** whose subfields keep their length is written in place; one whose subfields change length (a
 ** shorter one would leave a gap that readers walking .jhr header by header cannot skip) writes
 ** the new header at the end of .jhr, then points the index record at it, and only then marks the
-** old header deleted. Every write of one operation goes through a
+** old header deleted. A delete removes the index record first, then marks the header deleted,
+** then writes the base header. Every write of one operation goes through a
 ** WriteTxn: the sizes of the three files are noted first, every overwritten range is saved
 ** before it is overwritten, and the first failed write stops the operation, puts the saved bytes
 ** back and cuts the files to their noted sizes (error 4).
@@ -54,6 +55,21 @@
 ** loaded it; a changed modification counter or active count drops our copy and the in-memory
 ** index. Before a message is rewritten or deleted, its index record is read again and must still
 ** point at the header we opened.
+**
+** The count shown at open. The base header is the last write of every operation, so a writer
+** that died before it leaves an active count that disagrees with the index (one message more in
+** .jdx after an add, one fewer after a delete). Opening reads .jdx whole (one read) and counts the
+** records that lead to a header; only when that number is not the active count is the index
+** loaded there and then, so the count shown is the one the messages give before any is read.
+**
+** Reading. The index load reads .jdx at once and the headers it checks (deleted bit) through a
+** window of .jhr moved forward in offset order, so a base costs a few large reads, not one per
+** message. Opening a message reads its header and subfields in one positioned read (a second
+** only for very long subfield lists); the control string and trailer are built when the text or
+** the control information is first asked for, never for a header alone. File sizes are asked of
+** the system only when a range does not fit in the size seen last (other writers only append).
+** A delete under the lock whose refresh found the base unchanged drops its one entry from the
+** in-memory index instead of loading the index again.
 **
 ** Invariants:
 **  (1) An index record is never written before the header it points to, and a header never
@@ -76,6 +92,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -248,10 +265,12 @@ void SerializeMsgHeader(const MsgHeader& h, unsigned char* p)
     Put32LE(p + 72, h.cost);
 }
 
+// The data views bytes that outlive it: a read message's own copy of its subfields, or, while a
+// write builds its subfields, the caller's texts and the strings the write keeps for them.
 struct Subfield {
     uint16_t id = 0;
     uint16_t high = 0;
-    std::string data;
+    std::string_view data;
 };
 
 uint64_t SubfieldBytes(const std::vector<Subfield>& subs)
@@ -289,6 +308,12 @@ struct JamArea {
     std::vector<IndexEntry> index;
     bool indexLoaded = false;
     uint16_t openMessages = 0;
+    // The sizes of .jhr, .jdt and .jdx as last asked of the system. Other writers only append
+    // while the base is open, so a size seen is a lower bound: a range that does not fit in it is
+    // checked against the system's size once more before it counts as past the end.
+    uint64_t seenSize[3] = {0, 0, 0};
+    // Reused for reading message headers, so that reading a message allocates nothing for it.
+    std::vector<unsigned char> scratch;
 };
 
 struct JamMessage {
@@ -299,8 +324,11 @@ struct JamMessage {
     uint32_t hdrOffset = 0;
     uint32_t rcvCrc = 0;
     MsgHeader hdr;
+    std::string subRaw;  // the subfields' bytes as read; `subs` views them
     std::vector<Subfield> subs;
     uint32_t textPos = 0;
+    // Built from the subfields on first need: reading a header alone never needs them.
+    bool partsBuilt = false;
     std::string ctrl;
     std::string trailer;
 };
@@ -319,7 +347,16 @@ uint64_t FileSizeOrZero(int fd)
     return n < 0 ? 0 : uint64_t(n);
 }
 
-uint32_t RecordCount(const JamArea& a) { return uint32_t(FileSizeOrZero(a.jdx) / kIndexRecordSize); }
+uint64_t& SeenSize(JamArea& a, int fd) { return a.seenSize[fd == a.jhr ? 0 : fd == a.jdt ? 1 : 2]; }
+
+// The size of a file as the system has it now; noted as seen.
+uint64_t SizeNow(JamArea& a, int fd) { return SeenSize(a, fd) = FileSizeOrZero(fd); }
+
+// True when the file holds at least `end` bytes; asks the system only when the size seen so far
+// is too small.
+bool FileReaches(JamArea& a, int fd, uint64_t end) { return end <= SeenSize(a, fd) || end <= SizeNow(a, fd); }
+
+uint32_t RecordCount(JamArea& a) { return uint32_t(SizeNow(a, a.jdx) / kIndexRecordSize); }
 
 // --- Local-time seconds ------------------------------------------------------------------------
 
@@ -365,7 +402,7 @@ void FreshBaseHeader(JamArea& a)
 
 bool ReadBaseHeaderFrom(int fd, unsigned char* out)
 {
-    if (platform::ReadAt(fd, 0, out, kBaseHeaderSize) != ssize_t(kBaseHeaderSize)) {
+    if (platform::PreadAt(fd, 0, out, kBaseHeaderSize) != ssize_t(kBaseHeaderSize)) {
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
@@ -390,41 +427,103 @@ void SetCommonFields(MbArea* area)
     area->count = a.indexLoaded ? uint32_t(a.index.size()) : std::min(BaseGet(a, kBhActive), records);
 }
 
+// An index record that may lead to a message: not removed, and its header inside .jhr past the
+// base header.
+bool PointsAtHeader(uint32_t off, uint64_t jhrSize)
+{
+    return off != kNone && off >= kBaseHeaderSize && uint64_t(off) + kMsgHeaderSize <= jhrSize;
+}
+
+// All whole records of .jdx, read at once.
+bool ReadIndexFile(JamArea& a, std::vector<unsigned char>& raw)
+{
+    size_t records = size_t(SizeNow(a, a.jdx) / kIndexRecordSize);
+    raw.resize(records * kIndexRecordSize);
+    if (!raw.empty() && platform::PreadAt(a.jdx, 0, raw.data(), raw.size()) != ssize_t(raw.size())) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    return true;
+}
+
+// The headers an index load looks at are read in windows of this many bytes of .jhr.
+constexpr size_t kScanWindow = 256 * 1024;
+
 // Reads every index record and the header it points to; keeps the active ones in .jdx order.
+// The headers are visited in the order of their offsets, which is .jdx order for almost every
+// base, so the window moves forward through .jhr and reads each part of it once.
 bool LoadIndex(MbArea* area)
 {
     JamArea& a = StateOf(area);
     if (a.indexLoaded)
         return true;
-    uint64_t jdxSize = FileSizeOrZero(a.jdx);
-    uint64_t jhrSize = FileSizeOrZero(a.jhr);
-    size_t records = size_t(jdxSize / kIndexRecordSize);
-    std::vector<unsigned char> raw(records * kIndexRecordSize);
-    if (!raw.empty() && platform::ReadAt(a.jdx, 0, raw.data(), raw.size()) != ssize_t(raw.size())) {
-        MB_FAIL(MB_EDAMAGED);
+    std::vector<unsigned char> raw;
+    if (!ReadIndexFile(a, raw))
         return false;
-    }
-    std::vector<IndexEntry> entries;
+    const uint64_t jhrSize = SizeNow(a, a.jhr);
+    const size_t records = raw.size() / kIndexRecordSize;
+    std::vector<IndexEntry> candidates;
     // The active count on disk may be garbage; only the file bounds the reservation.
-    entries.reserve(std::min<size_t>(BaseGet(a, kBhActive), records));
-    unsigned char hdr[kMsgHeaderSize];
+    candidates.reserve(std::min<size_t>(BaseGet(a, kBhActive), records));
     for (size_t k = 0; k < records; ++k) {
         uint32_t crc = Get32LE(raw.data() + k * 8);
         uint32_t off = Get32LE(raw.data() + k * 8 + 4);
-        if (off == kNone || off < kBaseHeaderSize || uint64_t(off) + kMsgHeaderSize > jhrSize)
-            continue;
-        if (platform::ReadAt(a.jhr, off, hdr, sizeof hdr) != ssize_t(sizeof hdr))
-            continue;
-        if (Get32LE(hdr + 52) & kJamDeleted)
-            continue;
-        entries.push_back(IndexEntry{uint32_t(k), off, crc});
+        if (PointsAtHeader(off, jhrSize))
+            candidates.push_back(IndexEntry{uint32_t(k), off, crc});
     }
+    std::vector<uint32_t> order(candidates.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = uint32_t(i);
+    auto byOffset = [&](uint32_t x, uint32_t y) { return candidates[x].hdrOffset < candidates[y].hdrOffset; };
+    if (!std::is_sorted(order.begin(), order.end(), byOffset))
+        std::stable_sort(order.begin(), order.end(), byOffset);
+
+    std::vector<unsigned char> live(candidates.size(), 0);
+    std::vector<unsigned char> window(std::min<uint64_t>(kScanWindow, jhrSize));
+    uint64_t winStart = 0;
+    uint64_t winEnd = 0;
+    for (uint32_t i : order) {
+        const uint64_t off = candidates[i].hdrOffset;
+        if (off < winStart || off + kMsgHeaderSize > winEnd) {
+            size_t want = size_t(std::min<uint64_t>(window.size(), jhrSize - off));
+            ssize_t got = platform::PreadAt(a.jhr, off, window.data(), want);
+            winStart = off;
+            winEnd = off + uint64_t(got < 0 ? 0 : got);
+            if (off + kMsgHeaderSize > winEnd)
+                continue;  // the header cannot be read whole
+        }
+        live[i] = !(Get32LE(window.data() + (off - winStart) + 52) & kJamDeleted);
+    }
+    std::vector<IndexEntry> entries;
+    entries.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (live[i])
+            entries.push_back(candidates[i]);
     a.index = std::move(entries);
     a.indexLoaded = true;
     if (BaseGet(a, kBhActive) != a.index.size())
         BaseSet(a, kBhActive, uint32_t(a.index.size()));
     SetCommonFields(area);
     return true;
+}
+
+// At open: the active count is written last, so a writer that died before writing it leaves a
+// count that disagrees with the index. Counting the records that lead to a header costs one read
+// of .jdx; only when that number is not the active count are the headers read (the index is
+// loaded), and the count shown is the one the messages give.
+void CheckActiveCount(MbArea* area)
+{
+    JamArea& a = StateOf(area);
+    std::vector<unsigned char> raw;
+    if (!ReadIndexFile(a, raw))
+        return;  // the first operation that needs the index reports it
+    const uint64_t jhrSize = SizeNow(a, a.jhr);
+    uint32_t leading = 0;
+    for (size_t k = 0; k + kIndexRecordSize <= raw.size(); k += kIndexRecordSize)
+        if (PointsAtHeader(Get32LE(raw.data() + k + 4), jhrSize))
+            ++leading;
+    if (leading != BaseGet(a, kBhActive))
+        LoadIndex(area);
 }
 
 // Under the lock: takes the base header from disk again when another writer changed it.
@@ -454,9 +553,9 @@ class WriteTxn {
 public:
     explicit WriteTxn(JamArea& a) : m_a(a)
     {
-        m_jhrEnd = FileSizeOrZero(a.jhr);
-        m_jdtEnd = FileSizeOrZero(a.jdt);
-        m_jdxEnd = FileSizeOrZero(a.jdx);
+        m_jhrEnd = SizeNow(a, a.jhr);
+        m_jdtEnd = SizeNow(a, a.jdt);
+        m_jdxEnd = SizeNow(a, a.jdx);
     }
 
     uint64_t JhrEnd() const { return m_jhrEnd; }
@@ -474,7 +573,7 @@ public:
         if (offset < end) {
             size_t keep = size_t(std::min<uint64_t>(n, end - offset));
             undo.bytes.resize(keep);
-            if (platform::ReadAt(fd, offset, undo.bytes.data(), keep) != ssize_t(keep)) {
+            if (platform::PreadAt(fd, offset, undo.bytes.data(), keep) != ssize_t(keep)) {
                 MB_FAIL(MB_EWRITE);
                 return Fail();
             }
@@ -499,6 +598,10 @@ public:
             platform::TruncateFile(m_a.jdt, m_jdtEnd);
         if (m_a.jdx >= 0)
             platform::TruncateFile(m_a.jdx, m_jdxEnd);
+        // The files are back at their noted sizes, so those are the sizes seen.
+        SeenSize(m_a, m_a.jhr) = m_jhrEnd;
+        SeenSize(m_a, m_a.jdt) = m_jdtEnd;
+        SeenSize(m_a, m_a.jdx) = m_jdxEnd;
     }
 
 private:
@@ -561,29 +664,30 @@ bool WriteBaseHeader(WriteTxn& txn, JamArea& a)
 
 // --- Subfields, control string and trailer --------------------------------------------------------
 
-// Reads the subfields after a header; a list that breaks off ends at the last whole subfield.
-void ReadSubfields(JamArea& a, JamMessage& m)
+// Walks the subfields of a header from `size` bytes read after it; a list that breaks off ends at
+// the last whole subfield. The header's subfield length becomes the number of bytes walked.
+void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m)
 {
+    m.subRaw.assign(reinterpret_cast<const char*>(bytes), size);
+    const auto* p = reinterpret_cast<const unsigned char*>(m.subRaw.data());
     m.subs.clear();
-    uint64_t jhrSize = FileSizeOrZero(a.jhr);
-    uint64_t start = uint64_t(m.hdrOffset) + kMsgHeaderSize;
-    uint64_t avail = jhrSize > start ? jhrSize - start : 0;
-    size_t total = size_t(std::min<uint64_t>(m.hdr.subfieldLen, avail));
-    std::string raw(total, '\0');
-    if (total) {
-        ssize_t got = platform::ReadAt(a.jhr, start, raw.data(), total);
-        raw.resize(got < 0 ? 0 : size_t(got));
+    size_t count = 0;
+    for (size_t pos = 0; size - pos >= 8;) {
+        uint32_t len = Get32LE(p + pos + 4);
+        if ((len & 0x80000000u) || len > size - pos - 8 || len >= m.hdr.subfieldLen)
+            break;
+        ++count;
+        pos += 8 + len;
     }
-    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    m.subs.reserve(count);
     size_t pos = 0;
-    size_t size = raw.size();
     while (size - pos >= 8) {
         uint16_t id = Get16LE(p + pos);
         uint16_t high = Get16LE(p + pos + 2);
         uint32_t len = Get32LE(p + pos + 4);
         if ((len & 0x80000000u) || len > size - pos - 8 || len >= m.hdr.subfieldLen)
             break;
-        m.subs.push_back(Subfield{id, high, raw.substr(pos + 8, len)});
+        m.subs.push_back(Subfield{id, high, std::string_view(m.subRaw).substr(pos + 8, len)});
         pos += 8 + len;
     }
     m.hdr.subfieldLen = uint32_t(pos);
@@ -648,24 +752,43 @@ void BuildControlAndTrailer(uint8_t kind, JamMessage& m)
                 m.ctrl += "\x01TOPT " + pt;
         }
     }
+    // Room for every field first (keyword, ^A and CR at most 10 bytes), then appended piece by
+    // piece: no temporary strings, no growing.
+    size_t room = 0;
+    for (const auto& s : m.subs)
+        room += s.data.size() + 10;
+    m.ctrl.reserve(m.ctrl.size() + room);
+    m.trailer.reserve(room);
+    auto add = [](std::string& to, std::string_view a, std::string_view b, std::string_view c) {
+        to.append(a).append(b).append(c);
+    };
     for (const auto& s : m.subs) {
         switch (s.id) {
-        case kSfMsgid: m.ctrl += "\x01MSGID: " + s.data; break;
-        case kSfReply: m.ctrl += "\x01REPLY: " + s.data; break;
-        case kSfPid: m.ctrl += "\x01PID: " + s.data; break;
-        case kSfVia: m.trailer += "\x01Via " + s.data + "\r"; break;
+        case kSfMsgid: add(m.ctrl, "\x01MSGID: ", s.data, {}); break;
+        case kSfReply: add(m.ctrl, "\x01REPLY: ", s.data, {}); break;
+        case kSfPid: add(m.ctrl, "\x01PID: ", s.data, {}); break;
+        case kSfVia: add(m.trailer, "\x01Via ", s.data, "\r"); break;
         case kSfKludge:
             if (StartsWithNoCase(s.data, "Via") || StartsWithNoCase(s.data, "Recd"))
-                m.trailer += "\x01" + s.data + "\r";
+                add(m.trailer, "\x01", s.data, "\r");
             else
-                m.ctrl += "\x01" + s.data;
+                add(m.ctrl, "\x01", s.data, {});
             break;
-        case kSfFlags: m.ctrl += "\x01" "FLAGS " + s.data; break;
-        case kSfPath: m.trailer += "\x01PATH: " + s.data + "\r"; break;
-        case kSfSeenBy: m.trailer += "SEEN-BY: " + s.data + "\r"; break;
-        case kSfTzutc: m.ctrl += "\x01TZUTC: " + s.data; break;
+        case kSfFlags: add(m.ctrl, "\x01" "FLAGS ", s.data, {}); break;
+        case kSfPath: add(m.trailer, "\x01PATH: ", s.data, "\r"); break;
+        case kSfSeenBy: add(m.trailer, "SEEN-BY: ", s.data, "\r"); break;
+        case kSfTzutc: add(m.ctrl, "\x01TZUTC: ", s.data, {}); break;
         default: break;
         }
+    }
+}
+
+// The control string and trailer of a message, built once from its subfields.
+void EnsureParts(const MbArea* area, JamMessage& m)
+{
+    if (!m.partsBuilt) {
+        BuildControlAndTrailer(area->kind, m);
+        m.partsBuilt = true;
     }
 }
 
@@ -689,11 +812,11 @@ void AddFieldSubfield(std::string_view field, std::vector<Subfield>& out)
     };
     for (const auto& k : kKeywords) {
         if (StartsWith(field, k.prefix)) {
-            out.push_back(Subfield{k.id, 0, std::string(field.substr(k.prefix.size()))});
+            out.push_back(Subfield{k.id, 0, field.substr(k.prefix.size())});
             return;
         }
     }
-    out.push_back(Subfield{kSfKludge, 0, std::string(field)});
+    out.push_back(Subfield{kSfKludge, 0, field});
 }
 
 void ControlToSubfields(std::string_view ctrl, std::vector<Subfield>& out)
@@ -721,7 +844,7 @@ void SplitText(std::string_view text, std::string& stored, std::vector<Subfield>
         if (!line.empty() && line[0] == '\x01') {
             AddFieldSubfield(line.substr(1), subs);
         } else if (StartsWith(line, "SEEN-BY: ") && line.size() > 9) {
-            subs.push_back(Subfield{kSfSeenBy, 0, std::string(line.substr(9))});
+            subs.push_back(Subfield{kSfSeenBy, 0, line.substr(9)});
         } else {
             stored += line;
             stored += '\r';
@@ -740,7 +863,7 @@ std::string AddressText(const TFidoAddr& a)
     return buf;
 }
 
-TFidoAddr ParseSubfieldAddress(const std::string& data)
+TFidoAddr ParseSubfieldAddress(std::string_view data)
 {
     TFidoAddr addr;
     std::string text(CutAt(data, '@'));
@@ -775,10 +898,66 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 
 // --- Messages --------------------------------------------------------------------------------------
 
+// A header and its subfields are read together in one read. Its size is guessed from where the
+// next header in the index begins (a base written in order keeps them back to back), else this
+// many bytes; a guess that falls short costs a second read for the rest.
+constexpr size_t kHeaderReadAhead = 1024;
+constexpr uint32_t kMaxReadGuess = 64 * 1024;
+
+size_t HeaderReadSize(uint32_t offset, uint32_t nextOffset)
+{
+    if (nextOffset > offset && nextOffset - offset >= kMsgHeaderSize && nextOffset - offset <= kMaxReadGuess)
+        return nextOffset - offset;
+    return kHeaderReadAhead;
+}
+
+// Reads the message header at `offset` into `m` and, when `withSubfields`, its subfields; `guess`
+// is how many bytes to read at first.
+bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfields, size_t guess,
+                   bool& signatureOk)
+{
+    if (offset < kBaseHeaderSize) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    std::vector<unsigned char>& buf = a.scratch;
+    const size_t want = withSubfields ? std::max<size_t>(guess, kMsgHeaderSize) : kMsgHeaderSize;
+    if (buf.size() < want)
+        buf.resize(want);
+    ssize_t got = platform::PreadAt(a.jhr, offset, buf.data(), want);
+    if (got < ssize_t(kMsgHeaderSize)) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    signatureOk = HasJamSignature(buf.data());
+    ParseMsgHeader(buf.data(), m.hdr);
+    if (!withSubfields)
+        return true;
+    const size_t have = size_t(got) - kMsgHeaderSize;
+    if (m.hdr.subfieldLen <= have || size_t(got) < want) {
+        // All of them are here, or the file ends before they do.
+        ParseSubfields(buf.data() + kMsgHeaderSize, std::min<size_t>(m.hdr.subfieldLen, have), m);
+        return true;
+    }
+    // The rest is read as far as the file reaches, never as far as the length alone claims.
+    const uint64_t start = uint64_t(offset) + kMsgHeaderSize;
+    const uint64_t end = start + m.hdr.subfieldLen;
+    const uint64_t size = FileReaches(a, a.jhr, end) ? end : SeenSize(a, a.jhr);
+    size_t total = size_t(std::max<uint64_t>(std::min(end, size), start + have) - start);
+    std::vector<unsigned char> all(total);
+    std::memcpy(all.data(), buf.data() + kMsgHeaderSize, have);
+    if (total > have) {
+        ssize_t more = platform::PreadAt(a.jhr, start + have, all.data() + have, total - have);
+        total = have + size_t(more < 0 ? 0 : more);
+    }
+    ParseSubfields(all.data(), total, m);
+    return true;
+}
+
 bool ReadMsgHeaderAt(JamArea& a, uint32_t offset, MsgHeader& h, bool& signatureOk)
 {
     unsigned char raw[kMsgHeaderSize];
-    if (offset < kBaseHeaderSize || platform::ReadAt(a.jhr, offset, raw, sizeof raw) != ssize_t(sizeof raw)) {
+    if (offset < kBaseHeaderSize || platform::PreadAt(a.jhr, offset, raw, sizeof raw) != ssize_t(sizeof raw)) {
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
@@ -788,24 +967,24 @@ bool ReadMsgHeaderAt(JamArea& a, uint32_t offset, MsgHeader& h, bool& signatureO
 }
 
 // The stored text's range must lie inside .jdt; a header-only base has no text file at all.
-bool StoredTextReadable(const JamArea& a, const MsgHeader& h)
+bool StoredTextReadable(JamArea& a, const MsgHeader& h)
 {
     if (h.textLen == 0)
         return true;
-    if (a.jdt < 0 || uint64_t(h.textOffset) + h.textLen > FileSizeOrZero(a.jdt)) {
+    if (a.jdt < 0 || !FileReaches(a, a.jdt, uint64_t(h.textOffset) + h.textLen)) {
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
     return true;
 }
 
-bool ReadStoredText(const JamArea& a, const MsgHeader& h, uint32_t from, uint32_t n, char* out)
+bool ReadStoredText(JamArea& a, const MsgHeader& h, uint32_t from, uint32_t n, char* out)
 {
     if (n == 0)
         return true;
     if (!StoredTextReadable(a, h))
         return false;
-    if (platform::ReadAt(a.jdt, uint64_t(h.textOffset) + from, out, n) != ssize_t(n)) {
+    if (platform::PreadAt(a.jdt, uint64_t(h.textOffset) + from, out, n) != ssize_t(n)) {
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
@@ -817,7 +996,7 @@ bool ReadStoredText(const JamArea& a, const MsgHeader& h, uint32_t from, uint32_
 bool IndexRecordStillOurs(JamArea& a, const JamMessage& m)
 {
     unsigned char rec[kIndexRecordSize];
-    if (platform::ReadAt(a.jdx, uint64_t(m.record) * kIndexRecordSize, rec, sizeof rec) != ssize_t(sizeof rec)
+    if (platform::PreadAt(a.jdx, uint64_t(m.record) * kIndexRecordSize, rec, sizeof rec) != ssize_t(sizeof rec)
         || Get32LE(rec + 4) != m.hdrOffset) {
         MB_FAIL(MB_ENOTFOUND);
         return false;
@@ -902,7 +1081,9 @@ MbMessage* JamOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
         }
         const IndexEntry& e = a.index[n - 1];
         bool signatureOk = false;
-        if (!ReadMsgHeaderAt(a, e.hdrOffset, m->hdr, signatureOk))
+        // Mode 0 with a number replaces the message and needs no subfields.
+        const uint32_t next = n < a.index.size() ? a.index[n].hdrOffset : 0;
+        if (!ReadMessageAt(a, e.hdrOffset, *m, mode != kMsgCreate, HeaderReadSize(e.hdrOffset, next), signatureOk))
             return nullptr;
         if (!signatureOk) {
             MB_FAIL(MB_ENOTFOUND);
@@ -913,10 +1094,6 @@ MbMessage* JamOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
         m->record = e.record;
         m->hdrOffset = e.hdrOffset;
         m->rcvCrc = e.rcvCrc;
-        if (mode != kMsgCreate) {
-            ReadSubfields(a, *m);
-            BuildControlAndTrailer(area->kind, *m);
-        }
         area->current = n;
     }
     auto* msg = new MbMessage;
@@ -954,6 +1131,8 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
     JamMessage& m = StateOf(msg);
     if (header)
         FillMbHeader(m, *header);
+    if ((text && textBytes) || (ctrl && ctrlBytes))
+        EnsureParts(msg->area, m);
     uint32_t copied = 0;
     if (text && textBytes) {
         uint64_t stored = m.exists ? m.hdr.textLen : 0;
@@ -965,8 +1144,9 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
             if (!ReadStoredText(a, m.hdr, uint32_t(from), part, text))
                 return kNone;
         }
-        for (uint64_t i = std::max(from, stored); i < from + n; ++i)
-            text[i - from] = m.trailer[size_t(i - stored)];
+        const uint64_t tail = std::max(from, stored);
+        if (tail < from + n)
+            std::memcpy(text + (tail - from), m.trailer.data() + (tail - stored), size_t(from + n - tail));
         copied = uint32_t(n);
         text[copied] = '\0';
         m.textPos = uint32_t(from + n);
@@ -984,6 +1164,7 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
 struct NewMessage {
     MsgHeader hdr;
     std::vector<Subfield> subs;
+    std::deque<std::string> owned;  // data of the subfields made here rather than taken from a text
     std::string text;
     bool newText = false;
     uint32_t rcvCrc = 0;
@@ -992,16 +1173,16 @@ struct NewMessage {
 // Keeps an old subfield's bytes when the header field read from it is what the caller gives
 // back, so that rewriting a header (marking a message read) does not cut long names or
 // reformat addresses that another program wrote.
-void AddOrKeep(std::vector<Subfield>& out, const JamMessage* old, uint16_t id, std::string fresh,
-               bool (*same)(const std::string& oldData, const std::string& fresh))
+void AddOrKeep(NewMessage& out, const JamMessage* old, uint16_t id, std::string fresh,
+               bool (*same)(std::string_view oldData, std::string_view fresh))
 {
     if (old) {
         if (const Subfield* s = FindSubfield(old->subs, id); s && same(s->data, fresh)) {
-            out.push_back(*s);
+            out.subs.push_back(*s);
             return;
         }
     }
-    out.push_back(Subfield{id, 0, std::move(fresh)});
+    out.subs.push_back(Subfield{id, 0, out.owned.emplace_back(std::move(fresh))});
 }
 
 bool BuildNewMessage(MbArea* area, JamMessage& m, bool rewrite, const MbHeader& src, const char* text,
@@ -1011,22 +1192,18 @@ bool BuildNewMessage(MbArea* area, JamMessage& m, bool rewrite, const MbHeader& 
     const JamMessage* old = rewrite ? &m : nullptr;
     const uint8_t kind = area->kind;
 
-    auto sameName = +[](const std::string& o, const std::string& f) {
-        return std::string(o.substr(0, 35)) == f;
-    };
-    auto sameSubject = +[](const std::string& o, const std::string& f) {
-        return std::string(o.substr(0, 71)) == f;
-    };
-    auto sameAddr = +[](const std::string& o, const std::string& f) {
+    auto sameName = +[](std::string_view o, std::string_view f) { return o.substr(0, 35) == f; };
+    auto sameSubject = +[](std::string_view o, std::string_view f) { return o.substr(0, 71) == f; };
+    auto sameAddr = +[](std::string_view o, std::string_view f) {
         return ParseSubfieldAddress(o) == ParseSubfieldAddress(f);
     };
     auto field = [](const char* p, size_t size) { return std::string(p, strnlen(p, size)); };
-    AddOrKeep(out.subs, old, kSfSender, field(src.fromName, sizeof src.fromName), sameName);
-    AddOrKeep(out.subs, old, kSfReceiver, field(src.toName, sizeof src.toName), sameName);
-    AddOrKeep(out.subs, old, kSfSubject, field(src.subject, sizeof src.subject), sameSubject);
+    AddOrKeep(out, old, kSfSender, field(src.fromName, sizeof src.fromName), sameName);
+    AddOrKeep(out, old, kSfReceiver, field(src.toName, sizeof src.toName), sameName);
+    AddOrKeep(out, old, kSfSubject, field(src.subject, sizeof src.subject), sameSubject);
     if (kind == 0) {
-        AddOrKeep(out.subs, old, kSfOrigAddr, AddressText(src.origAddr), sameAddr);
-        AddOrKeep(out.subs, old, kSfDestAddr, AddressText(src.destAddr), sameAddr);
+        AddOrKeep(out, old, kSfOrigAddr, AddressText(src.origAddr), sameAddr);
+        AddOrKeep(out, old, kSfDestAddr, AddressText(src.destAddr), sameAddr);
     }
 
     if (m.mode == kMsgCreate) {
@@ -1162,6 +1339,7 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
     else if (m.exists)
         FillMbHeader(m, src);
     NewMessage nm;
+    EnsureParts(area, m);
     if (!BuildNewMessage(area, m, rewrite, src, text, textLen, append != 0, ctrlLen, ctrl, nm))
         return -1;
     if (nm.newText && !nm.text.empty() && a.jdt < 0) {
@@ -1214,7 +1392,7 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
         SerializeMsgHeader(dead, raw);
         // The subfield length as walked may be shorter than the one on disk; keep the disk's.
         unsigned char diskLen[4];
-        if (platform::ReadAt(a.jhr, uint64_t(m.hdrOffset) + 8, diskLen, 4) == 4)
+        if (platform::PreadAt(a.jhr, uint64_t(m.hdrOffset) + 8, diskLen, 4) == 4)
             std::memcpy(raw + 8, diskLen, 4);
         txn.Write(a.jhr, m.hdrOffset, raw, sizeof raw);
     }
@@ -1244,8 +1422,10 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
     m.hdrOffset = hdrOffset;
     m.rcvCrc = nm.rcvCrc;
     m.hdr = nm.hdr;
-    m.subs = std::move(nm.subs);
-    BuildControlAndTrailer(area->kind, m);
+    // The handle keeps its own copy of the subfields as written (nm's view the caller's texts).
+    ParseSubfields(reinterpret_cast<const unsigned char*>(bytes.data()) + kMsgHeaderSize,
+                   bytes.size() - kMsgHeaderSize, m);
+    m.partsBuilt = false;  // rebuilt from the new subfields when next needed
     MbOk();
     return 0;
 }
@@ -1290,27 +1470,36 @@ int16_t JamDeleteMessage(MbArea* area, uint32_t number)
 
     WriteTxn txn(a);
     unsigned char raw[kMsgHeaderSize];
-    if (platform::ReadAt(a.jhr, e.hdrOffset, raw, sizeof raw) != ssize_t(sizeof raw)) {
+    if (platform::PreadAt(a.jhr, e.hdrOffset, raw, sizeof raw) != ssize_t(sizeof raw)) {
         MB_FAIL(MB_EDAMAGED);
         std::memcpy(a.header, saved, sizeof saved);
         return -1;
     }
     Put32LE(raw + 52, Get32LE(raw + 52) | kJamDeleted);
     Put32LE(raw + 64, 0);
-    txn.Write(a.jhr, e.hdrOffset, raw, sizeof raw);
+    // The index record goes first: until the base header is written, the index then holds one
+    // message fewer than the active count says, which the next open notices.
     unsigned char rec[kIndexRecordSize];
     Put32LE(rec, kNone);
     Put32LE(rec + 4, kNone);
     txn.Write(a.jdx, uint64_t(e.record) * kIndexRecordSize, rec, sizeof rec);
+    txn.Write(a.jhr, e.hdrOffset, raw, sizeof raw);
     if (!txn.Ok() || !WriteBaseHeader(txn, a)) {
         std::memcpy(a.header, saved, sizeof saved);
         return -1;
     }
     NoteDiskHeader(a);
-    a.indexLoaded = false;
-    a.index.clear();
-    if (!LoadIndex(area))
-        return -1;
+    if (a.indexLoaded && number <= a.index.size() && a.index[number - 1].record == e.record) {
+        // Nobody else changed the base since the index was loaded (the refresh above would have
+        // dropped it): the entry deleted is the only difference.
+        a.index.erase(a.index.begin() + ptrdiff_t(number - 1));
+        SetCommonFields(area);
+    } else {
+        a.indexLoaded = false;
+        a.index.clear();
+        if (!LoadIndex(area))
+            return -1;
+    }
     if (area->current > area->count)
         area->current = area->count;
     MbOk();
@@ -1442,6 +1631,7 @@ uint32_t JamTextLength(MbMessage* msg)
         return 0;
     JamArea& a = StateOf(msg->area);
     JamMessage& m = StateOf(msg);
+    EnsureParts(msg->area, m);
     uint32_t stored = m.exists ? m.hdr.textLen : 0;
     // A length that the text file cannot back would have the caller allocate for nothing.
     if (m.exists && !StoredTextReadable(a, m.hdr))
@@ -1454,6 +1644,7 @@ uint32_t JamControlLength(MbMessage* msg)
 {
     if (MbCheckMessage(msg))
         return 0;
+    EnsureParts(msg->area, StateOf(msg));
     MbOk();
     return uint32_t(StateOf(msg).ctrl.size());
 }
@@ -1587,6 +1778,8 @@ MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
     area->current = 0;
     area->ops = kJamOps;
     SetCommonFields(area);
+    if (!fresh)
+        CheckActiveCount(area);
     MbRegisterArea(area);
     MbOk();
     return area;

@@ -21,7 +21,7 @@ int RealFcntl(int fd, int cmd, void* arg) { return ::fcntl(fd, cmd, arg); }
 
 const SyscallTable kReal = {
     RealOpen, ::close, ::read, ::write, ::lseek, ::ftruncate, ::fsync, RealFcntl, ::rename, ::unlink,
-    ::mkdir,
+    ::mkdir, ::pread,
 };
 
 SyscallTable g_table = kReal;
@@ -105,7 +105,9 @@ std::string ResolvePath(const std::string& path)
     return out;
 }
 
-int OpenFile(const std::string& path, FileMode mode)
+namespace {
+
+int OpenFlags(FileMode mode)
 {
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -114,9 +116,22 @@ int OpenFile(const std::string& path, FileMode mode)
     case FileMode::ReadWrite: flags |= O_RDWR; break;
     case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case FileMode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
+    case FileMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
+    return flags;
+}
+
+}  // namespace
+
+int OpenFile(const std::string& path, FileMode mode)
+{
     std::string resolved = ResolvePath(path);
-    return g_table.open(resolved.c_str(), flags, 0666);
+    return g_table.open(resolved.c_str(), OpenFlags(mode), 0666);
+}
+
+int OpenFileExact(const std::string& path, FileMode mode)
+{
+    return g_table.open(path.c_str(), OpenFlags(mode), 0666);
 }
 
 int CloseFile(int fd) { return fd < 0 ? 0 : g_table.close(fd); }
@@ -162,6 +177,24 @@ ssize_t ReadAt(int fd, uint64_t offset, void* buf, size_t n)
     if (g_table.lseek(fd, off_t(offset), SEEK_SET) < 0)
         return -1;
     return ReadFile(fd, buf, n);
+}
+
+ssize_t PreadAt(int fd, uint64_t offset, void* buf, size_t n)
+{
+    size_t done = 0;
+    auto* p = static_cast<char*>(buf);
+    while (done < n) {
+        ssize_t r = g_table.pread(fd, p + done, n - done, off_t(offset + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        done += size_t(r);
+    }
+    return ssize_t(done);
 }
 
 bool WriteAt(int fd, uint64_t offset, const void* buf, size_t n)
@@ -267,7 +300,8 @@ std::vector<DirEntry> ListDirectory(const std::string& path)
         DirEntry entry;
         entry.name = e->d_name;
         struct stat st;
-        if (::stat(JoinPath(dir, entry.name).c_str(), &st) == 0) {
+        // Relative to the open directory: the path is not walked again for every entry.
+        if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) {
             entry.isDirectory = S_ISDIR(st.st_mode);
             entry.size = uint64_t(st.st_size);
         }

@@ -27,6 +27,7 @@ struct SyscallTable {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
     int (*mkdir)(const char* path, mode_t mode);
+    ssize_t (*pread)(int fd, void* buf, size_t n, off_t off);
 };
 
 /// The table in use. Only tests assign to it; `DefaultSyscalls()` gives the real one back.
@@ -39,6 +40,7 @@ enum class FileMode {
     ReadWrite,     ///< existing file, read and write
     Create,        ///< read and write, created if missing, truncated if present
     OpenOrCreate,  ///< read and write, created if missing, kept if present
+    CreateNew,     ///< read and write, created; fails with EEXIST when the name is taken
 };
 
 /// The path of an existing file or directory, found ignoring letter case component by component
@@ -49,6 +51,9 @@ std::string ResolvePath(const std::string& path);
 /// Opens a file (binary, shared). Returns a descriptor, or -1 with errno set. Existing names are
 /// resolved ignoring case; a created file gets the name as given.
 int OpenFile(const std::string& path, FileMode mode);
+/// As OpenFile, but the name is used exactly as spelt, without the lookup ignoring case: for names
+/// taken from a directory listing, and for new files whose name must not be resolved first.
+int OpenFileExact(const std::string& path, FileMode mode);
 int CloseFile(int fd);
 
 /// Reads up to `n` bytes, retrying short reads until end of file. Returns bytes read or -1.
@@ -58,6 +63,8 @@ bool WriteFile(int fd, const void* buf, size_t n);
 /// Positioned forms of the two above (they move the file position).
 ssize_t ReadAt(int fd, uint64_t offset, void* buf, size_t n);
 bool WriteAt(int fd, uint64_t offset, const void* buf, size_t n);
+/// As ReadAt in one positioned read per piece (pread): the file position stays where it was.
+ssize_t PreadAt(int fd, uint64_t offset, void* buf, size_t n);
 /// Returns the new position or -1.
 int64_t SeekFile(int fd, int64_t offset, int whence);
 /// Size of an open file, or -1.

@@ -459,6 +459,73 @@ TEST_F(JamBaseTest, DeleteRemovesOnlyItsOwnIndexRecord)
     EXPECT_EQ(after.jdt, before.jdt);
 }
 
+// Subjects of every message, as a handle lists them.
+std::vector<std::string> Subjects(MbArea* area)
+{
+    std::vector<std::string> out;
+    for (uint32_t n = 1; n <= area->count; ++n)
+        out.push_back(ReadWhole(area, n).header.subject);
+    return out;
+}
+
+TEST_F(JamBaseTest, SuccessiveDeletesKeepPositionsInStep)
+{
+    MbArea* area = Open(kMbModeCreate);
+    ASSERT_NE(area, nullptr);
+    for (const char* s : {"a", "b", "c", "d", "e", "f"})
+        ASSERT_EQ(WriteNew(area, MakeHeader("A", "B", s), "t\r"), 0);
+    // Deleting position n moves the next message into it: 2 and 3 remove b and d.
+    ASSERT_EQ(MbDeleteMessage(area, 2), 0);
+    ASSERT_EQ(MbDeleteMessage(area, 3), 0);
+    EXPECT_EQ(area->count, 4u);
+    EXPECT_EQ(Subjects(area), (std::vector<std::string>{"a", "c", "e", "f"}));
+    EXPECT_EQ(MbNumberToId(area, 2), 3u);
+    EXPECT_EQ(MbNumberToId(area, 3), 5u);
+    ASSERT_EQ(MbDeleteMessage(area, 4), 0);  // the last one
+    EXPECT_EQ(MbOpenMessage(area, kMsgRead, 4), nullptr);
+    // A second handle that opens the files afresh sees the same.
+    MbArea* fresh = Open();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->count, 3u);
+    EXPECT_EQ(Subjects(fresh), (std::vector<std::string>{"a", "c", "e"}));
+    ASSERT_EQ(MbCloseArea(fresh), 0);
+    EXPECT_EQ(Subjects(area), (std::vector<std::string>{"a", "c", "e"}));
+    ASSERT_EQ(MbCloseArea(area), 0);
+}
+
+TEST_F(JamBaseTest, CountAtOpenFollowsTheIndexWhenTheBaseHeaderLagsBehind)
+{
+    // A writer that dies before its last write, the base header, leaves an active count that
+    // disagrees with the index: the count shown at open must already be the one the messages give.
+    struct Case {
+        const char* name;
+        const char* ext;
+        size_t offset;
+        std::string bytes;
+        std::vector<std::string> subjects;
+    };
+    const Case cases[] = {
+        {"message added", ".jhr", 12, Le32(2), {"one", "two", "three"}},
+        {"message removed from the index", ".jdx", 8, std::string(8, '\xFF'), {"one", "three"}},
+        {"count above the index", ".jhr", 12, Le32(5), {"one", "two", "three"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        base = d.File("echo");
+        BuildThree();
+        Patch(base + c.ext, c.offset, c.bytes);
+        MbArea* area = Open();
+        ASSERT_NE(area, nullptr);
+        const uint32_t atOpen = area->count;
+        EXPECT_EQ(atOpen, c.subjects.size());
+        EXPECT_EQ(Subjects(area), c.subjects);
+        EXPECT_EQ(area->count, atOpen);
+        ASSERT_EQ(MbCloseArea(area), 0);
+        EXPECT_EQ(U32(ReadFileBytes(base + ".jhr"), 12), c.subjects.size());  // put right on close
+    }
+}
+
 TEST_F(JamBaseTest, IdsFollowTheBaseMessageNumber)
 {
     MbArea* area = Open(kMbModeCreate);
