@@ -8,7 +8,11 @@
 ** Files. Every message is the file "<dir><n>.msg" with n in 1..65535, written in decimal without
 ** leading zeros. Names are matched ignoring letter case (17.MSG is message 17). A file shorter
 ** than the 190-byte header, a name without leading digits or with the number 0, and directories
-** are not messages and are never listed.
+** are not messages and are never listed. The directory is resolved once, at open; after that a
+** listed message is opened by the name the scan found (kept in `spelling` when it is not
+** "<n>.msg"; of two spellings of one number the plain one wins) and a new one is created by its
+** exact name, so no file access looks a name up ignoring case (that lookup lists the directory,
+** and made every new message cost as much as the whole folder).
 **
 ** Stored header, 190 bytes, little-endian, no gaps. Stored on disk and read by tossers; never
 ** change an offset:
@@ -41,11 +45,42 @@
 ** list is built at open and kept by this handle's own creates and deletes; files other programs
 ** add are seen when a new message's file unexpectedly exists, which triggers a rescan.
 **
-** Order of writes in WriteMessage (one file; nothing else on disk refers to it):
+** New messages. The file of a new message is created exclusively (O_CREAT|O_EXCL) under the
+** number highest + 1 (2 in an echomail area without messages). When the name is taken (another
+** writer got there first, or left a file too short to list) the directory is rescanned and the
+** next free number above both tried: two writers never share a number, and nothing somebody else
+** wrote is truncated. The new file is written in place: a writer killed while writing it leaves
+** what it wrote, an empty or header-short file (which no scan lists and the next create steps
+** over) or a readable message with part of its text. Files created meanwhile
+** under another spelling of the same number (8.MSG) are not seen by the exclusive create.
+**
+** Replacing a message (OpenMessage mode 0 with the number of a file that exists). The new version
+** is written into a temporary file "~lv<n>-<pid>-<seq>.tmp" in the same directory (no *.msg
+** pattern matches it) and renamed over the message file, after an fsync, when it is whole: at the
+** end of the WriteMessage call whose text brings the text written so far up to its announced total
+** length, or, when no write completes the text (a header alone), at CloseMessage. The message model
+** keeps its handle open long after saving, so waiting for CloseMessage alone would hide a saved
+** message from every other reader for that long. Until the rename every reader, and a crash, sees
+** the old file whole. A write that fails marks the temporary file broken (a later write from the
+** start with header and text makes it whole again); a handle closed while it is broken, or without
+** having written anything, removes the temporary file and leaves the old message. A failed fsync or
+** rename reports error 4, removes the temporary file and makes later writes of the handle fail.
+** After the rename the handle writes the new file in place, as a mode 2 or 3 handle does. A crash
+** leaves at most a stray temporary file, never a damaged message; stray ones are not cleaned up
+** (whose they are cannot be told safely while other programs may be writing).
+**
+** Order of writes in WriteMessage (one file, the message file or the temporary one):
 **   (1) header at 0, (2) addressing kludges, (3) the caller's control string as kludge lines,
 **   (4) the text and its terminating NUL, (5) in a call that wrote the body, the file is cut at
 **   the end of what was written, so a shorter rewrite leaves no tail of the old text behind.
-** A failure at any step stops the later ones and reports error 4; what was written stays.
+** Adjacent pieces go out in one write. A failure stops the later steps and reports error 4. Rewrites
+** through a mode 2 or 3 handle are in place: a header rewrite is one write of 190 bytes, a body
+** rewrite is not all-or-nothing.
+**
+** Reading. The first read of a handle takes the front of the file, up to kFirstRead bytes, with
+** one read (the file position is still 0 after the open): header, kludge lines and, for most
+** messages, the whole text come from that copy; only the part of a long text beyond it is read
+** again from the file. Any write of the handle drops the copy.
 **
 ** High-water mark. The mark lives in the reply-to field of a marker message (sender's name
 ** kMarkerName) that is the area's first listed message. It is read once, on the first query, then
@@ -54,16 +89,19 @@
 **
 ** Locks. This format takes none: LockBase and UnlockBase succeed without touching the files and
 ** leave MbArea::locked alone, so NextId (which needs that flag) fails with error 8 unless the
-** caller set it. Between processes each message is one file, written in place.
+** caller set it. Between processes each message is one file; new numbers are claimed by exclusive
+** creation and replacements are renamed into place, so concurrent writers need no lock.
 **
 ** Invariants:
 **   (1) The marker is written only into the first listed file when that already is a marker, or
 **       into 1.msg when no file of that number exists (an empty area, or an echomail area whose
-**       first message is 2.msg); a real message is never overwritten by it.
+**       first message is 2.msg; created exclusively); a real message is never overwritten by it.
+**       An existing marker is replaced through a temporary file, as a message is.
 **   (2) When the first listed message is a real one and 1.msg is taken, a changed mark is kept in
 **       the handle only and is lost when the area closes (this format has no other place for it).
-**   (3) A failed open of a message leaves the number list unchanged; a failed delete leaves the
-**       file, the list and the count unchanged.
+**   (3) A failed open of a message leaves the number list unchanged (except that a clash while
+**       creating rescans it, which only brings it up to date); a failed delete leaves the file,
+**       the list and the count unchanged. A failed or interrupted replacement leaves the old file.
 **   (4) Nothing read from a file steers a read past a buffer: the header is read into a 190-byte
 **       buffer, its strings are bounded by their fields, and the kludge walk works on the bytes
 **       actually read.
@@ -72,10 +110,14 @@
 */
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "msgbase/Control.h"
@@ -92,6 +134,9 @@ constexpr uint32_t kHeaderSize = 190;
 constexpr size_t kMaxDirLength = 79;     // with the trailing separator
 constexpr uint32_t kMaxFileNumber = 65535;
 constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+// The first read of a message takes this much from the front of its file: the header, the kludge
+// lines and, for most messages, the whole text in one read.
+constexpr size_t kFirstRead = 32768;
 
 // Offsets of the stored header. Stored on disk; never renumber.
 constexpr size_t kOffFrom = 0;
@@ -124,14 +169,33 @@ constexpr uint32_t kMarkerAttributes = kAttrPvt | kAttrRcd | kAttrSnt | kAttrLoc
 struct DirState {
     std::string dir;                ///< with its trailing separator, at most kMaxDirLength
     std::vector<uint32_t> numbers;  ///< file numbers present, ascending, no duplicates
+    /// The file names of listed numbers that are not spelt "<n>.msg" (17.MSG, 0017.msg).
+    std::map<uint32_t, std::string> spelling;
     uint16_t highWaterChanged = 0;
     uint16_t openMessages = 0;
+};
+
+/// Where the writes of a message handle go.
+enum class Target {
+    InPlace,  ///< into the message file itself
+    Pending,  ///< into a temporary file that replaces the message file once the message is whole
+    Lost,     ///< the replacement could not be put in place: the old file stands, writes fail
 };
 
 struct MsgState {
     int fd = -1;
     uint16_t mode = 0;
     uint32_t number = 0;            ///< the file number
+    Target target = Target::InPlace;
+    std::string finalPath;          ///< Pending: the message file the new version replaces
+    std::string tempPath;           ///< Pending: the temporary file `fd` writes
+    bool wrote = false;             ///< Pending: something was written into the temporary file
+    bool broken = false;            ///< Pending: a write into it failed since its last full write
+    uint64_t textWritten = 0;       ///< text bytes written since the last write from the start
+    bool loaded = false;            ///< `head` and `size` reflect the file
+    bool atStart = true;            ///< the file position is still 0, as the open left it
+    std::string head;               ///< the front of the file, up to kFirstRead bytes
+    uint64_t size = 0;              ///< the file size when `head` was read
     uint32_t textPos = 0;           ///< text position: just after the last byte read, or sought
     bool extracted = false;         ///< `ctrl` and `textStart` reflect the file
     uint32_t ctrlLen = kUnknown;    ///< length of the control string + 1 once extracted
@@ -144,9 +208,26 @@ struct MsgState {
 DirState* Dir(MbArea* area) { return static_cast<DirState*>(area->state); }
 MsgState* Msg(MbMessage* msg) { return static_cast<MsgState*>(msg->state); }
 
+std::string CanonicalName(uint32_t number)
+{
+    return std::to_string(number) + ".msg";
+}
+
+// The file of a listed number as the listing spelt it; "<n>.msg" for any other number.
 std::string MessagePath(const DirState& d, uint32_t number)
 {
-    return d.dir + std::to_string(number) + ".msg";
+    auto it = d.spelling.find(number);
+    return d.dir + (it == d.spelling.end() ? CanonicalName(number) : it->second);
+}
+
+// A temporary file for a new version of message `number`, unique to this process and handle. Its
+// name does not end in .msg (nor in anything a *.msg pattern matches), so no scan takes it for a
+// message while it is being written or when a crash leaves it behind.
+std::string TempPath(const DirState& d, uint32_t number)
+{
+    static unsigned sequence = 0;
+    return d.dir + "~lv" + std::to_string(number) + "-" + std::to_string(::getpid()) + "-"
+        + std::to_string(++sequence) + ".tmp";
 }
 
 bool EndsWithMsgIgnoringCase(const std::string& name)
@@ -172,26 +253,48 @@ void Scan(MbArea* area)
     DirState& d = *Dir(area);
     std::vector<uint32_t> numbers;
     numbers.reserve(256);
-    for (const platform::DirEntry& e : platform::ListDirectory(d.dir)) {
+    std::vector<std::pair<uint32_t, std::string>> others;  // listed under another spelling
+    for (platform::DirEntry& e : platform::ListDirectory(d.dir)) {
         if (e.isDirectory || e.name.size() >= 256 || !EndsWithMsgIgnoringCase(e.name))
             continue;
         if (e.size < kHeaderSize)
             continue;
         uint32_t n = 0;
+        size_t digits = 0;
         for (char c : e.name) {
             if (c < '0' || c > '9')
                 break;
             n = n * 10 + uint32_t(c - '0');
+            if (++digits > 9)
+                n &= 0xFFFF;  // keeps the low 16 bits right without overflow
         }
+        const bool plain = digits > 0 && digits <= 5 && e.name[0] != '0' && n <= 0xFFFF
+            && e.name.size() == digits + 4 && e.name.compare(digits, 4, ".msg") == 0;
         n &= 0xFFFF;
         if (n == 0)
             continue;
-        numbers.push_back(n);
+        if (plain)
+            numbers.push_back(n);
+        else
+            others.emplace_back(n, std::move(e.name));
     }
+    // 17.msg and 17.MSG (or 0017.msg) name one message number: list it once, by the file spelt
+    // "<n>.msg" when there is one, so that the name this base creates and the one it reads agree.
     std::sort(numbers.begin(), numbers.end());
-    // 17.msg and 17.MSG (or 0017.msg) name one message number: list it once.
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::sort(others.begin(), others.end());
+    std::map<uint32_t, std::string> spelling;
+    for (auto& [n, name] : others) {
+        if (!std::binary_search(numbers.begin(), numbers.end(), n))
+            spelling.emplace(n, std::move(name));  // the first of several spellings stays
+    }
+    if (!spelling.empty()) {
+        for (const auto& entry : spelling)
+            numbers.push_back(entry.first);
+        std::sort(numbers.begin(), numbers.end());
+    }
+    numbers.reserve(numbers.size() + 1);
     d.numbers = std::move(numbers);
+    d.spelling = std::move(spelling);
     SyncAreaCounts(area);
 }
 
@@ -322,37 +425,84 @@ std::string StoredSender(const std::string& path)
 bool CanRead(const MsgState& m) { return m.mode != kMsgWrite; }
 bool CanWrite(const MsgState& m) { return m.mode != kMsgRead; }
 
-// Reads the kludge lines at the front of the stored text into the control string. Reads the
-// front of the text in growing pieces until the walk stops inside what was read, so a long body
-// is not read just to find where it begins. Error 2 on a read failure, 3 when memory runs out.
-bool EnsureControl(MsgState& m)
+// Reads the front of the file into `head` (one read for most messages: the file position is
+// still 0 after the open). Error 2 when the file cannot be read.
+bool Load(MsgState& m)
 {
-    if (m.extracted)
+    if (m.loaded)
         return true;
-    int64_t size = platform::FileSize(m.fd);
+    const int64_t size = platform::FileSize(m.fd);
     if (size < 0) {
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
-    const uint64_t stored = size > int64_t(kHeaderSize) ? uint64_t(size) - kHeaderSize : 0;
-    std::string front;
+    m.head.resize(size_t(std::min<uint64_t>(uint64_t(size), kFirstRead)));
+    ssize_t n = m.atStart ? platform::ReadFile(m.fd, m.head.data(), m.head.size())
+                          : platform::ReadAt(m.fd, 0, m.head.data(), m.head.size());
+    m.atStart = false;
+    if (n < 0) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
+    // A file cut short meanwhile ends where the read ended.
+    m.size = size_t(n) < m.head.size() ? uint64_t(n) : uint64_t(size);
+    m.head.resize(size_t(n));
+    m.loaded = true;
+    return true;
+}
+
+// Copies up to `n` bytes of the file from `offset` into `out`: from `head` where it holds them,
+// the rest from the file. Returns the bytes copied, or -1.
+ssize_t ReadStored(MsgState& m, uint64_t offset, char* out, size_t n)
+{
+    size_t done = 0;
+    if (offset < m.head.size()) {
+        done = std::min<size_t>(n, m.head.size() - size_t(offset));
+        std::memcpy(out, m.head.data() + offset, done);
+    }
+    if (done < n && m.head.size() < m.size) {
+        ssize_t r = platform::ReadAt(m.fd, offset + done, out + done, n - done);
+        if (r < 0)
+            return -1;
+        done += size_t(r);
+    }
+    return ssize_t(done);
+}
+
+// Reads the kludge lines at the front of the stored text into the control string. The walk works
+// on the front already read and reads on, in growing pieces, only while it runs off the end of
+// what it has, so a long body is not read just to find where it begins. Error 2 on a read failure,
+// 3 when memory runs out.
+bool EnsureControl(MsgState& m)
+{
+    if (m.extracted)
+        return true;
+    if (!Load(m))
+        return false;
+    const uint64_t stored = m.size > kHeaderSize ? m.size - kHeaderSize : 0;
+    std::string_view front;
+    if (m.head.size() > kHeaderSize)
+        front = std::string_view(m.head).substr(kHeaderSize);
     size_t start = 0;
-    std::string ctrl;
-    uint64_t want = std::min<uint64_t>(stored, 4096);
-    while (true) {
-        front.resize(size_t(want));
-        ssize_t n = want ? platform::ReadAt(m.fd, kHeaderSize, front.data(), front.size()) : 0;
-        if (n < 0) {
-            MB_FAIL(MB_EDAMAGED);
-            return false;
+    std::string ctrl = KludgesToControl(front, start);
+    // The walk is final when it stopped well inside the piece (an "AREA:" test needs five bytes)
+    // or when the piece is all there is.
+    if (front.size() < stored && start + 5 >= front.size()) {
+        std::string piece;
+        uint64_t want = std::min<uint64_t>(stored, std::max<uint64_t>(4096, uint64_t(front.size()) * 2));
+        while (true) {
+            piece.resize(size_t(want));
+            ssize_t n = platform::ReadAt(m.fd, kHeaderSize, piece.data(), piece.size());
+            if (n < 0) {
+                MB_FAIL(MB_EDAMAGED);
+                return false;
+            }
+            piece.resize(size_t(n));
+            ctrl = KludgesToControl(piece, start);
+            if (uint64_t(n) < want || want >= stored || start + 5 < piece.size())
+                break;
+            want = std::min<uint64_t>(stored, want * 2);
         }
-        front.resize(size_t(n));
-        ctrl = KludgesToControl(front, start);
-        // The walk is final when it stopped well inside the piece (an "AREA:" test needs five
-        // bytes) or when the piece is all there is.
-        if (uint64_t(n) < want || want >= stored || start + 5 < front.size())
-            break;
-        want = std::min<uint64_t>(stored, want * 2);
     }
     if (start > 0xFFFFFFFFu - kHeaderSize) {
         MB_FAIL(MB_EDAMAGED);
@@ -363,6 +513,39 @@ bool EnsureControl(MsgState& m)
     m.textStart = uint32_t(start);
     m.extracted = true;
     return true;
+}
+
+// Makes the temporary file of a replacing handle the message file: synced first, so that the
+// rename never puts a file in place whose data a crash of the machine could still lose. On
+// failure the temporary file goes and the old message file stands.
+bool Commit(MsgState& m)
+{
+    bool ok = platform::SyncFile(m.fd) && platform::RenameFile(m.tempPath, m.finalPath);
+    if (!ok)
+        platform::RemoveFile(m.tempPath);
+    m.target = ok ? Target::InPlace : Target::Lost;
+    m.tempPath.clear();
+    return ok;
+}
+
+// Writes a whole new version of a message file that exists: into a temporary file, then renamed
+// over it. On failure the old file is untouched and no temporary file is left.
+bool ReplaceFile(const DirState& d, uint32_t number, const std::string& path, const std::string& bytes)
+{
+    MsgState m;
+    m.tempPath = TempPath(d, number);
+    m.finalPath = path;
+    m.fd = platform::OpenFileExact(m.tempPath, platform::FileMode::CreateNew);
+    if (m.fd < 0)
+        return false;
+    bool ok = platform::WriteFile(m.fd, bytes.data(), bytes.size());
+    if (ok) {
+        ok = Commit(m);
+    } else {
+        platform::RemoveFile(m.tempPath);
+    }
+    platform::CloseFile(m.fd);
+    return ok;
 }
 
 // ---- The operation table ----
@@ -389,22 +572,28 @@ bool WriteMarker(MbArea* area)
     h.replyTo = area->highWater;
     h.attributes = kMarkerAttributes;
 
-    unsigned char b[kHeaderSize];
-    HeaderToDisk(h, b);
+    std::string bytes(kHeaderSize, '\0');
+    HeaderToDisk(h, reinterpret_cast<unsigned char*>(bytes.data()));
+    bytes.append(kMarkerText, sizeof kMarkerText);  // with its NUL
     const std::string path = MessagePath(d, number);
-    const bool fresh = !platform::FileExists(path);
-    int fd = platform::OpenFile(path, platform::FileMode::Create);
-    if (fd < 0) {
-        MB_FAIL(MB_EWRITE);
-        return false;
-    }
-    bool ok = platform::WriteAt(fd, 0, b, sizeof b)
-        && platform::WriteFile(fd, kMarkerText, sizeof kMarkerText);  // with its NUL
-    platform::CloseFile(fd);
-    if (!ok) {
-        // A half-made new marker would later pass for a foreign file and block the next try.
-        if (fresh)
+    if (number == 1 && !IsListed(d, 1)) {
+        // A new file 1.msg, taken only while nobody else has made one.
+        int fd = platform::OpenFileExact(path, platform::FileMode::CreateNew);
+        if (fd < 0 && errno == EEXIST)
+            return true;  // somebody's file came first: as above
+        if (fd < 0) {
+            MB_FAIL(MB_EWRITE);
+            return false;
+        }
+        bool ok = platform::WriteFile(fd, bytes.data(), bytes.size());
+        platform::CloseFile(fd);
+        if (!ok) {
+            // A half-made new marker would later pass for a foreign file and block the next try.
             platform::RemoveFile(path);
+            MB_FAIL(MB_EWRITE);
+            return false;
+        }
+    } else if (!ReplaceFile(d, number, path, bytes)) {
         MB_FAIL(MB_EWRITE);
         return false;
     }
@@ -469,6 +658,32 @@ uint32_t ResolveNumber(MbArea* area, uint32_t number)
     return number;
 }
 
+// The number a new message gets when nothing is in its way: highest + 1, and 2 in an echomail
+// area without messages (1.msg is left for the high-water marker).
+uint32_t FirstFreeNumber(const MbArea* area)
+{
+    return area->kind == 1 && area->highest == 0 ? 2 : area->highest + 1;
+}
+
+// Creates the file of a new message exclusively, so that two writers never take one number: when
+// the name is taken (another program wrote meanwhile, or left a file too short to list), the
+// directory is rescanned and the next free number tried. Sets `fileNumber`; -1 with errno when no
+// file could be made (`fileNumber` above kMaxFileNumber when the numbers ran out).
+int CreateNewMessageFile(MbArea* area, uint32_t& fileNumber)
+{
+    DirState& d = *Dir(area);
+    fileNumber = FirstFreeNumber(area);
+    while (fileNumber <= kMaxFileNumber) {
+        int fd = platform::OpenFileExact(d.dir + CanonicalName(fileNumber), platform::FileMode::CreateNew);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        Scan(area);
+        d.numbers.reserve(d.numbers.size() + 1);
+        fileNumber = std::max(fileNumber + 1, FirstFreeNumber(area));
+    }
+    return -1;
+}
+
 MbMessage* OpenMessage(MbArea* area, uint16_t mode, uint32_t number)
 {
     if (MbCheckArea(area) != 0)
@@ -482,16 +697,7 @@ MbMessage* OpenMessage(MbArea* area, uint16_t mode, uint32_t number)
     MsgState* state = nullptr;
     try {
         uint32_t fileNumber = 0;
-        if (mode == kMsgCreate && number == 0) {
-            if (!area->locked && platform::FileExists(MessagePath(d, area->highest + 1)))
-                Scan(area);  // Another program wrote meanwhile.
-            fileNumber = area->highest + 1;
-            if (area->kind == 1 && area->highest == 0)
-                fileNumber = 2;  // 1.msg is left for the high-water marker.
-            // A file too short to be listed is still somebody's file: never truncate it.
-            while (fileNumber <= kMaxFileNumber && platform::FileExists(MessagePath(d, fileNumber)))
-                ++fileNumber;
-        } else {
+        if (!(mode == kMsgCreate && number == 0)) {
             fileNumber = ResolveNumber(area, number);
             if (fileNumber == 0) {
                 MB_FAIL(MB_ENOTFOUND);
@@ -501,37 +707,64 @@ MbMessage* OpenMessage(MbArea* area, uint16_t mode, uint32_t number)
                 MB_FAIL(MB_ENOTFOUND);
                 return nullptr;
             }
-        }
-        if (fileNumber > kMaxFileNumber) {
-            MB_FAIL(MB_ENOTFOUND);
-            return nullptr;
+            if (fileNumber > kMaxFileNumber) {
+                MB_FAIL(MB_ENOTFOUND);
+                return nullptr;
+            }
         }
 
         // Everything that can run out of memory happens before the file is touched, so a failed
         // open leaves the list as it was.
         state = new MsgState;
         msg = new MbMessage;
-        const bool listIt = mode == kMsgCreate && !IsListed(d, fileNumber);
-        if (listIt)
-            d.numbers.reserve(d.numbers.size() + 1);
+        d.numbers.reserve(d.numbers.size() + 1);
 
-        platform::FileMode fm = platform::FileMode::Create;
-        switch (mode) {
-        case kMsgRead: fm = platform::FileMode::Read; break;
-        case kMsgWrite: fm = platform::FileMode::Write; break;
-        case kMsgReadWrite: fm = platform::FileMode::ReadWrite; break;
-        default: break;
-        }
-        state->fd = platform::OpenFile(MessagePath(d, fileNumber), fm);
-        if (state->fd < 0) {
-            MB_FAIL(mode == kMsgCreate ? MB_EDAMAGED : MB_ENOTFOUND);
-            delete state;
-            delete msg;
-            return nullptr;
+        if (mode == kMsgCreate && number == 0) {
+            state->fd = CreateNewMessageFile(area, fileNumber);
+            if (state->fd < 0) {
+                MB_FAIL(fileNumber > kMaxFileNumber ? MB_ENOTFOUND : MB_EDAMAGED);
+                delete state;
+                delete msg;
+                return nullptr;
+            }
+        } else if (mode == kMsgCreate) {
+            // A listed file is known by its listed name; any other is looked up ignoring case,
+            // so that 7.MSG is replaced rather than joined by a 7.msg.
+            const std::string path = IsListed(d, fileNumber)
+                ? MessagePath(d, fileNumber)
+                : platform::ResolvePath(MessagePath(d, fileNumber));
+            state->fd = platform::OpenFileExact(path, platform::FileMode::CreateNew);
+            if (state->fd < 0 && errno == EEXIST) {
+                // A replacement: the new version is written aside and put in place when whole.
+                state->target = Target::Pending;
+                state->finalPath = path;
+                state->tempPath = TempPath(d, fileNumber);
+                state->fd = platform::OpenFileExact(state->tempPath, platform::FileMode::CreateNew);
+            }
+            if (state->fd < 0) {
+                MB_FAIL(MB_EDAMAGED);
+                delete state;
+                delete msg;
+                return nullptr;
+            }
+        } else {
+            platform::FileMode fm = mode == kMsgRead ? platform::FileMode::Read
+                : mode == kMsgWrite                  ? platform::FileMode::Write
+                                                     : platform::FileMode::ReadWrite;
+            const std::string path = MessagePath(d, fileNumber);
+            state->fd = platform::OpenFileExact(path, fm);
+            if (state->fd < 0 && errno == ENOENT)
+                state->fd = platform::OpenFile(path, fm);  // renamed in letter case meanwhile
+            if (state->fd < 0) {
+                MB_FAIL(MB_ENOTFOUND);
+                delete state;
+                delete msg;
+                return nullptr;
+            }
         }
         state->mode = mode;
         state->number = fileNumber;
-        if (listIt) {
+        if (mode == kMsgCreate && !IsListed(d, fileNumber)) {
             d.numbers.insert(std::upper_bound(d.numbers.begin(), d.numbers.end(), fileNumber),
                              fileNumber);
             SyncAreaCounts(area);
@@ -544,6 +777,11 @@ MbMessage* OpenMessage(MbArea* area, uint16_t mode, uint32_t number)
         msg->state = state;
         MbRegisterMessage(msg);
     } catch (const std::bad_alloc&) {
+        if (state && state->fd >= 0) {
+            platform::CloseFile(state->fd);
+            if (state->target == Target::Pending)
+                platform::RemoveFile(state->tempPath);
+        }
         delete state;
         delete msg;
         MB_FAIL(MB_ENOMEM);
@@ -561,12 +799,26 @@ int16_t CloseMessage(MbMessage* msg)
     DirState& d = *Dir(msg->area);
     if (d.openMessages > 0)
         --d.openMessages;
+    // A replacement whose text never reached its announced length is put in place now; one that
+    // was never written, or whose last writes failed, is dropped and the old message stands.
+    bool committed = true;
+    if (m->target == Target::Pending) {
+        if (m->wrote && !m->broken) {
+            committed = Commit(*m);
+        } else {
+            platform::RemoveFile(m->tempPath);
+        }
+    }
     platform::CloseFile(m->fd);
     MbUnregisterMessage(msg);
     delete m;
     msg->state = nullptr;
     msg->signature = 0;
     delete msg;
+    if (!committed) {
+        MB_FAIL(MB_EWRITE);
+        return -1;
+    }
     MbOk();
     return 0;
 }
@@ -582,21 +834,21 @@ uint32_t ReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32_t
         return kUnknown;
     }
     try {
+        if (!Load(m))
+            return kUnknown;
         if (header) {
-            unsigned char b[kHeaderSize];
-            if (platform::ReadAt(m.fd, 0, b, sizeof b) != ssize_t(kHeaderSize)) {
+            if (m.head.size() < kHeaderSize) {
                 MB_FAIL(MB_EDAMAGED);
                 return kUnknown;
             }
-            HeaderFromDisk(b, *header);
+            HeaderFromDisk(reinterpret_cast<const unsigned char*>(m.head.data()), *header);
         }
         if (!EnsureControl(m))
             return kUnknown;
 
         uint32_t count = 0;
         if (text && textBytes > 0) {
-            ssize_t n = platform::ReadAt(m.fd, uint64_t(kHeaderSize) + m.textStart + offset, text,
-                                         textBytes);
+            ssize_t n = ReadStored(m, uint64_t(kHeaderSize) + m.textStart + offset, text, textBytes);
             if (n < 0) {
                 MB_FAIL(MB_EDAMAGED);
                 return kUnknown;
@@ -644,8 +896,37 @@ std::string AddressingKludges(const MbHeader& h, std::string_view given)
     return out;
 }
 
+// Gathers the bytes of one WriteMessage call and writes each run of adjacent bytes with one
+// system call.
+class Gather {
+public:
+    explicit Gather(int fd) : m_fd(fd) {}
+    void Put(uint64_t offset, const char* data, size_t n)
+    {
+        if (!m_bytes.empty() && offset != m_start + m_bytes.size())
+            m_ok = Flush() && m_ok;
+        if (m_bytes.empty())
+            m_start = offset;
+        m_bytes.append(data, n);
+    }
+    /// Writes what is gathered; false when this or an earlier write failed.
+    bool Flush()
+    {
+        if (!m_bytes.empty() && m_ok)
+            m_ok = platform::WriteAt(m_fd, m_start, m_bytes.data(), m_bytes.size());
+        m_bytes.clear();
+        return m_ok;
+    }
+
+private:
+    int m_fd;
+    uint64_t m_start = 0;
+    std::string m_bytes;
+    bool m_ok = true;
+};
+
 int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, const char* text,
-                     uint32_t textLen, uint32_t /*totalLen*/, uint32_t ctrlLen, const char* ctrl)
+                     uint32_t textLen, uint32_t totalLen, uint32_t ctrlLen, const char* ctrl)
 {
     if (MbCheckMessage(msg) != 0)
         return -1;
@@ -655,6 +936,22 @@ int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, co
         MB_FAIL(MB_EMODE);
         return -1;
     }
+    if (m.target == Target::Lost) {
+        MB_FAIL(MB_EWRITE);
+        return -1;
+    }
+    // What was read before no longer describes the file.
+    const bool wasExtracted = m.extracted;
+    m.loaded = false;
+    m.atStart = false;
+    m.extracted = false;
+    m.ctrl.clear();
+    m.textStart = 0;
+    auto fail = [&m]() -> int16_t {
+        m.broken = true;
+        MB_FAIL(MB_EWRITE);
+        return -1;
+    };
     try {
         // The caller's control string: at most ctrlLen bytes, up to its NUL.
         std::string_view given;
@@ -663,27 +960,22 @@ int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, co
         const bool hasCtrl = ctrl && ctrlLen > 0;
         const bool hasText = text != nullptr;
 
+        Gather out(m.fd);
         uint64_t pos = kHeaderSize + m.kludgeWritten;
         bool wroteBody = false;
         if (header) {
             unsigned char b[kHeaderSize];
             HeaderToDisk(*header, b);
-            if (!platform::WriteAt(m.fd, 0, b, sizeof b)) {
-                MB_FAIL(MB_EWRITE);
-                return -1;
-            }
+            out.Put(0, reinterpret_cast<const char*>(b), sizeof b);
             // Addressing kludges go in front of the text only when this call writes that text
             // (or the message has none yet): a header-only rewrite must not overwrite the body.
             const int64_t size = platform::FileSize(m.fd);
             const bool bodyFollows = hasText || hasCtrl || size <= int64_t(kHeaderSize);
-            const bool ctrlUnknown = !m.extracted || m.ctrlLen == 0 || m.ctrlLen == kUnknown;
+            const bool ctrlUnknown = !wasExtracted || m.ctrlLen == 0 || m.ctrlLen == kUnknown;
             if (!append && bodyFollows && ctrlUnknown && m.kludgeWritten == 0 && area->kind == 0) {
                 std::string k = AddressingKludges(*header, given);
                 if (!k.empty()) {
-                    if (!platform::WriteAt(m.fd, kHeaderSize, k.data(), k.size())) {
-                        MB_FAIL(MB_EWRITE);
-                        return -1;
-                    }
+                    out.Put(kHeaderSize, k.data(), k.size());
                     m.kludgeWritten = uint16_t(k.size());
                     wroteBody = true;
                 }
@@ -692,51 +984,54 @@ int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, co
         }
         if (hasCtrl) {
             std::string lines = ControlToKludges(given);
-            if (!platform::WriteAt(m.fd, pos, lines.data(), lines.size())) {
-                MB_FAIL(MB_EWRITE);
-                return -1;
-            }
+            out.Put(pos, lines.data(), lines.size());
             pos += lines.size();
             wroteBody = true;
         }
         if (append) {
+            if (!out.Flush())
+                return fail();
             int64_t end = platform::FileSize(m.fd);
-            if (end < 0) {
-                MB_FAIL(MB_EWRITE);
-                return -1;
-            }
+            if (end < 0)
+                return fail();
             // Text written in pieces: the next piece replaces the NUL that ended the last one.
             if (m.addedNul && end > int64_t(kHeaderSize))
                 --end;
             pos = uint64_t(std::max<int64_t>(end, kHeaderSize));
         }
         if (hasText) {
-            if (textLen > 0 && !platform::WriteAt(m.fd, pos, text, textLen)) {
-                MB_FAIL(MB_EWRITE);
-                return -1;
-            }
+            out.Put(pos, text, textLen);
             pos += textLen;
             m.addedNul = textLen == 0 || text[textLen - 1] != '\0';
             if (m.addedNul) {
-                if (!platform::WriteAt(m.fd, pos, "", 1)) {
-                    MB_FAIL(MB_EWRITE);
-                    return -1;
-                }
+                out.Put(pos, "", 1);
                 ++pos;
             }
             wroteBody = true;
         }
-        if (wroteBody && !append && !platform::TruncateFile(m.fd, pos)) {
-            MB_FAIL(MB_EWRITE);
-            return -1;
+        if (!out.Flush())
+            return fail();
+        // A shorter rewrite leaves no tail of the old text behind.
+        if (wroteBody && !append && platform::FileSize(m.fd) != int64_t(pos)
+            && !platform::TruncateFile(m.fd, pos))
+            return fail();
+
+        if (hasText)
+            m.textWritten = append ? m.textWritten + textLen : textLen;
+        if (m.target == Target::Pending) {
+            m.wrote = true;
+            // A write from the start with header and text makes the temporary file whole again.
+            if (header && hasText && !append)
+                m.broken = false;
+            if (!m.broken && hasText && m.textWritten >= totalLen && !Commit(m)) {
+                MB_FAIL(MB_EWRITE);
+                return -1;
+            }
         }
-        // What was read before no longer describes the file.
-        m.extracted = false;
-        m.ctrl.clear();
-        m.textStart = 0;
         MbOk();
         return 0;
     } catch (const std::bad_alloc&) {
+        m.broken = true;
         MB_FAIL(MB_ENOMEM);
         return -1;
     }
@@ -758,6 +1053,7 @@ int16_t DeleteMessage(MbArea* area, uint32_t number)
         return -1;
     }
     d.numbers.erase(std::lower_bound(d.numbers.begin(), d.numbers.end(), fileNumber));
+    d.spelling.erase(fileNumber);
     SyncAreaCounts(area);
     if (area->highWater != kUnknown && area->highWater != 0 && area->highWater >= fileNumber)
         area->highWater = fileNumber - 1;
@@ -891,12 +1187,7 @@ uint32_t TextLength(MbMessage* msg)
         MB_FAIL(MB_ENOMEM);
         return 0;
     }
-    int64_t size = platform::FileSize(m.fd);
-    if (size < 0) {
-        MB_FAIL(MB_EDAMAGED);
-        return 0;
-    }
-    uint64_t stored = size > int64_t(kHeaderSize) ? uint64_t(size) - kHeaderSize : 0;
+    uint64_t stored = m.size > kHeaderSize ? m.size - kHeaderSize : 0;
     MbOk();
     return stored > m.textStart ? uint32_t(std::min<uint64_t>(stored - m.textStart, kUnknown - 1)) : 0;
 }

@@ -742,6 +742,116 @@ TEST_F(MsgDir, WriteFailureReportsError4AndSparesOtherMessages)
     EXPECT_EQ(Read(a, 1).text, "first"s + '\0');
 }
 
+// ---- Replacing a message ----
+
+std::vector<std::string> Names(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A new version of a message is written aside and replaces the file only once it is whole: until
+// then every reader, and a crash, sees the old message.
+TEST_F(MsgDir, ReplacementTakesEffectOnlyWhenWhole)
+{
+    MbArea* a = Open();
+    ASSERT_NE(a, nullptr);
+    MbHeader h = Header({2, 5020, 1, 0}, {2, 5020, 2, 0});
+    ASSERT_EQ(Create(a, h, "old text"), 1u);
+    const std::string old = ReadFileBytes(File("1.msg"));
+
+    // Written in pieces: the piece that completes the announced length puts it in place, while the
+    // handle is still open.
+    const std::string text = "new text, written in two pieces";
+    MbMessage* m = MbOpenMessage(a, kMsgCreate, 1);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(MbWriteMessage(m, 0, &h, text.data(), 9, uint32_t(text.size()), 0, nullptr), 0);
+    EXPECT_EQ(ReadFileBytes(File("1.msg")), old);
+    EXPECT_EQ(Read(a, 1).text, "old text"s + '\0');
+    ASSERT_EQ(MbWriteMessage(m, 1, nullptr, text.data() + 9, uint32_t(text.size() - 9),
+                             uint32_t(text.size()), 0, nullptr), 0);
+    EXPECT_EQ(Read(a, 1).text, text + '\0');
+    EXPECT_EQ(MbCloseMessage(m), 0);
+    EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"1.msg"}));
+
+    // Opened for replacing and closed unwritten: the message stays as it was.
+    const std::string current = ReadFileBytes(File("1.msg"));
+    m = MbOpenMessage(a, kMsgCreate, 1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(MbCloseMessage(m), 0);
+    EXPECT_EQ(ReadFileBytes(File("1.msg")), current);
+
+    // A header alone never completes a text: it is put in place when the handle closes.
+    m = MbOpenMessage(a, kMsgCreate, 1);
+    ASSERT_NE(m, nullptr);
+    CopyField(h.subject, sizeof h.subject, "Header only");
+    ASSERT_EQ(MbWriteMessage(m, 0, &h, nullptr, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(ReadFileBytes(File("1.msg")), current);
+    EXPECT_EQ(MbCloseMessage(m), 0);
+    EXPECT_STREQ(Read(a, 1).header.subject, "Header only");
+    EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"1.msg"}));
+}
+
+// A replacement that fails at any write-side call (a full disk) leaves the old file as it was and
+// no temporary file behind, and says so.
+TEST_F(MsgDir, FailedReplacementKeepsTheOldMessage)
+{
+    MbArea* a = Open();
+    ASSERT_NE(a, nullptr);
+    MbHeader h = Header({2, 5020, 1, 0}, {2, 5020, 2, 0});
+    ASSERT_EQ(Create(a, h, "the old text", "\x01MSGID: 2:5020/1 1"), 1u);
+    const std::string old = ReadFileBytes(File("1.msg"));
+    const std::string text(3000, 'n');
+    bool saved = false;
+    for (int nth = 1; nth < 20 && !saved; ++nth) {
+        SCOPED_TRACE("failing call " + std::to_string(nth));
+        MbMessage* m = MbOpenMessage(a, kMsgCreate, 1);
+        ASSERT_NE(m, nullptr);
+        uint16_t error = MB_OK;
+        {
+            testsupport::FaultInjector fail(nth, false, ENOSPC);
+            if (MbWriteMessage(m, 0, &h, text.data(), uint32_t(text.size()), uint32_t(text.size()), 0,
+                               nullptr) != 0)
+                error = MbLastError;
+            if (MbCloseMessage(m) != 0)
+                error = MbLastError;
+            saved = !fail.Fired();
+        }
+        if (!saved) {
+            EXPECT_EQ(error, MB_EWRITE);
+            EXPECT_EQ(ReadFileBytes(File("1.msg")), old);
+            EXPECT_EQ(Read(a, 1).text, "the old text"s + '\0');
+        }
+        EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"1.msg"}));
+    }
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(Read(a, 1).text, text + '\0');
+}
+
+// A listed file keeps the name the directory spells it with: it is read, replaced and deleted
+// under that name, never joined by a second file of the same number.
+TEST_F(MsgDir, ListedFilesKeepTheirSpelling)
+{
+    Put("17.MSG", Raw().Bytes("upper"));
+    Put("0005.msg", Raw().Bytes("padded"));
+    MbArea* a = Open();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Numbers(a), (std::vector<uint32_t>{5, 17}));
+    EXPECT_EQ(Read(a, 1).text, "padded");
+    MbMessage* m = MbOpenMessage(a, kMsgCreate, 17);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(MbWriteMessage(m, 0, nullptr, "replaced", 8, 8, 0, nullptr), 0);
+    ASSERT_EQ(MbCloseMessage(m), 0);
+    EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"0005.msg", "17.MSG"}));
+    EXPECT_EQ(Read(a, 2).text, "replaced"s + '\0');
+    ASSERT_EQ(MbDeleteMessage(a, 2), 0);
+    ASSERT_EQ(MbDeleteMessage(a, 1), 0);
+    EXPECT_TRUE(Names(Dir()).empty());
+}
+
 TEST_F(MsgDir, FailedMarkerWriteKeepsTheAreaOpen)
 {
     MbArea* a = Open(kMbOpenMsgDir | kMbOpenEcho);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include "platform/File.h"
@@ -68,4 +69,22 @@ TEST(File, FailedAtomicWriteKeepsTheOldFile)
     EXPECT_TRUE(platform::WriteFileAtomically(path, "new contents"));
     EXPECT_EQ(testsupport::ReadFileBytes(path), "new contents");
     EXPECT_EQ(platform::ListDirectory(dir.Path()).size(), 1u);  // no temporary file left behind
+}
+
+TEST(File, CreateNewNeverTakesAnExistingName)
+{
+    TempDir dir;
+    testsupport::WriteFileBytes(dir.File("1.msg"), "theirs");
+    errno = 0;
+    EXPECT_LT(platform::OpenFileExact(dir.File("1.msg"), platform::FileMode::CreateNew), 0);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.File("1.msg")), "theirs");
+    // Resolved ignoring case, 1.MSG is the same existing file; taken as spelt, it is a new one.
+    EXPECT_LT(platform::OpenFile(dir.File("1.MSG"), platform::FileMode::CreateNew), 0);
+    int fd = platform::OpenFileExact(dir.File("2.MSG"), platform::FileMode::CreateNew);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(platform::WriteFile(fd, "ours", 4));
+    platform::CloseFile(fd);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.File("2.MSG")), "ours");
+    EXPECT_LT(platform::OpenFileExact(dir.File("2.msg"), platform::FileMode::Read), 0);
 }
