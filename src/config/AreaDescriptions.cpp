@@ -7,26 +7,9 @@
 
 #include "config/TosserConfigInternal.h"
 #include "model/EchoArea.h"
+#include "platform/Ascii.h"
 
 namespace {
-
-// Case-insensitive order of tags: the bytes compared after folding ASCII letters to lower case, as
-// the C library's stricmp does. The sort and the search use the same order.
-int CompareNoCase(const std::string& a, const std::string& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 constexpr const char kDescrLinePrefix[] = "   , ";
 
@@ -50,8 +33,10 @@ TAreaDescrList ReadAreaDescriptionsFile(const std::string& path)
             ++start;
         list.emplace_back(s.substr(5, comma - 5), s.substr(start));
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
+    // Tags in the order of their folded bytes (as stricmp orders them); the search uses the same.
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return platform::CompareIgnoringAsciiCase(a.first, b.first) < 0;
+    });
     return list;
 }
 
@@ -63,9 +48,9 @@ void ReadAreaDescriptions(TSettings& settings)
 const std::string* FindAreaDescription(const TAreaDescrList& descrs, const std::string& tag)
 {
     auto it = std::lower_bound(descrs.begin(), descrs.end(), tag, [](const auto& pair, const std::string& key) {
-        return CompareNoCase(pair.first, key) < 0;
+        return platform::CompareIgnoringAsciiCase(pair.first, key) < 0;
     });
-    if (it == descrs.end() || CompareNoCase(it->first, tag) != 0)
+    if (it == descrs.end() || platform::CompareIgnoringAsciiCase(it->first, tag) != 0)
         return nullptr;
     return &it->second;
 }

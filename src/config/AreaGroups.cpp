@@ -7,25 +7,10 @@
 #include "config/SettingsSections.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
+#include "platform/Ascii.h"
 
 namespace {
 
-bool SameTagNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // Attribute bits of new messages in an area without a group. Stored in the settings file.
 constexpr int kAttrLocal = 256;
@@ -39,7 +24,7 @@ TAreaGroup GroupOf(const TEchoArea& area, const TSettings& settings)
 {
     for (const TAreaGroup& group : settings.groups)
         for (const std::string& member : group.members)
-            if (SameTagNoCase(member, area.Tag()))
+            if (platform::EqualIgnoringAsciiCase(member, area.Tag()))
                 return group;
 
     TAreaGroup group;

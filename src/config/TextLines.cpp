@@ -7,6 +7,7 @@
 #include "charset/Recode.h"
 #include "config/TosserConfigInternal.h"
 #include "platform/File.h"
+#include "platform/Ascii.h"
 
 namespace tosserconfig {
 
@@ -95,9 +96,6 @@ std::string UpperAscii(std::string text)
     return text;
 }
 
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-    return UpperAscii(a) == UpperAscii(b);
-}
+bool EqualsNoCase(const std::string& a, const char* b) { return platform::EqualIgnoringAsciiCase(a, b); }
 
 }  // namespace tosserconfig

@@ -2,6 +2,8 @@
 
 #include "platform/ProfileFile.h"
 
+#include "platform/Ascii.h"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -24,22 +26,6 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // The name of a section header line ("[name]", blanks around the name ignored), or false when the
 // line is no header. A header without its closing bracket names the rest of the line.
@@ -134,7 +120,7 @@ size_t ProfileFile::FindSection(std::string_view section) const
 {
     for (size_t i = 0; i < m_lines.size(); ++i) {
         std::string_view name;
-        if (SectionName(m_lines[i], name) && EqualIgnoringCase(name, section))
+        if (SectionName(m_lines[i], name) && EqualIgnoringAsciiCase(name, section))
             return i;
     }
     return npos;
@@ -155,7 +141,7 @@ size_t ProfileFile::FindKey(size_t header, std::string_view key) const
     size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
         std::string_view k, v;
-        if (SplitKeyLine(m_lines[i], k, v) && EqualIgnoringCase(k, key))
+        if (SplitKeyLine(m_lines[i], k, v) && EqualIgnoringAsciiCase(k, key))
             return i;
     }
     return npos;
@@ -200,7 +186,7 @@ std::vector<std::string> ProfileFile::Keys(std::string_view section) const
             continue;
         bool seen = false;
         for (const std::string& known : keys)
-            seen = seen || EqualIgnoringCase(known, k);
+            seen = seen || EqualIgnoringAsciiCase(known, k);
         if (!seen)
             keys.emplace_back(k);
     }
