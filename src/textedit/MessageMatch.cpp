@@ -5,9 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "textedit/TextSearch.h"
-
-TMessageMatcher::TMessageMatcher(TMessageMatchOptions options) : m_options(std::move(options))
+TMessageMatcher::TMessageMatcher(TMessageMatchOptions options)
+    : m_options(std::move(options)), m_finder(m_options.text, m_options.caseSense, TextCodePage::Cp866)
 {
     if (m_options.useRegexp)
         m_pattern.reset(RegexCompile(m_options.text.c_str()));
@@ -16,7 +15,7 @@ TMessageMatcher::TMessageMatcher(TMessageMatchOptions options) : m_options(std::
 bool TMessageMatcher::MatchesText(std::string_view text) const
 {
     if (!m_options.useRegexp)
-        return FindSubstring(text, m_options.text, m_options.caseSense, TextCodePage::Cp866).has_value();
+        return m_finder.Find(text).has_value();
     if (!m_pattern || text.size() > size_t(std::numeric_limits<int>::max()))
         return false;
     int captures[kRegexSlots];

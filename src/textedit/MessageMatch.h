@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "textedit/Regex.h"
+#include "textedit/TextSearch.h"
 
 struct TMessageMatchOptions {
     std::string text;        ///< the search text or pattern, already in CP866
@@ -37,4 +38,5 @@ private:
 
     TMessageMatchOptions m_options;
     RegexHandle m_pattern;
+    TTextFinder m_finder;  // the plain text, prepared once for every message
 };

@@ -17,6 +17,10 @@
 
 #include "textedit/RegexInternal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr unsigned char kSoftBreak = 0x8D;
@@ -47,118 +51,131 @@ const SearchKeys& KeysFor(TextCodePage cp)
     return cp == TextCodePage::Cp866 ? cp866 : cp1251;
 }
 
-// How common a byte is in message text, higher for more common: blanks, then the letters of
-// English text by frequency, digits and punctuation. Everything else counts as rare-ish. Only used
-// to pick which byte of a pattern to look for first.
-int Commonness(unsigned char b)
+// How common a byte is in message text, higher for more common: blanks, the letters of Russian and
+// English text by frequency, digits and punctuation; everything else is rare. Only used to pick
+// which byte of a pattern to look for first.
+int ComputeCommonness(unsigned char b, TextCodePage cp)
 {
-    static const char kByFrequency[] = " etaoinshrdlcumwfgypbvkjxqz";
+    static const char kLatin[] = " etaoinshrdlcumwfgypbvkjxqz";
+    // Rank of each Cyrillic letter by frequency, in alphabet order А..Я, then Ё.
+    static const unsigned char kCyrillicRank[33] = {2,  20, 8,  18, 12, 1,  24, 19, 3,  22, 10,
+                                                    9,  11, 4,  0,  13, 7,  6,  5,  14, 30, 23,
+                                                    27, 21, 25, 28, 31, 16, 17, 29, 26, 15, 32};
+    int letter = -1;
+    if (cp == TextCodePage::Cp866) {
+        if (b >= 0x80 && b <= 0xAF)
+            letter = (b - 0x80) % 32;
+        else if (b >= 0xE0 && b <= 0xEF)
+            letter = b - 0xE0 + 16;
+        else if (b == 0xF0 || b == 0xF1)
+            letter = 32;
+    } else {
+        if (b >= 0xC0)
+            letter = (b - 0xC0) % 32;
+        else if (b == 0xA8 || b == 0xB8)
+            letter = 32;
+    }
+    if (letter >= 0)
+        return 95 - kCyrillicRank[letter];
     if (b >= 'A' && b <= 'Z')
         b = (unsigned char)(b - 'A' + 'a');
-    if (const char* at = b != 0 ? std::strchr(kByFrequency, b) : nullptr)
-        return 100 - int(at - kByFrequency);
+    if (const char* at = b != 0 ? std::strchr(kLatin, b) : nullptr)
+        return 100 - int(at - kLatin);
     if (b == '.' || b == ',' || b == '>' || b == '-' || (b >= '0' && b <= '9'))
         return 75;
-    return b >= 0x80 ? 50 : 30;
+    return 30;
 }
 
-// Finds a pattern (already in key form) in a text whose bytes compare through a key table. The
-// candidates are found with memchr on the pattern's least common byte, once for each byte that
-// maps to it (at most four in these code pages), so a search that finds nothing runs close to
-// memchr's speed.
-class KeyedFinder {
-public:
-    KeyedFinder(const std::string& pat, const unsigned char* key, bool raw)
-        : m_pat(reinterpret_cast<const unsigned char*>(pat.data())), m_m(pat.size()), m_key(key), m_raw(raw)
-    {
-        for (size_t j = 1; j < m_m; ++j)
-            if (Commonness(m_pat[j]) < Commonness(m_pat[m_anchor]))
-                m_anchor = j;
-        const unsigned char a = m_pat[m_anchor];
-        if (raw) {
-            m_firsts[m_count++] = a;
-            return;
-        }
-        for (int b = 0; b < 256; ++b)
-            if (key[b] == a) {
-                if (m_count == 4) {
-                    m_count = 0;  // too many: compare byte by byte
-                    break;
-                }
-                m_firsts[m_count++] = (unsigned char)b;
-            }
-    }
+using CommonnessTable = std::array<unsigned char, 256>;
 
-    const unsigned char* Find(const unsigned char* hay, size_t n) const
-    {
-        if (m_m > n)
-            return nullptr;
-        const size_t starts = n - m_m + 1;  // candidate start offsets
-        if (m_count == 0) {
-            for (size_t i = 0; i < starts; ++i)
-                if (Matches(hay + i))
-                    return hay + i;
-            return nullptr;
-        }
-        // The anchor byte of a match starting at i lies at i + anchor.
-        const unsigned char* base = hay + m_anchor;
-        if (m_count == 1) {
-            const unsigned char* const end = base + starts;
-            for (auto* p = static_cast<const unsigned char*>(std::memchr(base, m_firsts[0], starts)); p != nullptr;
-                 p = p + 1 < end ? static_cast<const unsigned char*>(std::memchr(p + 1, m_firsts[0], size_t(end - p - 1)))
-                                 : nullptr)
-                if (Matches(p - m_anchor))
-                    return p - m_anchor;
-            return nullptr;
-        }
-        const unsigned char* next[4];
-        for (int k = 0; k < m_count; ++k)
-            next[k] = static_cast<const unsigned char*>(std::memchr(base, m_firsts[k], starts));
-        while (true) {
-            int best = -1;
-            for (int k = 0; k < m_count; ++k)
-                if (next[k] != nullptr && (best < 0 || next[k] < next[best]))
-                    best = k;
-            if (best < 0)
-                return nullptr;
-            const unsigned char* at = next[best] - m_anchor;
-            if (Matches(at))
-                return at;
-            const size_t done = size_t(next[best] - base) + 1;
-            next[best] = done < starts ? static_cast<const unsigned char*>(
-                                             std::memchr(next[best] + 1, m_firsts[best], starts - done))
-                                       : nullptr;
-        }
-    }
+CommonnessTable BuildCommonness(TextCodePage cp)
+{
+    CommonnessTable t{};
+    for (int b = 0; b < 256; ++b)
+        t[size_t(b)] = (unsigned char)ComputeCommonness((unsigned char)b, cp);
+    return t;
+}
 
-private:
-    bool Matches(const unsigned char* at) const
-    {
-        if (m_raw)
-            return std::memcmp(at, m_pat, m_m) == 0;
-        for (size_t j = 0; j < m_m; ++j)
-            if (m_key[at[j]] != m_pat[j])
-                return false;
-        return true;
-    }
+const CommonnessTable& CommonnessFor(TextCodePage cp)
+{
+    static const CommonnessTable cp866 = BuildCommonness(TextCodePage::Cp866);
+    static const CommonnessTable cp1251 = BuildCommonness(TextCodePage::Cp1251);
+    return cp == TextCodePage::Cp866 ? cp866 : cp1251;
+}
 
-    const unsigned char* m_pat;
-    size_t m_m;
-    const unsigned char* m_key;
-    bool m_raw;
-    size_t m_anchor = 0;
-    unsigned char m_firsts[4] = {};
-    int m_count = 0;
+// The text bytes whose key is `k`, collected into four places.
+struct Preimages {
+    unsigned char bytes[4] = {};
+    int count = 0;  // more than four: counted on, the places keep the first four
+
+    void Add(unsigned char b)
+    {
+        if (count < 4)
+            bytes[count] = b;
+        ++count;
+    }
+    // The block scan's number of compares: 1, 2 or 4, the unused places repeating the first byte;
+    // 0 when there are too many.
+    int Width()
+    {
+        for (int i = count; i < 4; ++i)
+            bytes[i] = bytes[0];
+        return count > 4 || count == 0 ? 0 : count <= 2 ? count : 4;
+    }
 };
+
+#if defined(__SSE2__)
+// Bytes of a block equal to any of the first N of four splatted bytes.
+template <int N>
+__m128i AnyOf(__m128i x, const __m128i* set)
+{
+    __m128i e = _mm_cmpeq_epi8(x, _mm_load_si128(set));
+    if constexpr (N >= 2)
+        e = _mm_or_si128(e, _mm_cmpeq_epi8(x, _mm_load_si128(set + 1)));
+    if constexpr (N == 4)
+        e = _mm_or_si128(e, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_load_si128(set + 2)),
+                                         _mm_cmpeq_epi8(x, _mm_load_si128(set + 3))));
+    return e;
+}
+
+// The block scan over `starts` (at least 16) start offsets: for 16 starts at a time, the byte at
+// `rare` and the last byte are compared with their sets, and the starts where both fit are handed
+// to `matches`.
+template <int N, class Matches>
+const unsigned char* ScanBlocks(const unsigned char (*sets)[16], const unsigned char* text, size_t starts,
+                                size_t rare, size_t last, Matches matches)
+{
+    const auto* set = reinterpret_cast<const __m128i*>(sets);
+    auto candidates = [&](size_t from) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + rare + from));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + last + from));
+        return unsigned(_mm_movemask_epi8(_mm_and_si128(AnyOf<N>(x, set), AnyOf<N>(y, set + 4))));
+    };
+    size_t s = 0;
+    for (; s + 16 <= starts; s += 16)
+        for (unsigned bits = candidates(s); bits != 0; bits &= bits - 1) {
+            const unsigned char* at = text + s + unsigned(__builtin_ctz(bits));
+            if (matches(at))
+                return at;
+        }
+    if (s == starts)
+        return nullptr;
+    // The last few starts: one more block ending at the last start, without those done.
+    const size_t from = starts - 16;
+    for (unsigned bits = candidates(from) & (0xFFFFu << (s - from)); bits != 0; bits &= bits - 1) {
+        const unsigned char* at = text + from + unsigned(__builtin_ctz(bits));
+        if (matches(at))
+            return at;
+    }
+    return nullptr;
+}
+#endif
 
 class PlainSearch {
 public:
     PlainSearch(const CTextBuffer& buffer, const std::string& pattern, bool caseSensitive, TextCodePage cp)
         : m_buffer(buffer), m_key(Keys(caseSensitive, cp)), m_pat(KeyForm(pattern, m_key)),
-          // The pattern holds no 0x8D any more, so with case the raw bytes differ from the keys
-          // only where the text has 0x8D, which matters only to a pattern containing H.
-          m_lines(m_pat, m_key, caseSensitive && m_pat.find('H') == std::string::npos),
-          m_joins(m_pat, m_key, false),
+          m_finder(pattern, m_key, cp),
           m_spansBreaks(m_pat.find('\n') != std::string::npos)
     {
     }
@@ -168,7 +185,7 @@ public:
         const size_t m = m_pat.size();
         const auto* first = Line(caret.y) + caret.x;
         const size_t firstLen = size_t(m_buffer.GetLineLength(caret.y) - caret.x);
-        if (const unsigned char* hit = m_lines.Find(first, firstLen)) {
+        if (const unsigned char* hit = m_finder.Find(first, firstLen)) {
             found = TextPos(caret.x + int(hit - first), caret.y);
             return true;
         }
@@ -186,14 +203,14 @@ public:
                 window.push_back('\n');
                 window.append(reinterpret_cast<const char*>(text), std::min(len, m - 1));
                 const auto* w = reinterpret_cast<const unsigned char*>(window.data());
-                if (const unsigned char* hit = m_joins.Find(w, window.size())) {
+                if (const unsigned char* hit = m_finder.Find(w, window.size())) {
                     found = StartBefore(l, caret, int(tail.size() - size_t(hit - w)));
                     return true;
                 }
                 tail.push_back('\n');
                 Keep(tail, text, len, m);
             }
-            if (const unsigned char* hit = m_lines.Find(text, len)) {
+            if (const unsigned char* hit = m_finder.Find(text, len)) {
                 found = TextPos(int(hit - text), l);
                 return true;
             }
@@ -251,8 +268,7 @@ private:
     const CTextBuffer& m_buffer;
     const unsigned char* m_key;
     std::string m_pat;
-    KeyedFinder m_lines;  // within one line
-    KeyedFinder m_joins;  // across a join, through the window
+    TTextFinder m_finder;  // within one line, and across a join through the window
     bool m_spansBreaks;
 };
 
@@ -407,6 +423,105 @@ void TTextReplOpts::Save(platform::ProfileFile& file, std::string_view section) 
     file.WriteString(section, "Replace", replacement);
 }
 
+TTextFinder::TTextFinder(std::string_view pattern, bool caseSensitive, TextCodePage codePage)
+    : TTextFinder(pattern, caseSensitive ? nullptr : TextUpperTable(codePage), codePage)
+{
+}
+
+// The scan looks at two bytes of each start before comparing the rest: the last, because a near
+// miss mostly goes wrong at the end, and the rarest of the others. Sixteen starts are tried at
+// once against every byte that has the wanted key (at most four here: H, h and the two EN of
+// CP866 with 0x8D taken as H), so a search that finds nothing reads each byte about twice.
+TTextFinder::TTextFinder(std::string_view pattern, const unsigned char* key, TextCodePage codePage) : m_key(key)
+{
+    m_pat.reserve(pattern.size());
+    for (char c : pattern)
+        m_pat.push_back(char(key != nullptr ? key[(unsigned char)c] : (unsigned char)c));
+    const size_t m = m_pat.size();
+    if (m == 0)
+        return;
+    const auto* p = reinterpret_cast<const unsigned char*>(m_pat.data());
+    const CommonnessTable& commonness = CommonnessFor(codePage);
+    for (size_t j = 1; j + 1 < m; ++j)
+        if (commonness[p[j]] < commonness[p[m_rare]])
+            m_rare = j;
+    Preimages rare;
+    Preimages last;
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char k = key != nullptr ? key[b] : (unsigned char)b;
+        if (k == p[m_rare])
+            rare.Add((unsigned char)b);
+        if (k == p[m - 1])
+            last.Add((unsigned char)b);
+    }
+    const int wRare = rare.Width();
+    const int wLast = last.Width();
+    m_width = wRare == 0 || wLast == 0 ? 0 : std::max(wRare, wLast);
+    for (int i = 0; i < 4; ++i) {
+        std::memset(m_sets[i], rare.bytes[i], sizeof m_sets[i]);
+        std::memset(m_sets[4 + i], last.bytes[i], sizeof m_sets[i]);
+    }
+}
+
+std::optional<size_t> TTextFinder::Find(std::string_view text) const
+{
+    if (m_pat.size() > text.size())
+        return std::nullopt;
+    if (m_pat.empty())
+        return 0;
+    if (m_key == nullptr) {
+        const size_t at = text.find(m_pat);
+        return at == std::string_view::npos ? std::nullopt : std::optional<size_t>(at);
+    }
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* hit = Find(t, text.size());
+    return hit != nullptr ? std::optional<size_t>(size_t(hit - t)) : std::nullopt;
+}
+
+bool TTextFinder::Matches(const unsigned char* at) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(m_pat.data());
+    const size_t m = m_pat.size();
+    if (m_key == nullptr)
+        return std::memcmp(at, p, m) == 0;
+    for (size_t j = 0; j < m; ++j)
+        if (m_key[at[j]] != p[j])
+            return false;
+    return true;
+}
+
+const unsigned char* TTextFinder::Find(const unsigned char* text, size_t length) const
+{
+    const size_t m = m_pat.size();
+    if (m > length)
+        return nullptr;
+    if (m == 0)
+        return text;
+    const size_t starts = length - m + 1;
+#if defined(__SSE2__)
+    if (starts >= 16 && m_width != 0) {
+        auto matches = [this](const unsigned char* at) { return Matches(at); };
+        const size_t last = m - 1;
+        if (m_width == 1)
+            return ScanBlocks<1>(m_sets, text, starts, m_rare, last, matches);
+        if (m_width == 2)
+            return ScanBlocks<2>(m_sets, text, starts, m_rare, last, matches);
+        return ScanBlocks<4>(m_sets, text, starts, m_rare, last, matches);
+    }
+#endif
+    const auto* p = reinterpret_cast<const unsigned char*>(m_pat.data());
+    const unsigned char rareKey = p[m_rare];
+    const unsigned char lastKey = p[m - 1];
+    for (size_t s = 0; s < starts; ++s) {
+        const unsigned char* at = text + s;
+        const unsigned char r = m_key != nullptr ? m_key[at[m_rare]] : at[m_rare];
+        const unsigned char l = m_key != nullptr ? m_key[at[m - 1]] : at[m - 1];
+        if (r == rareKey && l == lastKey && Matches(at))
+            return at;
+    }
+    return nullptr;
+}
+
 std::optional<size_t> FindSubstring(std::string_view text, std::string_view pattern, bool caseSensitive,
                                     TextCodePage codePage)
 {
@@ -418,33 +533,7 @@ std::optional<size_t> FindSubstring(std::string_view text, std::string_view patt
         const size_t at = text.find(pattern);
         return at == std::string_view::npos ? std::nullopt : std::optional<size_t>(at);
     }
-    // Horspool over upper-cased bytes: the message search runs this over every body of an area,
-    // so a miss must cost little more than a byte compare per pattern length of text.
-    const unsigned char* up = TextUpperTable(codePage);
-    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t m = pattern.size();
-    std::vector<unsigned char> folded(m);
-    for (size_t j = 0; j < m; ++j)
-        folded[j] = up[static_cast<unsigned char>(pattern[j])];
-    std::array<size_t, 256> foldedSkip;
-    foldedSkip.fill(m);
-    for (size_t j = 0; j + 1 < m; ++j)
-        foldedSkip[folded[j]] = m - 1 - j;
-    // Indexed by the text byte as it stands, so the scan looks one table up per step.
-    std::array<size_t, 256> skip;
-    for (size_t c = 0; c < 256; ++c)
-        skip[c] = foldedSkip[up[c]];
-    const unsigned char last = folded[m - 1];
-    for (size_t i = 0; i + m <= text.size(); i += skip[t[i + m - 1]]) {
-        if (up[t[i + m - 1]] != last)
-            continue;
-        size_t j = m - 1;
-        while (j > 0 && up[t[i + j - 1]] == folded[j - 1])
-            --j;
-        if (j == 0)
-            return i;
-    }
-    return std::nullopt;
+    return TTextFinder(pattern, false, codePage).Find(text);
 }
 
 bool SearchBuffer(const CTextBuffer& buffer, const TTextSearchOpts& options, TextPos& pos, int& length,

@@ -45,6 +45,33 @@ public:
     std::string replacement;
 };
 
+/// A plain-text search prepared once for many texts: the message search runs one over every
+/// message of an area. Two bytes compare equal when their keys are equal.
+class TTextFinder {
+public:
+    /// Without case sensitivity the keys are the upper case in `codePage`, with it the bytes.
+    TTextFinder(std::string_view pattern, bool caseSensitive, TextCodePage codePage);
+    /// Keys from `key` (256 entries, kept by pointer); `codePage` only helps to guess which
+    /// letters are rare in text.
+    TTextFinder(std::string_view pattern, const unsigned char* key, TextCodePage codePage);
+
+    /// Offset of the first occurrence in `text`; an empty pattern occurs at 0.
+    std::optional<size_t> Find(std::string_view text) const;
+    /// The same over raw bytes: the first occurrence, or null.
+    const unsigned char* Find(const unsigned char* text, size_t length) const;
+
+private:
+    bool Matches(const unsigned char* at) const;
+
+    std::string m_pat;            // the pattern's keys
+    const unsigned char* m_key;   // null: the bytes themselves
+    size_t m_rare = 0;            // offset of the pattern's rarest byte before its last
+    // The text bytes whose key is that of the rarest byte (0-3) and of the last (4-7), each
+    // repeated 16 times for the block scan; a set of fewer than four repeats its first byte.
+    alignas(16) unsigned char m_sets[8][16] = {};
+    int m_width = 0;              // 1, 2 or 4 bytes of each set compared; 0: no block scan
+};
+
 /// Offset of the first occurrence of `pattern` in `text`; without case sensitivity both sides are
 /// upper-cased in `codePage` first. An empty pattern occurs at 0.
 std::optional<size_t> FindSubstring(std::string_view text, std::string_view pattern, bool caseSensitive,

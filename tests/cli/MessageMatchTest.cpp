@@ -41,6 +41,31 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"PatternInBody", "[0-9]+ раб", true, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One matcher runs over every message of an area: the same text against bodies of all lengths,
+// the word anywhere in them, near misses before it.
+TEST(MessageMatchText, OneMatcherOverManyBodies)
+{
+    const TMessageMatcher m(TMessageMatchOptions{Oem("НАСТРОЙКА"), false, true, false});
+    const std::string filler = Oem("Привет всем, подскажите про ");
+    const struct {
+        std::string body;
+        bool expected;
+    } bodies[] = {
+        {filler + filler + Oem("настройка"), true},
+        {filler + filler + Oem("настройкb настройк настроЙкА"), true},
+        {Oem("настройк") + filler + Oem("астройка"), false},
+        {Oem("Настройка"), true},
+        {Oem("строй"), false},
+        {"", false},
+        // Upper-casing only: the Cyrillic EN is not the Latin H here.
+        {"H" + Oem("астройка"), false},
+    };
+    for (const auto& b : bodies) {
+        SCOPED_TRACE(b.body);
+        EXPECT_EQ(m.Matches(b.body, "Ivan Petrov", "All", "Re: help"), b.expected);
+    }
+}
+
 TEST(MessageMatchPattern, InvalidPatternFindsNothing)
 {
     const TMessageMatcher m(TMessageMatchOptions{"[abc", true, false, false});

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,187 @@ TEST(TextSearch, AgreesWithSearchingEveryLongerTextAgain)
             SCOPED_TRACE(o.text + " from (" + std::to_string(caret.x) + "," + std::to_string(caret.y) + ")");
             EXPECT_EQ(Find(b, o, caret), ReferenceFind(b, o, caret));
         }
+    }
+}
+
+// Random texts over bytes where the search has choices to get wrong: ASCII letters with case,
+// H and the CP866 EN (0x8D, 0xAD), Cyrillic letters of both code pages in both cases (0x90/0xE0
+// are Р/р in CP866, 0xC0/0xE0 А/а in CP1251), Ё, NUL, line breaks and bytes without case.
+const unsigned char kAlphabet[] = {'a',  'A',  'h',  'H',  'q',  'Q',  'z',  ' ',  '\n', 0x00, 0x8D, 0xAD, 0xE0,
+                                   0x90, 0xC0, 0xF0, 0xF1, 0xA8, 0xB8, 0xFF, 0xDF, 0x9F, 0xEF, 0xCF, 0x80, 0xA0};
+
+std::string RandomText(std::mt19937& rng, size_t length)
+{
+    std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 1);
+    std::string out;
+    for (size_t i = 0; i < length; ++i)
+        out.push_back(char(kAlphabet[pick(rng)]));
+    return out;
+}
+
+// A pattern that often occurs: a piece of the text with some letters changed in case, or a
+// random one, sometimes longer than the text.
+std::string RandomPattern(std::mt19937& rng, const std::string& text, TextCodePage cp)
+{
+    std::uniform_int_distribution<int> coin(0, 3);
+    if (coin(rng) == 0 || text.empty())
+        return RandomText(rng, std::uniform_int_distribution<size_t>(0, 20)(rng));
+    const size_t from = std::uniform_int_distribution<size_t>(0, text.size() - 1)(rng);
+    const size_t length = std::uniform_int_distribution<size_t>(0, std::min<size_t>(text.size() - from, 24))(rng);
+    std::string p = text.substr(from, length);
+    for (char& c : p)
+        if (coin(rng) == 0)
+            c = char(TextCharUpper(cp, (unsigned char)c));
+    return p;
+}
+
+// Every start in order, byte by byte.
+std::optional<size_t> NaiveFind(std::string_view text, std::string_view pattern, bool caseSensitive, TextCodePage cp)
+{
+    auto key = [&](char c) { return caseSensitive ? (unsigned char)c : TextCharUpper(cp, (unsigned char)c); };
+    for (size_t i = 0; i + pattern.size() <= text.size(); ++i) {
+        size_t j = 0;
+        while (j < pattern.size() && key(text[i + j]) == key(pattern[j]))
+            ++j;
+        if (j == pattern.size())
+            return i;
+    }
+    return std::nullopt;
+}
+
+TEST(FindSubstring, AgreesWithComparingEveryStartOverRandomTexts)
+{
+    std::mt19937 rng(20261222);
+    for (TextCodePage cp : {TextCodePage::Cp866, TextCodePage::Cp1251})
+        for (bool caseSensitive : {false, true})
+            for (int round = 0; round < 3000; ++round) {
+                // Lengths around the 16-byte steps of the scan.
+                const std::string text = RandomText(rng, std::uniform_int_distribution<size_t>(0, 90)(rng));
+                const std::string pattern = RandomPattern(rng, text, cp);
+                SCOPED_TRACE(::testing::PrintToString(text) + " / " + ::testing::PrintToString(pattern));
+                const auto expected = NaiveFind(text, pattern, caseSensitive, cp);
+                EXPECT_EQ(FindSubstring(text, pattern, caseSensitive, cp), expected);
+                // Prepared once and run again, as the message search does.
+                const TTextFinder finder(pattern, caseSensitive, cp);
+                EXPECT_EQ(finder.Find(text), expected);
+                EXPECT_EQ(finder.Find(text), expected);
+            }
+}
+
+TEST(FindSubstring, EdgesOfPatternAndText)
+{
+    struct Case {
+        std::string text, pattern;
+        bool caseSensitive;
+        std::optional<size_t> expected;
+    };
+    const Case cases[] = {
+        {"", "", false, 0},
+        {"abc", "", true, 0},
+        {"", "a", false, std::nullopt},
+        {"ab", "abc", false, std::nullopt},
+        {"xxABC", "abc", false, 2},
+        {"xxABC", "abc", true, std::nullopt},
+        // Far into a long text, in the last starts after the whole blocks, and at its very end.
+        {std::string(1000, 'x') + "Needle", "NEEDLE", false, 1000},
+        {std::string(37, '.') + "end", "END", false, 37},
+        {std::string(40, 'e') + "nd", "eNd", false, 39},
+        // NUL bytes are compared like any other.
+        {std::string("a\0b\0c", 5), std::string("b\0C", 3), false, 2},
+        // A near miss in every block does not hide the real match behind it.
+        {std::string(200, 'q') + "quoted texts", "QUOTED TEXTS", false, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(FindSubstring(c.text, c.pattern, c.caseSensitive, TextCodePage::Cp866), c.expected);
+    }
+}
+
+TEST(FindSubstring, UpperCasesPerCodePageAndLeavesSoftBreakAlone)
+{
+    // "привет" in CP866 found by "ПРИВЕТ"; the same bytes mean other letters in CP1251.
+    const std::string lower866 = "\xAF\xE0\xA8\xA2\xA5\xE2";
+    const std::string upper866 = "\x8F\x90\x88\x82\x85\x92";
+    EXPECT_EQ(FindSubstring("xx" + lower866, upper866, false, TextCodePage::Cp866), 2u);
+    EXPECT_EQ(FindSubstring("xx" + lower866, upper866, false, TextCodePage::Cp1251), std::nullopt);
+    // On its own the search takes 0x8D as the EN of CP866, not as H: that is the buffer search's rule.
+    EXPECT_EQ(FindSubstring("\xAD", "\x8D", false, TextCodePage::Cp866), 0u);
+    EXPECT_EQ(FindSubstring("H", "\x8D", false, TextCodePage::Cp866), std::nullopt);
+}
+
+// The plain buffer search from the caret against joining the lines from the caret and comparing
+// every start in order, with 0x8D taken as H and, ignoring case, a letter whose upper case is
+// 0x8D as well.
+Hit ReferencePlainFind(const std::vector<std::string>& lines, std::string pattern, bool caseSensitive, bool useDos,
+                       TextPos caret)
+{
+    if (useDos)
+        pattern = TextAnsiToOem(pattern);
+    pattern.erase(std::find(pattern.begin(), pattern.end(), '\0'), pattern.end());
+    if (pattern.empty())
+        return {};
+    const TextCodePage cp = EditorCodePage(useDos);
+    auto key = [&](char c) {
+        unsigned char b = (unsigned char)c == 0x8D ? 'H' : (unsigned char)c;
+        if (!caseSensitive)
+            b = TextCharUpper(cp, b);
+        return b == 0x8D ? 'H' : b;
+    };
+    std::string text = lines[size_t(caret.y)].substr(size_t(caret.x));
+    std::vector<size_t> starts{0};
+    for (size_t line = size_t(caret.y);; ++line) {
+        for (size_t i = 0; i + pattern.size() <= text.size(); ++i) {
+            size_t j = 0;
+            while (j < pattern.size() && key(text[i + j]) == key(pattern[j]))
+                ++j;
+            if (j < pattern.size())
+                continue;
+            size_t k = starts.size() - 1;
+            while (starts[k] > i)
+                --k;
+            Hit h;
+            h.found = true;
+            h.length = int(pattern.size());
+            h.pos = k == 0 ? TextPos(caret.x + int(i), caret.y) : TextPos(int(i - starts[k]), caret.y + int(k));
+            return h;
+        }
+        if (line + 1 >= lines.size())
+            return {};
+        text += '\n';
+        starts.push_back(text.size());
+        text += lines[line + 1];
+    }
+}
+
+TEST(TextSearch, PlainSearchAgreesWithJoiningTheLinesOverRandomBuffers)
+{
+    std::mt19937 rng(1222);
+    CTextBuffer b;
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<std::string> lines;
+        std::string joined;
+        const int count = std::uniform_int_distribution<int>(1, 5)(rng);
+        for (int i = 0; i < count; ++i) {
+            std::string line = RandomText(rng, std::uniform_int_distribution<size_t>(0, 40)(rng));
+            // The buffer keeps neither NUL nor line breaks inside a line.
+            std::replace(line.begin(), line.end(), '\0', 'a');
+            std::replace(line.begin(), line.end(), '\n', 'H');
+            lines.push_back(line);
+            joined += line + (i + 1 < count ? "\r\n" : "");
+        }
+        Load(b, joined);
+        ASSERT_EQ(Lines(b), lines);
+        const bool useDos = round % 2 == 0;
+        const bool caseSensitive = round % 4 < 2;
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        const std::string pattern = RandomPattern(rng, all, EditorCodePage(useDos));
+        const int y = std::uniform_int_distribution<int>(0, count - 1)(rng);
+        const int x = std::uniform_int_distribution<int>(0, int(lines[size_t(y)].size()))(rng);
+        SCOPED_TRACE(::testing::PrintToString(lines) + " / " + ::testing::PrintToString(pattern));
+        EXPECT_EQ(Find(b, Opts(pattern, false, caseSensitive), {x, y}, useDos),
+                  ReferencePlainFind(lines, pattern, caseSensitive, useDos, {x, y}));
     }
 }
 
