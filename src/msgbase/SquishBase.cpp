@@ -50,55 +50,97 @@
 ** Creating a message. OpenMessage in mode 0 begins an update that the message handle owns and
 ** that lasts until its first WriteMessage has finished (or until CloseMessage, when nothing was
 ** written). The number, the unique id and the raised count are held in memory only; nothing of
-** the new message reaches the disk before its frame is complete, and the base header written at
-** the end of that update is what makes it visible to other programs. A replaced message's frame
-** is typed 3 when it is opened, but its index record keeps pointing at it until the new frame is
-** complete (step 6 below); closing the handle without a write gives the frame back type 0.
+** the new message is counted on disk before its frame is complete, and the base header written at
+** the end of that update is what makes it visible to other programs. A replaced message is not
+** touched when it is opened: its frame stays a readable message frame, and its index record keeps
+** pointing at it, until the new copy is complete in another frame.
 **
 ** Order of writes of a new or replacing message (first WriteMessage in mode 0):
 **   1. walk the free chain (reads only) and choose the frame: the first free frame large enough,
-**      then the replaced message's own frame, else a new frame at the end of the frame area;
-**   2. the message header, control information and text into that frame (and the last byte of
-**      the frame, so the file covers it);
-**   3. the frame header (type 0, linked to its future neighbours);
-**   4. free-chain neighbours of a reused free frame; the replaced frame onto the free chain;
-**   5. the neighbours' links in the message chain;
-**   6. the index record;
-**   7. the base header (counts, chain ends, end of frame area, next unique id).
-** Deleting: the frame is typed free and put on the free chain, the message chain is closed over
-** it, the index record is removed, then the base header. The size limit, applied when a new
-** message is opened, removes messages the same way and commits its own base header at once, so a
+**      else a new frame at the end of the frame area (never the replaced message's own frame);
+**   2. a free frame leaves the free chain (its neighbours' links, mended to what the walk saw);
+**      when that changes the ends of the free chain, the base header is written at once with them
+**      (count and next id as on disk), so the header never names a frame about to hold a message;
+**   3. the message header, control information and text into that frame (and the last byte of
+**      a new frame, so the file covers it);
+**   4. the frame header (type 0, naming its neighbours): a complete frame no chain leads to yet;
+**   5. the neighbours' links in the message chain (a new message follows the frame of the last
+**      index record);
+**   then for a new message:
+**   6. the index record after the last one;
+**   7. the base header (count, chain ends, end of frame area, next unique id): the commit.
+**   and for a replacement:
+**   6. the base header (end of frame area, chain ends; count unchanged);
+**   7. the index record, now leading to the new frame: the commit for readers;
+**   8. the old frame onto the free chain (its header typed free, then the last free frame's link);
+**   9. the base header (free-chain ends).
+** Deleting (and the size limit, for each message it removes):
+**   1. the index: the later records move down and a blank record takes the last place, in one
+**      write (a loaded index changes in memory and is written in step 3);
+**   2. the message chain closes over the frame (still a message frame, now listed nowhere);
+**   3. the base header with the lower count and the chain ends;
+**   4. the frame onto the free chain;
+**   5. the base header (free-chain ends).
+** The size limit, applied when a new message is opened, commits its own base header at once, so a
 ** new message that fails afterwards never leaves a header that disagrees with the index.
 ** A failed write ends the update at once: the base header in memory goes back to what the disk
-** holds, nothing after the failure is written, and the lock is dropped.
+** holds (including a header written as a step of its own), nothing after the failure is written,
+** and the lock is dropped. A writer stopped at any point leaves what a failed write leaves.
 ** Rewriting in place (modes 2 and 3) writes into the message's own frame and keeps its frame
 ** header: its lengths bound what is written, so a header-only rewrite leaves text and control
 ** information as they are, and anything that needs more room fails with error 12.
 **
+** What a stopped writer leaves, and how it is read:
+**   - a delete stopped after step 1: the count on disk still includes a blank record at the end
+**     of the index. Every read of the header drops blank records at the end of the count, so the
+**     message is gone for readers and the counts agree; the next header written fixes the disk.
+**   - a frame taken from or given to the free chain with one of its two links written: the free
+**     chain walk follows the forward links and the next unlinking mends the back link; a free
+**     frame the chain no longer reaches, or a message frame no index record names, is lost space.
+**   - the message chain with one of a frame's two neighbour links written: readers go through the
+**     index and do not notice; a delete of the neighbour whose link is stale is refused (error 2).
+**
 ** The index in memory. LockBase, the size limit and IdToNumber load the records of all messages
 ** under the file lock, with the header re-read first so a count gone stale since opening never
-** decides what is loaded or cut. While loaded, changes stay in memory; releasing the last load
-** writes the changed records back and only then cuts .sqi to the count, so a failure never leaves
-** the index shorter than the header's count. A release with nothing changed writes nothing.
+** decides what is loaded or cut. While loaded, changes stay in memory until the next base header
+** is written (or the last load is released): the changed records, and blanks over the places of
+** removed ones, go out first in one write. Records only added past the end the file had when
+** loaded may wait for the release (their places are blank on disk, so a reader's count stops
+** before them). While loaded, the file lock is held, and the loaded records bound the count read
+** from disk. Releasing the last load then cuts .sqi to the count, never below the count the header
+** on disk holds. A release with nothing changed writes nothing.
+**
+** Reading. Without a loaded index, look-ups read 256 index records at a time and keep them until
+** the index or the header changes, or an update begins. Opening a message reads its frame header,
+** message header and control information (and, mostly, the whole text) in one read: the size is
+** bounded by the next record's frame, as frames usually follow in index order. A reader going
+** through the frames in file order is served from a 64 KiB window of .sqd, forgotten with the
+** records. A record read ahead is checked against its frame (a message frame with the record's
+** unique id, where the header holds one); when it does not check, the record is read again.
+** The handle keeps what was read at open; a write through it drops that.
 **
 ** Invariants:
 **   (1) Every header change is made under the file lock on a header freshly read from disk.
 **   (2) An index record never points to a frame before that frame's header and content are on
-**       disk; the base header is written after the frames and records it counts.
+**       disk, nor to a frame the header on disk does not cover; the base header is written after
+**       the frames and records it counts; a frame becomes free only after no index record on
+**       disk leads to it.
 **   (3) Message frames form one chain in index order, linked in both directions; free frames
-**       form a second chain; every frame lies inside [256, end of frame area).
-**   (4) A frame of type 3 is being rewritten; readers refuse it (error 9).
+**       form a second chain; every frame lies inside [256, end of frame area). A link is only
+**       written into a frame of the chain it belongs to (error 2 otherwise).
+**   (4) A frame of type 3 is being rewritten by another program; readers refuse it (error 9).
+**       This system never writes type 3.
 **   (5) Nothing read from disk sizes an allocation unless bounded by the file's size: the index
 **       is loaded only when .sqi holds at least count records, and chain walks are bounded by
 **       the number of frame headers the frame area could hold.
 **   (6) count = highest = number of index records in use; positions run 1..count. While a new
 **       message is pending (opened, not yet written) the count already includes it, but its
-**       record does not exist yet: look-ups stop one short.
+**       record does not exist yet: look-ups stop one short. Blank records at the end of the
+**       count on disk are not counted.
 **   (7) A base opens only when its header validates and .sqi holds at least count records; an
 **       existing .sqd is never created over or truncated unless a new base is asked for.
-**   (8) Numbers come from the index. The frames cached for the current message and its
-**       neighbours are taken only when they link back to the current frame; otherwise (another
-**       program changed the chain, or it is damaged) the index record decides.
+**   (8) Numbers come from the index: a message is found through its record, never through the
+**       chain links.
 **
 ** States of an area handle:
 **
@@ -144,7 +186,10 @@ constexpr size_t kStoredNameLength = 79;
 constexpr uint32_t kSegmentMax = 2730;              // 2730 * 12 = 32760 bytes
 constexpr uint32_t kSegmentGrowth = 16;
 constexpr uint32_t kIndexPreExtend = 64;
-constexpr size_t kIndexShiftBlock = 8192;
+constexpr size_t kReadAhead = 4096;        // at most this much is read with a frame header at open
+constexpr uint32_t kTailScanBlock = 256;   // index records read at a time when trimming blank ones
+constexpr uint32_t kRecordsAhead = 256;    // index records read at a time for look-ups
+constexpr size_t kReadWindow = 65536;      // bytes of .sqd read at a time when frames are read in order
 constexpr int kLockTries = 50;
 constexpr auto kLockRetryDelay = std::chrono::milliseconds(100);
 
@@ -358,6 +403,8 @@ public:
     uint32_t lowChanged = 0;   // lowest record changed since loading (0: none)
     uint32_t highChanged = 0;
     uint32_t fileRecords = 0;  // records the file is known to hold
+    uint32_t loadedFileRecords = 0;  // records the file held when loaded (later places are blank)
+    bool touched = false;      // changed since loading (the file is cut to the count on release)
 
     bool Loaded() const { return loads > 0; }
     uint32_t Count() const
@@ -421,6 +468,7 @@ public:
         if (lowChanged == 0 || from < lowChanged)
             lowChanged = from;
         highChanged = std::max(highChanged, to);
+        touched = true;
     }
     bool Dirty() const { return lowChanged != 0; }
     void Clear()
@@ -428,7 +476,8 @@ public:
         m_segments.clear();
         loads = 0;
         lowChanged = highChanged = 0;
-        fileRecords = 0;
+        fileRecords = loadedFileRecords = 0;
+        touched = false;
     }
 
 private:
@@ -437,6 +486,14 @@ private:
         std::vector<IndexRecord> records;
     };
     std::vector<Segment> m_segments;
+};
+
+// Bytes of a frame read together with its header: the header first, then what follows it. The
+// buffer may be a window over several frames, shared with other handles.
+struct ReadAhead {
+    std::shared_ptr<const unsigned char[]> buffer;
+    const unsigned char* data = nullptr;
+    size_t size = 0;
 };
 
 struct SquishMsg;
@@ -448,10 +505,14 @@ struct SquishArea {
     int sqd = -1;
     int sqi = -1;
     BaseHeader hdr;
-    BaseHeader snapshot;      // the header as on disk when the open update began
-    uint32_t curFrame = 0;    // cached frames of the current message and its neighbours (0: unknown)
-    uint32_t prevFrame = 0;
-    uint32_t nextFrame = 0;
+    BaseHeader snapshot;      // the header as on disk when the open update began (or was last written)
+    uint32_t diskCount = 0;   // the count the header on disk holds, blank records at its end included
+    std::vector<IndexRecord> records;  // index records read ahead while the index is not loaded
+    uint32_t recordsFirst = 0;         // the position of records[0]
+    std::shared_ptr<unsigned char[]> window;  // .sqd bytes read ahead for frames read in file order
+    size_t windowSize = 0;
+    uint64_t windowStart = 0;
+    uint64_t lastReadEnd = 0;          // where the last frame read ended (0: none)
     bool updating = false;
     MbMessage* updateOwner = nullptr;  // the mode-0 message whose first write ends the update
     int fileLocks = 0;
@@ -465,6 +526,7 @@ struct SquishMsg {
     uint16_t mode = 0;
     uint32_t frame = 0;        // the frame opened (modes 1-3) or replaced (mode 0)
     FrameHeader fh;
+    ReadAhead body;            // the frame's first bytes, read at open (with its header)
     uint32_t newFrame = 0;     // the frame written to (0 before the first write)
     FrameHeader nfh;
     uint32_t uid = 0;
@@ -473,7 +535,6 @@ struct SquishMsg {
     bool written = false;
     bool isNew = false;        // mode 0 creating a message at count + 1
     bool replacing = false;    // mode 0 replacing the message at `position`
-    bool oldFreed = false;     // the replaced frame is already on the free chain
     bool failed = false;       // its creating update was abandoned after a failure
 };
 
@@ -507,19 +568,21 @@ void SyncAreaFields(SquishArea* st)
         st->area->current = st->area->count;
 }
 
-// Forgets the cached frames; lookups then go through the index.
-void ForgetFrameCache(SquishArea* st)
+// Forgets the index records read ahead; look-ups then read the index file again.
+void ForgetCachedRecords(SquishArea* st)
 {
-    st->curFrame = st->prevFrame = st->nextFrame = 0;
-    if (st->area->current == 0)
-        st->nextFrame = st->hdr.beginFrame;
+    st->records.clear();
+    st->recordsFirst = 0;
+    st->window.reset();
+    st->windowSize = 0;
+    st->lastReadEnd = 0;
 }
 
 // ---- raw file access ---------------------------------------------------------------------------
 
 bool ReadExactly(int fd, uint64_t offset, void* buf, size_t n)
 {
-    if (platform::ReadAt(fd, offset, buf, n) != ssize_t(n)) {
+    if (platform::PreadAt(fd, offset, buf, n) != ssize_t(n)) {
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
@@ -535,7 +598,30 @@ bool WriteExactly(int fd, uint64_t offset, const void* buf, size_t n)
     return true;
 }
 
-bool ReadBaseHeader(SquishArea* st, BaseHeader& out)
+// A delete writes the index before the base header, so a writer stopped between the two leaves
+// blank records at the end of the count. They hold no message: the count stops before them.
+void TrimBlankTail(SquishArea* st, BaseHeader& h)
+{
+    std::vector<unsigned char> buf;
+    while (h.numMsg > 0) {
+        const uint32_t n = std::min(h.numMsg, kTailScanBlock);
+        buf.resize(size_t(n) * kIndexRecordSize);
+        const uint64_t from = uint64_t(h.numMsg - n) * kIndexRecordSize;
+        if (platform::PreadAt(st->sqi, from, buf.data(), buf.size()) != ssize_t(buf.size()))
+            return;  // an index shorter than the count is judged by the callers
+        uint32_t kept = n;
+        while (kept > 0 && Get32LE(buf.data() + size_t(kept - 1) * kIndexRecordSize) == 0)
+            --kept;
+        h.numMsg -= n - kept;
+        h.highMsg -= n - kept;
+        if (kept > 0)
+            return;
+    }
+}
+
+// Reads and checks the header on disk; `diskCount` receives its count before blank records at
+// the end of the index are left out.
+bool ReadBaseHeader(SquishArea* st, BaseHeader& out, uint32_t* diskCount = nullptr)
 {
     unsigned char buf[kBaseHeaderSize];
     if (!ReadExactly(st->sqd, 0, buf, sizeof buf))
@@ -545,19 +631,73 @@ bool ReadBaseHeader(SquishArea* st, BaseHeader& out)
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
+    if (diskCount)
+        *diskCount = out.numMsg;
+    if (!st->index.Loaded()) {
+        TrimBlankTail(st, out);
+    } else if (out.numMsg > st->index.Count()) {
+        // The file lock has been held since the index was loaded: its records are the messages.
+        out.numMsg = out.highMsg = st->index.Count();
+    }
     return true;
 }
 
-bool WriteBaseHeader(SquishArea* st)
+bool WriteHeaderImage(SquishArea* st, const BaseHeader& h)
 {
     unsigned char buf[kBaseHeaderSize];
-    SerializeBaseHeader(st->hdr, buf);
-    return WriteExactly(st->sqd, 0, buf, sizeof buf);
+    SerializeBaseHeader(h, buf);
+    if (!WriteExactly(st->sqd, 0, buf, sizeof buf))
+        return false;
+    st->diskCount = h.numMsg;
+    return true;
+}
+
+bool WriteBaseHeader(SquishArea* st) { return WriteHeaderImage(st, st->hdr); }
+
+// Reads up to `n` bytes at `offset` for a message being opened into `ahead`; returns the bytes
+// read or -1. A reader going through the frames in file order is served from a window read
+// kReadWindow bytes at a time; the window is as fresh as the index records read ahead and is
+// forgotten with them.
+ssize_t ReadFrameBytes(SquishArea* st, uint64_t offset, size_t n, ReadAhead* ahead)
+{
+    const uint64_t windowEnd = st->windowStart + st->windowSize;
+    const bool inWindow = st->window && offset >= st->windowStart && offset + n <= windowEnd;
+    if (!inWindow && st->lastReadEnd != 0 && offset >= st->lastReadEnd && offset - st->lastReadEnd <= kReadWindow) {
+        const size_t len = size_t(std::min<uint64_t>(std::max(n, kReadWindow), st->hdr.endFrame - offset));
+        std::shared_ptr<unsigned char[]> buf(new unsigned char[std::max(len, n)]);
+        const ssize_t got = platform::PreadAt(st->sqd, offset, buf.get(), len);
+        if (got < 0) {
+            ForgetCachedRecords(st);
+            return -1;
+        }
+        st->window = std::move(buf);
+        st->windowSize = size_t(got);
+        st->windowStart = offset;
+    } else if (!inWindow) {
+        std::shared_ptr<unsigned char[]> buf(new unsigned char[n]);
+        const ssize_t got = platform::PreadAt(st->sqd, offset, buf.get(), n);
+        st->window.reset();
+        st->windowSize = 0;
+        st->lastReadEnd = got > 0 ? offset + uint64_t(got) : 0;
+        ahead->buffer = std::move(buf);
+        ahead->data = ahead->buffer.get();
+        return got;
+    }
+    const size_t at = size_t(offset - st->windowStart);
+    const size_t take = std::min(n, st->windowSize - std::min(at, st->windowSize));
+    ahead->buffer = st->window;
+    ahead->data = st->window.get() + at;
+    st->lastReadEnd = offset + take;
+    return ssize_t(take);
 }
 
 // Reads a frame header at `offset`; offsets inside the base header are a bad argument (error 6),
 // everything else that does not hold a frame is damage (error 2).
-bool ReadFrameHeader(SquishArea* st, uint32_t offset, FrameHeader& fh)
+// With `ahead`, the bytes that follow the frame header are read in the same call, `want` in all
+// (at least a frame and a message header, at most kReadAhead); `ahead` then holds the frame
+// header and what could be read after it.
+bool ReadFrameHeader(SquishArea* st, uint32_t offset, FrameHeader& fh, ReadAhead* ahead = nullptr,
+                     size_t want = kReadAhead)
 {
     if (offset < kBaseHeaderSize) {
         MB_FAIL(MB_EBADARG);
@@ -567,9 +707,21 @@ bool ReadFrameHeader(SquishArea* st, uint32_t offset, FrameHeader& fh)
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
-    unsigned char buf[kFrameHeaderSize];
-    if (!ReadExactly(st->sqd, offset, buf, sizeof buf))
+    unsigned char small[kFrameHeaderSize];
+    const unsigned char* buf = small;
+    if (ahead) {
+        want = std::clamp<size_t>(want, size_t(kFrameHeaderSize) + kMsgHeaderSize, kReadAhead);
+        want = std::max<size_t>(kFrameHeaderSize, std::min<uint64_t>(want, st->hdr.endFrame - offset));
+        const ssize_t got = ReadFrameBytes(st, offset, want, ahead);
+        ahead->size = got > 0 ? size_t(got) : 0;
+        if (got < ssize_t(kFrameHeaderSize)) {
+            MB_FAIL(MB_EDAMAGED);
+            return false;
+        }
+        buf = ahead->data;
+    } else if (!ReadExactly(st->sqd, offset, small, sizeof small)) {
         return false;
+    }
     ParseFrameHeader(buf, fh);
     if (fh.signature != kFrameSignature) {
         MB_FAIL(MB_EDAMAGED);
@@ -649,8 +801,30 @@ void AdoptHeader(SquishArea* st, const BaseHeader& fresh)
     if (!(fresh == st->hdr)) {
         st->hdr = fresh;
         SyncAreaFields(st);
-        ForgetFrameCache(st);
+        ForgetCachedRecords(st);
     }
+}
+
+// Writes the records changed since loading, and blanks over the places of records removed since
+// (up to the count the header on disk still holds), in one write.
+bool FlushIndex(SquishArea* st)
+{
+    ForgetCachedRecords(st);
+    SquishIndex& index = st->index;
+    if (!index.Dirty())
+        return true;
+    const uint32_t count = index.Count();
+    const uint32_t low = index.lowChanged;
+    const uint32_t high = std::min(index.highChanged, std::max(count, st->diskCount));
+    if (low <= high) {
+        std::vector<unsigned char> buf(size_t(high - low + 1) * kIndexRecordSize);
+        for (uint32_t n = low; n <= high; ++n)
+            SerializeIndexRecord(n <= count ? *index.At(n) : IndexRecord{}, buf.data() + size_t(n - low) * kIndexRecordSize);
+        if (!WriteExactly(st->sqi, uint64_t(low - 1) * kIndexRecordSize, buf.data(), buf.size()))
+            return false;
+    }
+    index.lowChanged = index.highChanged = 0;
+    return true;
 }
 
 bool BeginUpdate(SquishArea* st)
@@ -661,8 +835,10 @@ bool BeginUpdate(SquishArea* st)
     }
     if (!TakeFileLock(st))
         return false;
+    // Another program may have changed the index without the header showing it.
+    ForgetCachedRecords(st);
     BaseHeader fresh;
-    if (!ReadBaseHeader(st, fresh)) {
+    if (!ReadBaseHeader(st, fresh, &st->diskCount)) {
         ReleaseFileLock(st);
         return false;
     }
@@ -678,10 +854,12 @@ void AbandonUpdate(SquishArea* st)
     if (!st->updating)
         return;
     st->hdr = st->snapshot;
+    if (!st->index.Loaded())
+        TrimBlankTail(st, st->hdr);  // a record removal may be on disk without the header's count
     if (st->index.Loaded() && st->index.Count() > st->hdr.numMsg)
         st->index.Truncate(st->hdr.numMsg);
     SyncAreaFields(st);
-    ForgetFrameCache(st);
+    ForgetCachedRecords(st);
     st->updating = false;
     st->updateOwner = nullptr;
     ReleaseFileLock(st);
@@ -693,7 +871,12 @@ bool EndUpdate(SquishArea* st)
         MB_FAIL(MB_ENOLOCK);
         return false;
     }
-    if (!(st->hdr == st->snapshot) && !WriteBaseHeader(st)) {
+    // A loaded index is written before the header that counts its records. Records only added
+    // after the end of the file as loaded may wait for the release: the places they take are
+    // blank on disk, and blank records at the end of the count are not counted.
+    const bool flush = st->index.Dirty()
+        && st->index.lowChanged <= std::max(st->diskCount, st->index.loadedFileRecords);
+    if (!(st->hdr == st->snapshot) && ((flush && !FlushIndex(st)) || !WriteBaseHeader(st))) {
         AbandonUpdate(st);
         return false;
     }
@@ -717,6 +900,25 @@ bool InUpdate(SquishArea* st, Step step)
     return EndUpdate(st);
 }
 
+// Writes the base header as a step of its own inside an update, with the chains and the frame
+// area as they now stand; with `countPending` (a new message whose record is not on disk yet) the
+// count and the next id stay as on disk. A loaded index is written first.
+bool CommitInterim(SquishArea* st, bool countPending)
+{
+    BaseHeader image = st->hdr;
+    if (countPending) {
+        image.numMsg = st->snapshot.numMsg;
+        image.highMsg = st->snapshot.highMsg;
+        image.uid = st->snapshot.uid;
+    }
+    if (image == st->snapshot && st->diskCount == image.numMsg && !st->index.Dirty())
+        return true;
+    if (!FlushIndex(st) || !WriteHeaderImage(st, image))
+        return false;
+    st->snapshot = image;
+    return true;
+}
+
 // ---- index -------------------------------------------------------------------------------------
 
 int64_t IndexFileSize(SquishArea* st) { return platform::FileSize(st->sqi); }
@@ -732,7 +934,7 @@ bool LoadIndex(SquishArea* st)
     if (!st->updating) {
         // The count in memory may be stale; the records to load are those of the header on disk.
         BaseHeader fresh;
-        if (!ReadBaseHeader(st, fresh)) {
+        if (!ReadBaseHeader(st, fresh, &st->diskCount)) {
             ReleaseFileLock(st);
             return false;
         }
@@ -765,6 +967,7 @@ bool LoadIndex(SquishArea* st)
     st->index.loads = 1;
     st->index.lowChanged = st->index.highChanged = 0;
     st->index.fileRecords = uint32_t(uint64_t(size) / kIndexRecordSize);
+    st->index.loadedFileRecords = st->index.fileRecords;
     return true;
 }
 
@@ -777,19 +980,12 @@ bool ReleaseIndex(SquishArea* st, bool writeBack = true)
     if (--st->index.loads > 0)
         return true;
     bool ok = true;
-    if (writeBack && st->index.Dirty()) {
+    if (writeBack && st->index.touched) {
         const uint32_t count = st->index.Count();
-        const uint32_t high = std::min(st->index.highChanged, count);
-        if (st->index.lowChanged <= high) {
-            std::vector<unsigned char> buf(size_t(high - st->index.lowChanged + 1) * kIndexRecordSize);
-            for (uint32_t n = st->index.lowChanged; n <= high; ++n)
-                SerializeIndexRecord(*st->index.At(n), buf.data() + size_t(n - st->index.lowChanged) * kIndexRecordSize);
-            ok = WriteExactly(st->sqi, uint64_t(st->index.lowChanged - 1) * kIndexRecordSize, buf.data(), buf.size());
-        }
+        ok = FlushIndex(st);
         // Records are written before the file is cut, and the cut never goes below the count the
         // header on disk still holds, so a failure never leaves the index shorter than that count.
-        const uint32_t onDisk = st->updating ? st->snapshot.numMsg : st->hdr.numMsg;
-        const uint64_t keep = uint64_t(std::max({st->hdr.numMsg, count, onDisk})) * kIndexRecordSize;
+        const uint64_t keep = uint64_t(std::max({st->hdr.numMsg, count, st->diskCount})) * kIndexRecordSize;
         if (ok && !platform::TruncateFile(st->sqi, keep)) {
             MB_FAIL(MB_EWRITE);
             ok = false;
@@ -800,6 +996,9 @@ bool ReleaseIndex(SquishArea* st, bool writeBack = true)
     return ok;
 }
 
+// Record `n`. Without a loaded index, records are read kRecordsAhead at a time (towards the end,
+// or towards the start when going backwards) and kept until the index or the header changes;
+// inside an update, whose look-ups are few, one at a time.
 bool GetRecord(SquishArea* st, uint32_t n, IndexRecord& rec)
 {
     if (st->index.Loaded()) {
@@ -811,15 +1010,31 @@ bool GetRecord(SquishArea* st, uint32_t n, IndexRecord& rec)
         rec = *r;
         return true;
     }
-    unsigned char buf[kIndexRecordSize];
-    if (!ReadExactly(st->sqi, uint64_t(n - 1) * kIndexRecordSize, buf, sizeof buf))
+    if (n >= st->recordsFirst && n - st->recordsFirst < st->records.size() && st->recordsFirst > 0) {
+        rec = st->records[n - st->recordsFirst];
+        return true;
+    }
+    const uint32_t first = st->updating || n >= st->recordsFirst ? n : n > kRecordsAhead ? n - kRecordsAhead + 1 : 1;
+    unsigned char buf[kRecordsAhead * kIndexRecordSize];
+    const size_t want = st->updating ? kIndexRecordSize : sizeof buf;
+    const ssize_t got = platform::PreadAt(st->sqi, uint64_t(first - 1) * kIndexRecordSize, buf, want);
+    const uint32_t have = got > 0 ? uint32_t(size_t(got) / kIndexRecordSize) : 0;
+    if (have <= n - first) {
+        ForgetCachedRecords(st);
+        MB_FAIL(MB_EDAMAGED);
         return false;
-    ParseIndexRecord(buf, rec);
+    }
+    st->records.resize(have);
+    for (uint32_t i = 0; i < have; ++i)
+        ParseIndexRecord(buf + size_t(i) * kIndexRecordSize, st->records[i]);
+    st->recordsFirst = first;
+    rec = st->records[n - first];
     return true;
 }
 
 bool PutRecord(SquishArea* st, uint32_t n, const IndexRecord& rec)
 {
+    ForgetCachedRecords(st);
     if (st->index.Loaded()) {
         IndexRecord* r = st->index.At(n);
         if (!r) {
@@ -855,67 +1070,63 @@ bool AppendRecord(SquishArea* st, uint32_t n, const IndexRecord& rec)
     return PutRecord(st, n, rec);
 }
 
-// Removes record `n` of `count`; later records move down and a blank one takes the last place.
+// Removes record `n` of `count`; later records move down and a blank one takes the last place,
+// all in one write, so the index on disk is either as before or as after.
 bool RemoveRecord(SquishArea* st, uint32_t n, uint32_t count)
 {
+    ForgetCachedRecords(st);
     if (st->index.Loaded()) {
         st->index.Remove(n);
         st->index.MarkChanged(n, count);
         return true;
     }
-    std::vector<unsigned char> buf(kIndexShiftBlock);
-    uint64_t from = uint64_t(n) * kIndexRecordSize;
-    const uint64_t end = uint64_t(count) * kIndexRecordSize;
-    while (from < end) {
-        const size_t len = size_t(std::min<uint64_t>(kIndexShiftBlock, end - from));
-        if (!ReadExactly(st->sqi, from, buf.data(), len)
-            || !WriteExactly(st->sqi, from - kIndexRecordSize, buf.data(), len))
-            return false;
-        from += len;
-    }
-    unsigned char blank[kIndexRecordSize];
-    SerializeIndexRecord(IndexRecord{}, blank);
-    return WriteExactly(st->sqi, end - kIndexRecordSize, blank, sizeof blank);
+    const uint32_t later = count - n;
+    std::vector<unsigned char> buf(size_t(later + 1) * kIndexRecordSize);
+    if (later > 0 && !ReadExactly(st->sqi, uint64_t(n) * kIndexRecordSize, buf.data(), size_t(later) * kIndexRecordSize))
+        return false;
+    SerializeIndexRecord(IndexRecord{}, buf.data() + size_t(later) * kIndexRecordSize);
+    return WriteExactly(st->sqi, uint64_t(n - 1) * kIndexRecordSize, buf.data(), buf.size());
 }
 
-// Finds and checks the frame of message `n`. The cached frames of the current message and its
-// neighbours save the index read; a cached frame is taken only when it is a message frame that
-// links back to the current one, else (a chain changed by another program, or damaged) the index
-// decides. Fails with the error of the frame the index names.
-bool LocateMessage(SquishArea* st, uint32_t n, uint32_t& frame, FrameHeader& fh)
+// Finds and checks the frame of message `n` through its index record. A record read ahead may be
+// stale (another program changed the index since): when its frame does not check, or holds a
+// message with another unique id, the record is read from the file again and decides.
+bool LocateMessage(SquishArea* st, uint32_t n, uint32_t& frame, FrameHeader& fh,
+                   ReadAhead* ahead = nullptr)
 {
-    const uint32_t cur = st->area->current;
-    uint32_t cached = 0;
-    uint32_t wantPrev = 0xFFFFFFFFu, wantNext = 0xFFFFFFFFu;
-    if (n == cur && st->curFrame) {
-        cached = st->curFrame;
-    } else if (cur > 0 && n == cur - 1 && st->prevFrame && st->curFrame) {
-        cached = st->prevFrame;
-        wantNext = st->curFrame;
-    } else if (n == cur + 1 && st->nextFrame && (cur == 0 || st->curFrame)) {
-        cached = st->nextFrame;
-        wantPrev = cur == 0 ? 0 : st->curFrame;
-    }
-    if (cached) {
+    for (int attempt = 0;; ++attempt) {
+        const bool cached = !st->index.Loaded() && st->recordsFirst > 0 && n >= st->recordsFirst
+                         && n - st->recordsFirst < st->records.size();
+        IndexRecord rec;
+        if (!GetRecord(st, n, rec))
+            return false;
+        // Frames usually follow each other in index order: the next record's frame then bounds
+        // this one, and one read takes the whole message and no more.
+        size_t want = kReadAhead;
+        if (!st->index.Loaded() && st->recordsFirst > 0 && n + 1 - st->recordsFirst < st->records.size()) {
+            const uint32_t next = st->records[n + 1 - st->recordsFirst].frame;
+            if (next > rec.frame)
+                want = next - rec.frame;
+        }
         const uint16_t error = MbLastError;
-        if (ReadFrameHeader(st, cached, fh) && (wantPrev == 0xFFFFFFFFu || fh.prev == wantPrev)
-            && (wantNext == 0xFFFFFFFFu || fh.next == wantNext) && CheckMessageFrame(st, cached, fh)) {
-            frame = cached;
+        bool good = rec.frame != 0;
+        if (!good)
+            MB_FAIL(MB_ENOTFOUND);
+        good = good && ReadFrameHeader(st, rec.frame, fh, ahead, want) && CheckMessageFrame(st, rec.frame, fh);
+        if (good && cached && ahead && ahead->size >= size_t(kFrameHeaderSize) + kMsgHeaderSize) {
+            const unsigned char* h = ahead->data + kFrameHeaderSize;
+            if ((Get32LE(h) & kAttrUidValid) && Get32LE(h + 214) != rec.uid)
+                good = false;
+        }
+        if (good) {
+            frame = rec.frame;
             return true;
         }
+        if (!cached || attempt > 0)
+            return false;
+        ForgetCachedRecords(st);
         MbLastError = error;
     }
-    IndexRecord rec;
-    if (!GetRecord(st, n, rec))
-        return false;
-    if (rec.frame == 0) {
-        MB_FAIL(MB_ENOTFOUND);
-        return false;
-    }
-    if (!ReadFrameHeader(st, rec.frame, fh) || !CheckMessageFrame(st, rec.frame, fh))
-        return false;
-    frame = rec.frame;
-    return true;
 }
 
 // The position of the record with unique id `uid`, searched around `hint` first; 0 when absent.
@@ -942,10 +1153,13 @@ uint32_t FindRecordByUid(SquishArea* st, uint32_t uid, uint32_t hint)
 
 // ---- chains ------------------------------------------------------------------------------------
 
-// Walks the free chain for the first frame of at least `need` bytes. `found` is 0 when none fits.
-bool FindFreeFrame(SquishArea* st, uint32_t need, uint32_t& found, FrameHeader& foundHeader)
+// Walks the free chain for the first frame of at least `need` bytes. `found` is 0 when none fits;
+// `walkPrev` is the frame the walk came from. A back link that disagrees with the walk is left
+// to the unlinking to mend: a writer stopped between the two links of a free frame leaves one.
+bool FindFreeFrame(SquishArea* st, uint32_t need, uint32_t& found, FrameHeader& foundHeader, uint32_t& walkPrev)
 {
     found = 0;
+    walkPrev = 0;
     const uint64_t maxSteps = (st->hdr.endFrame - kBaseHeaderSize) / kFrameHeaderSize + 1;
     uint64_t steps = 0;
     uint32_t prev = 0;
@@ -957,14 +1171,14 @@ bool FindFreeFrame(SquishArea* st, uint32_t need, uint32_t& found, FrameHeader& 
         }
         if (!ReadLinkedFrame(st, off, fh))
             return false;
-        if (fh.type != kFrameFree || fh.prev != prev
-            || uint64_t(off) + kFrameHeaderSize + fh.frameLength > st->hdr.endFrame) {
+        if (fh.type != kFrameFree || uint64_t(off) + kFrameHeaderSize + fh.frameLength > st->hdr.endFrame) {
             MB_FAIL(MB_EDAMAGED);
             return false;
         }
         if (fh.frameLength >= need) {
             found = off;
             foundHeader = fh;
+            walkPrev = prev;
             return true;
         }
         prev = off;
@@ -973,12 +1187,17 @@ bool FindFreeFrame(SquishArea* st, uint32_t need, uint32_t& found, FrameHeader& 
     return true;
 }
 
-// Sets one link of the frame at `offset`, after checking it is the frame expected.
-bool SetLink(SquishArea* st, uint32_t offset, bool next, uint32_t value)
+// Sets one link of the frame at `offset`, after checking it is a frame of the chain expected
+// (free, or a message): a stale link never makes one chain run into the other.
+bool SetLink(SquishArea* st, uint32_t offset, bool freeChain, bool next, uint32_t value)
 {
     FrameHeader fh;
     if (!ReadLinkedFrame(st, offset, fh))
         return false;
+    if ((fh.type == kFrameFree) != freeChain) {
+        MB_FAIL(MB_EDAMAGED);
+        return false;
+    }
     (next ? fh.next : fh.prev) = value;
     return WriteFrameHeader(st, offset, fh);
 }
@@ -992,7 +1211,7 @@ bool AppendToFreeChain(SquishArea* st, uint32_t offset, FrameHeader fh)
     if (!WriteFrameHeader(st, offset, fh))
         return false;
     if (st->hdr.lastFreeFrame) {
-        if (!SetLink(st, st->hdr.lastFreeFrame, true, offset))
+        if (!SetLink(st, st->hdr.lastFreeFrame, true, true, offset))
             return false;
     } else {
         st->hdr.freeFrame = offset;
@@ -1005,13 +1224,13 @@ bool AppendToFreeChain(SquishArea* st, uint32_t offset, FrameHeader fh)
 bool CloseMessageChain(SquishArea* st, uint32_t before, uint32_t after)
 {
     if (before) {
-        if (!SetLink(st, before, true, after))
+        if (!SetLink(st, before, false, true, after))
             return false;
     } else {
         st->hdr.beginFrame = after;
     }
     if (after) {
-        if (!SetLink(st, after, false, before))
+        if (!SetLink(st, after, false, false, before))
             return false;
     } else {
         st->hdr.lastFrame = before;
@@ -1019,7 +1238,9 @@ bool CloseMessageChain(SquishArea* st, uint32_t before, uint32_t after)
     return true;
 }
 
-// Removes message `n` (its frame read and checked) inside an open update.
+// Removes message `n` (its frame read and checked) inside an open update. The index goes first
+// (one write), then the message chain closes over the frame and the header commits the smaller
+// count; only then does the frame become free, so an index record never leads to a free frame.
 bool RemoveMessageAt(SquishArea* st, uint32_t n, uint32_t frame, const FrameHeader& fh)
 {
     // The neighbours must link back to this frame before anything is written.
@@ -1032,19 +1253,21 @@ bool RemoveMessageAt(SquishArea* st, uint32_t n, uint32_t frame, const FrameHead
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
-    if (!AppendToFreeChain(st, frame, fh) || !CloseMessageChain(st, fh.prev, fh.next)
-        || !RemoveRecord(st, n, st->hdr.numMsg))
+    if (!RemoveRecord(st, n, st->hdr.numMsg))
         return false;
     --st->hdr.numMsg;
     --st->hdr.highMsg;
+    if (!CloseMessageChain(st, fh.prev, fh.next) || !CommitInterim(st, false) || !AppendToFreeChain(st, frame, fh))
+        return false;
     if (st->area->current >= n && st->area->current > 0)
         --st->area->current;
     SyncAreaFields(st);
-    ForgetFrameCache(st);
+    ForgetCachedRecords(st);
     return true;
 }
 
-// Removes messages from position skip + 1 until the count is below the maximum.
+// Removes messages from position skip + 1 until the count is below the maximum, in the order of
+// a delete: records, chain and header first, then the frames go onto the free chain.
 bool ApplySizeLimit(SquishArea* st)
 {
     BaseHeader& h = st->hdr;
@@ -1060,12 +1283,13 @@ bool ApplySizeLimit(SquishArea* st)
         ok = GetRecord(st, at - 1, rec);
         before = rec.frame;
     }
+    std::vector<std::pair<uint32_t, FrameHeader>> removed;
     while (ok && h.numMsg >= h.maxMsg && h.skipMsg < h.numMsg) {
         FrameHeader fh;
-        ok = GetRecord(st, at, rec) && ReadFrameHeader(st, rec.frame, fh)
-            && CheckMessageFrame(st, rec.frame, fh) && AppendToFreeChain(st, rec.frame, fh)
+        ok = GetRecord(st, at, rec) && ReadFrameHeader(st, rec.frame, fh) && CheckMessageFrame(st, rec.frame, fh)
             && RemoveRecord(st, at, h.numMsg);
         if (ok) {
+            removed.emplace_back(rec.frame, fh);
             --h.numMsg;
             --h.highMsg;
             if (st->area->current >= at && st->area->current > 0)
@@ -1077,10 +1301,11 @@ bool ApplySizeLimit(SquishArea* st)
         ok = GetRecord(st, at, rec);
         after = rec.frame;
     }
-    if (ok)
-        ok = CloseMessageChain(st, before, after);
+    ok = ok && CloseMessageChain(st, before, after) && CommitInterim(st, false);
+    for (size_t i = 0; ok && i < removed.size(); ++i)
+        ok = AppendToFreeChain(st, removed[i].first, removed[i].second);
     SyncAreaFields(st);
-    ForgetFrameCache(st);
+    ForgetCachedRecords(st);
     const bool released = ReleaseIndex(st, ok);
     return ok && released;
 }
@@ -1196,13 +1421,7 @@ MbMessage* OpenForCreate(MbArea* area, SquishArea* st, uint32_t number)
             AbandonUpdate(st);
             return nullptr;
         }
-        // Readers refuse the frame while it is rewritten; the index keeps pointing at it until
-        // the new frame is complete, so a crash loses nothing.
-        fh.type = kFrameUpdating;
-        if (!WriteFrameHeader(st, rec.frame, fh)) {
-            AbandonUpdate(st);
-            return nullptr;
-        }
+        // The old frame is left as it is: readers keep it until the index leads to the new one.
         m->replacing = true;
         m->position = number;
         m->uid = rec.uid;
@@ -1238,24 +1457,24 @@ MbMessage* SqOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
         if (number == 0 || number > st->hdr.numMsg) {
             if (number == 0) {
                 area->current = 0;
-                ForgetFrameCache(st);
+                ForgetCachedRecords(st);
             }
             MB_FAIL(MB_ENOTFOUND);
             return nullptr;
         }
         uint32_t frame = 0;
         FrameHeader fh;
-        if (!LocateMessage(st, number, frame, fh))
+        ReadAhead ahead;
+        if (!LocateMessage(st, number, frame, fh, &ahead))
             return nullptr;
+        ahead.size = std::min<size_t>(ahead.size, size_t(kFrameHeaderSize) + fh.msgLength);
         area->current = number;
-        st->curFrame = frame;
-        st->prevFrame = fh.prev;
-        st->nextFrame = fh.next;
         auto* m = new SquishMsg;
         m->mode = mode;
         m->position = number;
         m->frame = frame;
         m->fh = fh;
+        m->body = std::move(ahead);
         msg = NewMessageHandle(area, m);
     }
     if (msg)
@@ -1263,17 +1482,10 @@ MbMessage* SqOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
     return msg;
 }
 
-// Takes back what a mode-0 handle reserved but never wrote.
+// Takes back what a mode-0 handle reserved but never wrote (a replaced message was never touched).
 bool TakeBack(SquishArea* st, SquishMsg* m)
 {
-    if (m->replacing) {
-        FrameHeader fh = m->fh;
-        fh.type = kFrameMessage;
-        if (!WriteFrameHeader(st, m->frame, fh)) {
-            AbandonUpdate(st);
-            return false;
-        }
-    } else if (m->isNew && m->position == st->hdr.numMsg) {
+    if (m->isNew && m->position == st->hdr.numMsg) {
         --st->hdr.numMsg;
         --st->hdr.highMsg;
         SyncAreaFields(st);
@@ -1297,6 +1509,18 @@ int16_t SqCloseMessage(MbMessage* msg)
     return 0;
 }
 
+// Reads `n` bytes of the message at `at` (counted from its message header): from what was read
+// with the frame header when it covers them, else in one read from the file.
+bool ReadMessageBytes(SquishArea* st, const SquishMsg* m, uint64_t at, void* dst, size_t n)
+{
+    const uint64_t from = kFrameHeaderSize + at;
+    if (from + n <= m->body.size) {
+        std::memcpy(dst, m->body.data + from, n);
+        return true;
+    }
+    return ReadExactly(st->sqd, uint64_t(m->frame) + from, dst, n);
+}
+
 uint32_t SqReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32_t textBytes, char* text,
                        uint32_t ctrlBytes, char* ctrl)
 {
@@ -1308,10 +1532,9 @@ uint32_t SqReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32
         MB_FAIL(MB_EMODE);
         return 0xFFFFFFFFu;
     }
-    const uint64_t base = uint64_t(m->frame) + kFrameHeaderSize;
     if (header) {
         unsigned char buf[kMsgHeaderSize];
-        if (!ReadExactly(st->sqd, base, buf, sizeof buf))
+        if (!ReadMessageBytes(st, m, 0, buf, sizeof buf))
             return 0xFFFFFFFFu;
         ReadMsgHeader(buf, *header);
         if (header->attributes & kAttrUidValid)
@@ -1319,7 +1542,7 @@ uint32_t SqReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32
     }
     if (ctrl && ctrlBytes > 0) {
         const uint32_t n = std::min(ctrlBytes, m->fh.ctrlLength);
-        if (n > 0 && !ReadExactly(st->sqd, base + kMsgHeaderSize, ctrl, n))
+        if (n > 0 && !ReadMessageBytes(st, m, kMsgHeaderSize, ctrl, n))
             return 0xFFFFFFFFu;
     }
     uint32_t got = 0;
@@ -1327,8 +1550,7 @@ uint32_t SqReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32
         const uint32_t length = TextLengthOf(m->fh);
         m->textPos = std::min(offset, length);
         got = std::min(textBytes, length - m->textPos);
-        if (got > 0
-            && !ReadExactly(st->sqd, base + kMsgHeaderSize + m->fh.ctrlLength + m->textPos, text, got))
+        if (got > 0 && !ReadMessageBytes(st, m, kMsgHeaderSize + m->fh.ctrlLength + m->textPos, text, got))
             return 0xFFFFFFFFu;
         m->textPos += got;
     }
@@ -1336,31 +1558,32 @@ uint32_t SqReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32
     return got;
 }
 
-// Chooses and links the frame for the first write of a mode-0 handle (steps 1-5 of the notes;
-// the content itself is written by the caller between choosing and linking).
+// The frame chosen for the first write of a mode-0 handle (steps 1-5 of the notes).
 struct FramePlan {
     uint32_t offset = 0;
     FrameHeader fh;
     bool fromFree = false;
     bool atEnd = false;
-    FrameHeader freeHeader;  // the free frame's header as found
+    uint32_t freePrev = 0;  // the free frames around it, as the walk found them
+    uint32_t freeNext = 0;
 };
 
+// Chooses the frame: the first free frame large enough, else a new one at the end of the frame
+// area. A replaced message's own frame is never written over. A new message follows the frame of
+// the last index record, which the index vouches for.
 bool PlanFrame(SquishArea* st, SquishMsg* m, uint32_t need, FramePlan& plan)
 {
     FrameHeader free;
-    uint32_t found = 0;
-    if (!FindFreeFrame(st, need, found, free))
+    uint32_t found = 0, walkPrev = 0;
+    if (!FindFreeFrame(st, need, found, free, walkPrev))
         return false;
     plan.fh = FrameHeader{};
     if (found) {
         plan.offset = found;
         plan.fromFree = true;
-        plan.freeHeader = free;
+        plan.freePrev = walkPrev;
+        plan.freeNext = free.next;
         plan.fh.frameLength = free.frameLength;
-    } else if (m->replacing && m->fh.frameLength >= need) {
-        plan.offset = m->frame;
-        plan.fh.frameLength = m->fh.frameLength;
     } else {
         if (uint64_t(st->hdr.endFrame) + kFrameHeaderSize + need > 0xFFFFFFFFull) {
             MB_FAIL(MB_EWRITE);
@@ -1376,50 +1599,53 @@ bool PlanFrame(SquishArea* st, SquishMsg* m, uint32_t need, FramePlan& plan)
         plan.fh.next = m->fh.next;
     } else {
         plan.fh.prev = st->hdr.lastFrame;
+        const uint32_t last = RecordsInUse(st);
+        IndexRecord rec;
+        if (last == 0)
+            plan.fh.prev = 0;
+        else if (!GetRecord(st, last, rec))
+            return false;
+        else if (rec.frame != 0)
+            plan.fh.prev = rec.frame;
         plan.fh.next = 0;
     }
     return true;
 }
 
-bool LinkPlannedFrame(SquishArea* st, SquishMsg* m, const FramePlan& plan)
+// Takes the planned free frame out of the free chain, mending the back link the walk passed.
+bool TakeFromFreeChain(SquishArea* st, const FramePlan& plan)
 {
-    if (!WriteFrameHeader(st, plan.offset, plan.fh))
-        return false;
-    if (plan.atEnd)
-        st->hdr.endFrame = plan.offset + kFrameHeaderSize + plan.fh.frameLength;
-    if (plan.fromFree) {
-        const FrameHeader& f = plan.freeHeader;
-        if (f.prev) {
-            if (!SetLink(st, f.prev, true, f.next))
-                return false;
-        } else {
-            st->hdr.freeFrame = f.next;
-        }
-        if (f.next) {
-            if (!SetLink(st, f.next, false, f.prev))
-                return false;
-        } else {
-            st->hdr.lastFreeFrame = f.prev;
-        }
-    }
-    if (m->replacing && plan.offset != m->frame) {
-        m->oldFreed = true;
-        if (!AppendToFreeChain(st, m->frame, m->fh))
+    if (plan.freePrev) {
+        if (!SetLink(st, plan.freePrev, true, true, plan.freeNext))
             return false;
+    } else {
+        st->hdr.freeFrame = plan.freeNext;
     }
+    if (plan.freeNext) {
+        if (!SetLink(st, plan.freeNext, true, false, plan.freePrev))
+            return false;
+    } else {
+        st->hdr.lastFreeFrame = plan.freePrev;
+    }
+    return true;
+}
+
+// Links the written frame into the message chain between the neighbours it names.
+bool LinkIntoMessageChain(SquishArea* st, const FramePlan& plan)
+{
     if (plan.fh.prev) {
-        if (!SetLink(st, plan.fh.prev, true, plan.offset))
+        if (!SetLink(st, plan.fh.prev, false, true, plan.offset))
             return false;
     } else {
         st->hdr.beginFrame = plan.offset;
     }
     if (plan.fh.next) {
-        if (!SetLink(st, plan.fh.next, false, plan.offset))
+        if (!SetLink(st, plan.fh.next, false, false, plan.offset))
             return false;
     } else {
         st->hdr.lastFrame = plan.offset;
     }
-    ForgetFrameCache(st);
+    ForgetCachedRecords(st);
     return true;
 }
 
@@ -1503,6 +1729,10 @@ bool FirstCreateWrite(SquishArea* st, SquishMsg* m, const MbHeader* header, cons
     plan.fh.ctrlLength = ctrlLen;
     m->newFrame = plan.offset;
     m->nfh = plan.fh;
+    // A reused frame leaves the free chain, and the header's ends of that chain stop naming it,
+    // before it is typed a message frame.
+    if (plan.fromFree && (!TakeFromFreeChain(st, plan) || !CommitInterim(st, m->isNew)))
+        return false;
     if (!WriteContent(st, m, true, 0, header, text, textLen, ctrlLen, ctrl))
         return false;
     if (plan.atEnd) {
@@ -1512,11 +1742,22 @@ bool FirstCreateWrite(SquishArea* st, SquishMsg* m, const MbHeader* header, cons
         if (platform::FileSize(st->sqd) <= int64_t(last) && !WriteExactly(st->sqd, last, &zero, 1))
             return false;
     }
-    if (!LinkPlannedFrame(st, m, plan))
+    if (!WriteFrameHeader(st, plan.offset, plan.fh))
         return false;
-    MbHeader stored = PrepareHeader(*header, m->uid);
-    if (!UpdateIndexRecord(st, m, stored))
+    if (plan.atEnd)
+        st->hdr.endFrame = plan.offset + kFrameHeaderSize + plan.fh.frameLength;
+    if (!LinkIntoMessageChain(st, plan))
         return false;
+    const MbHeader stored = PrepareHeader(*header, m->uid);
+    if (m->replacing) {
+        // The header covers the new frame before the index leads to it; the index record is the
+        // switch from the old message to the new; only then is the old frame freed.
+        if (!CommitInterim(st, false) || !UpdateIndexRecord(st, m, stored) || !FlushIndex(st)
+            || !AppendToFreeChain(st, m->frame, m->fh))
+            return false;
+    } else if (!UpdateIndexRecord(st, m, stored)) {
+        return false;
+    }
     m->frame = m->newFrame;
     m->fh = m->nfh;
     m->replacing = false;
@@ -1540,6 +1781,7 @@ int16_t SqWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, 
     }
     if (!ctrl)
         ctrlLen = 0;
+    m->body.size = 0;  // what was read ahead at open no longer stands
     const bool first = m->newFrame == 0;
     if (first && !header) {
         MB_FAIL(MB_EBADARG);
@@ -1554,14 +1796,6 @@ int16_t SqWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, 
         }
         if (!FirstCreateWrite(st, m, header, text, textLen, need, ctrlLen, ctrl)) {
             m->failed = true;
-            if (m->replacing && !m->oldFreed && m->newFrame != m->frame) {
-                // The old message was not touched: let readers have it again.
-                const uint16_t error = MbLastError;
-                FrameHeader fh = m->fh;
-                fh.type = kFrameMessage;
-                WriteFrameHeader(st, m->frame, fh);
-                MbLastError = error;
-            }
             AbandonUpdate(st);
             return -1;
         }
@@ -1972,7 +2206,7 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
         if (!WriteBaseHeader(st.get()))
             return fail(MB_EWRITE, true);
     } else {
-        if (!ReadBaseHeader(st.get(), st->hdr))
+        if (!ReadBaseHeader(st.get(), st->hdr, &st->diskCount))
             return fail(MbLastError, false);
         const int64_t sqiSize = platform::FileSize(st->sqi);
         if (sqiSize < 0 || uint64_t(sqiSize) < uint64_t(st->hdr.numMsg) * kIndexRecordSize)
@@ -1980,7 +2214,7 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
     }
     area->current = 0;
     SyncAreaFields(st.get());
-    ForgetFrameCache(st.get());
+    ForgetCachedRecords(st.get());
     area->state = st.release();
     areaGuard.release();
     MbRegisterArea(area);

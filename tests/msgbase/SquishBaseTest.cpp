@@ -787,6 +787,33 @@ TEST_F(SquishBase, LockedIndexIsKeptInMemoryAndWrittenBack)
     EXPECT_EQ(l.Problems(), "");
 }
 
+// A reader keeps index records it read ahead; another program's changes since must not make it
+// show a freed frame, or a reused one, under an old number.
+TEST_F(SquishBase, RecordsReadAheadGiveWayToAnotherWriter)
+{
+    MbArea* reader = Create();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(Add(reader, "All", "one!!"), 1u);
+    ASSERT_EQ(Add(reader, "All", "two"), 2u);
+    ASSERT_EQ(Add(reader, "All", "three"), 3u);
+    ASSERT_EQ(ReadText(reader, 1), "one!!");  // the reader now holds the records of all three
+
+    MbArea* writer = Open();
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(MbDeleteMessage(writer, 2), 0);
+    EXPECT_EQ(ReadText(reader, 2), "three");  // its frame was freed: the record is read again
+
+    // The first message's frame is reused by a new message (the other free frame is too small):
+    // the reader's record still leads to a message frame, but one with another unique id.
+    ASSERT_EQ(MbDeleteMessage(writer, 1), 0);
+    ASSERT_EQ(Add(writer, "All", "ONE!!"), 2u);
+    ASSERT_EQ(Files().RecFrame(2), 256u);
+    EXPECT_EQ(ReadText(reader, 1), "three");
+    EXPECT_EQ(ReadText(reader, 2), "ONE!!");
+    MbCloseArea(writer);
+    MbCloseArea(reader);
+}
+
 TEST_F(SquishBase, StaleMessageHandleIsRejected)
 {
     MbArea* area = Create();
@@ -866,6 +893,17 @@ bool OpRewriteHeader(MbArea* area)
     return ok;
 }
 bool OpDelete(MbArea* area) { return MbDeleteMessage(area, 2) == 0; }
+bool OpDeleteUnderLock(MbArea* area)
+{
+    if (MbLockBase(area) != 0)
+        return false;
+    const bool deleted = MbDeleteMessage(area, 2) == 0;
+    const uint16_t error = MbLastError;
+    const bool unlocked = MbUnlockBase(area) == 0;
+    if (!deleted)
+        MbLastError = error;
+    return deleted && unlocked;
+}
 bool OpStoreHighWater(MbArea* area) { return MbStoreHighWater(area, 3) == 0; }
 
 void PrintTo(const FaultOp& op, std::ostream* os) { *os << op.name; }
@@ -943,6 +981,7 @@ const FaultOp kFaultOps[] = {
     {"ReplaceInModeZero", 2, OpReplace},
     {"RewriteHeaderInPlace", 2, OpRewriteHeader},
     {"Delete", 2, OpDelete},
+    {"DeleteUnderLock", 2, OpDeleteUnderLock},
     {"StoreHighWater", 0, OpStoreHighWater},
     {"AddOverTheSizeLimit", 1, OpAdd, 4},
 };
