@@ -65,6 +65,27 @@ bool LockCommand(int fd, int cmd, short type)
     return g_table.fcntl(fd, cmd, &fl) == 0;
 }
 
+// Reads up to `n` bytes through `chunk(dest, wanted, doneSoFar)`, retrying interrupted and short
+// reads until end of file. Returns the bytes read, or -1.
+template <typename ReadChunk>
+ssize_t ReadFully(void* buf, size_t n, ReadChunk chunk)
+{
+    size_t done = 0;
+    auto* p = static_cast<char*>(buf);
+    while (done < n) {
+        ssize_t r = chunk(p + done, n - done, done);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0)
+            break;
+        done += size_t(r);
+    }
+    return ssize_t(done);
+}
+
 }  // namespace
 
 SyscallTable& Syscalls() { return g_table; }
@@ -138,20 +159,7 @@ int CloseFile(int fd) { return fd < 0 ? 0 : g_table.close(fd); }
 
 ssize_t ReadFile(int fd, void* buf, size_t n)
 {
-    size_t done = 0;
-    auto* p = static_cast<char*>(buf);
-    while (done < n) {
-        ssize_t r = g_table.read(fd, p + done, n - done);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        done += size_t(r);
-    }
-    return ssize_t(done);
+    return ReadFully(buf, n, [fd](char* p, size_t want, size_t) { return g_table.read(fd, p, want); });
 }
 
 bool WriteFile(int fd, const void* buf, size_t n)
@@ -181,20 +189,9 @@ ssize_t ReadAt(int fd, uint64_t offset, void* buf, size_t n)
 
 ssize_t PreadAt(int fd, uint64_t offset, void* buf, size_t n)
 {
-    size_t done = 0;
-    auto* p = static_cast<char*>(buf);
-    while (done < n) {
-        ssize_t r = g_table.pread(fd, p + done, n - done, off_t(offset + done));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (r == 0)
-            break;
-        done += size_t(r);
-    }
-    return ssize_t(done);
+    return ReadFully(buf, n, [fd, offset](char* p, size_t want, size_t done) {
+        return g_table.pread(fd, p, want, off_t(offset + done));
+    });
 }
 
 bool WriteAt(int fd, uint64_t offset, const void* buf, size_t n)
