@@ -12,6 +12,7 @@
 
 #include "config/Settings.h"
 #include "framework/CellText.h"
+#include "framework/ReportView.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 
@@ -140,17 +141,7 @@ CEchoList::CEchoList(bool checkBoxes, QWidget* parent) : QTableView(parent), m_m
     setObjectName(QStringLiteral("id1"));
     setModel(&m_model);
     setItemDelegate(new CEchoListDelegate(m_model, checkBoxes, this));
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setShowGrid(false);
-    setWordWrap(false);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTabKeyNavigation(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    framework::SetUpReportView(*this, QAbstractItemView::SingleSelection);
     setColumnWidth(0, 150);
     setColumnWidth(1, 200);
     m_model.SetItemCount(int(GlobalSettings().AreaCount()));

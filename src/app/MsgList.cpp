@@ -13,6 +13,7 @@
 #include "app/ReadingHost.h"
 #include "config/Settings.h"
 #include "framework/CellText.h"
+#include "framework/ReportView.h"
 #include "model/EchoArea.h"
 #include "model/LastReadMark.h"
 
@@ -55,17 +56,7 @@ CMsgList::CMsgList(QWidget* parent) : QTableView(parent), m_model(this)
     setObjectName(QStringLiteral("id2"));
     setModel(&m_model);
     setItemDelegate(new CMsgListDelegate(m_model, false, this));
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setShowGrid(false);
-    setWordWrap(false);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTabKeyNavigation(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    framework::SetUpReportView(*this, QAbstractItemView::ExtendedSelection);
     horizontalHeader()->setStretchLastSection(false);
     for (int c = 0; c < CMsgListModel::kColumnCount; ++c)
         setColumnWidth(c, kColumnWidths[c]);
