@@ -68,6 +68,14 @@
 ** only for very long subfield lists); the control string and trailer are built when the text or
 ** the control information is first asked for, never for a header alone. File sizes are asked of
 ** the system only when a range does not fit in the size seen last (other writers only append).
+** A reader going through the messages in order is served from a 64 KiB read-ahead window of
+** .jhr (headers and subfields) and one of .jdt (texts). The windows hold what the files held
+** while the modification counter had the value read when they were filled: every open for
+** reading reads the counter (4 bytes) and drops them when it moved, and every write of this
+** handle and every refresh under the lock that finds the base changed drops them too. A header
+** from a window must still carry the signature and be whole, and a text from a window must be
+** whole, else it is read again from the file. Replacing a message (open mode 0) and everything
+** that writes reads the files directly.
 ** A delete under the lock whose refresh found the base unchanged drops its one entry from the
 ** in-memory index instead of loading the index again.
 **
@@ -289,6 +297,14 @@ const Subfield* FindSubfield(const std::vector<Subfield>& subs, uint16_t id)
     return nullptr;
 }
 
+// A stretch of .jhr or .jdt read ahead for a reader going through the file in order.
+struct ReadWindow {
+    std::vector<unsigned char> bytes;
+    uint64_t start = 0;
+    size_t size = 0;           // bytes of `bytes` that hold file data; 0: empty
+    uint64_t lastReadEnd = 0;  // where the last read through this window ended; 0: none yet
+};
+
 // One active message of the in-memory index.
 struct IndexEntry {
     uint32_t record = 0;     // record number in .jdx (its offset / 8)
@@ -314,6 +330,12 @@ struct JamArea {
     uint64_t seenSize[3] = {0, 0, 0};
     // Reused for reading message headers, so that reading a message allocates nothing for it.
     std::vector<unsigned char> scratch;
+    // Read-ahead windows of .jhr (headers and subfields) and .jdt (texts), used only to read
+    // messages. Valid while the modification counter on disk is `windowCounter`; dropped when
+    // this handle writes anything and when the counter is seen to change.
+    ReadWindow hdrWindow;
+    ReadWindow textWindow;
+    uint32_t windowCounter = 0;
 };
 
 struct JamMessage {
@@ -355,6 +377,14 @@ uint64_t SizeNow(JamArea& a, int fd) { return SeenSize(a, fd) = FileSizeOrZero(f
 // True when the file holds at least `end` bytes; asks the system only when the size seen so far
 // is too small.
 bool FileReaches(JamArea& a, int fd, uint64_t end) { return end <= SeenSize(a, fd) || end <= SizeNow(a, fd); }
+
+void DropWindows(JamArea& a)
+{
+    a.hdrWindow.size = 0;
+    a.hdrWindow.lastReadEnd = 0;
+    a.textWindow.size = 0;
+    a.textWindow.lastReadEnd = 0;
+}
 
 uint32_t RecordCount(JamArea& a) { return uint32_t(SizeNow(a, a.jdx) / kIndexRecordSize); }
 
@@ -540,6 +570,7 @@ bool RefreshFromDisk(MbArea* area)
         NoteDiskHeader(a);
         a.index.clear();
         a.indexLoaded = false;
+        DropWindows(a);
     }
     // Our own high-water mark and the fields we keep in memory win; the rest follows the disk.
     SetCommonFields(area);
@@ -553,6 +584,7 @@ class WriteTxn {
 public:
     explicit WriteTxn(JamArea& a) : m_a(a)
     {
+        DropWindows(a);
         m_jhrEnd = SizeNow(a, a.jhr);
         m_jdtEnd = SizeNow(a, a.jdt);
         m_jdxEnd = SizeNow(a, a.jdx);
@@ -568,6 +600,7 @@ public:
     {
         if (!m_ok)
             return false;
+        DropWindows(m_a);
         Undo undo{fd, offset, std::string()};
         uint64_t end = fd == m_a.jhr ? m_jhrEnd : fd == m_a.jdt ? m_jdtEnd : m_jdxEnd;
         if (offset < end) {
@@ -588,6 +621,7 @@ public:
 
     void Rollback()
     {
+        DropWindows(m_a);
         for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
             if (!it->bytes.empty())
                 platform::WriteAt(it->fd, it->offset, it->bytes.data(), it->bytes.size());
@@ -898,6 +932,65 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 
 // --- Messages --------------------------------------------------------------------------------------
 
+// Bytes of .jhr or .jdt read at a time by a reader going through the file in order.
+constexpr size_t kReadWindow = 64 * 1024;
+
+// Reads up to `n` bytes at `offset` of `fd` into `out` for a message being read; returns the
+// bytes read or -1, like a positioned read. A read that starts at or a little after where the
+// previous one ended is served from a window read kReadWindow bytes at a time; `fromWindow`
+// tells the caller whether the bytes came from a window rather than straight from the file.
+ssize_t ReadThrough(ReadWindow& w, int fd, uint64_t offset, void* out, size_t n, bool& fromWindow)
+{
+    fromWindow = false;
+    const bool inWindow = w.size > 0 && offset >= w.start && offset - w.start <= w.size
+                          && n <= w.size - size_t(offset - w.start);
+    if (!inWindow && n <= kReadWindow && w.lastReadEnd != 0 && offset >= w.lastReadEnd
+        && offset - w.lastReadEnd <= kReadWindow) {
+        if (w.bytes.size() < kReadWindow)
+            w.bytes.resize(kReadWindow);
+        w.size = 0;
+        const ssize_t got = platform::PreadAt(fd, offset, w.bytes.data(), kReadWindow);
+        if (got < 0) {
+            w.lastReadEnd = 0;
+            return -1;
+        }
+        w.start = offset;
+        w.size = size_t(got);
+    } else if (!inWindow) {
+        const ssize_t got = platform::PreadAt(fd, offset, out, n);
+        w.lastReadEnd = got > 0 ? offset + uint64_t(got) : 0;
+        return got;
+    }
+    const size_t at = size_t(offset - w.start);
+    const size_t take = std::min(n, w.size - std::min(at, w.size));
+    std::memcpy(out, w.bytes.data() + at, take);
+    w.lastReadEnd = offset + take;
+    fromWindow = true;
+    return ssize_t(take);
+}
+
+// Before a message is opened for reading: the windows hold what the files held when the
+// modification counter was `windowCounter`; another writer that changed the base since has
+// changed the counter, and then they are dropped. A reader that has not read in order yet has
+// no window to check.
+void CheckWindows(JamArea& a)
+{
+    if (a.hdrWindow.lastReadEnd == 0 && a.textWindow.lastReadEnd == 0 && a.hdrWindow.size == 0
+        && a.textWindow.size == 0)
+        return;
+    unsigned char raw[4];
+    if (platform::PreadAt(a.jhr, kBhModCounter, raw, sizeof raw) != ssize_t(sizeof raw)) {
+        DropWindows(a);
+        return;
+    }
+    const uint32_t counter = Get32LE(raw);
+    if (counter != a.windowCounter) {
+        a.hdrWindow.size = 0;
+        a.textWindow.size = 0;
+        a.windowCounter = counter;
+    }
+}
+
 // A header and its subfields are read together in one read. Its size is guessed from where the
 // next header in the index begins (a base written in order keeps them back to back), else this
 // many bytes; a guess that falls short costs a second read for the rest.
@@ -914,7 +1007,7 @@ size_t HeaderReadSize(uint32_t offset, uint32_t nextOffset)
 // Reads the message header at `offset` into `m` and, when `withSubfields`, its subfields; `guess`
 // is how many bytes to read at first.
 bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfields, size_t guess,
-                   bool& signatureOk)
+                   bool& signatureOk, bool useWindow = false)
 {
     if (offset < kBaseHeaderSize) {
         MB_FAIL(MB_EDAMAGED);
@@ -924,7 +1017,14 @@ bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfield
     const size_t want = withSubfields ? std::max<size_t>(guess, kMsgHeaderSize) : kMsgHeaderSize;
     if (buf.size() < want)
         buf.resize(want);
-    ssize_t got = platform::PreadAt(a.jhr, offset, buf.data(), want);
+    bool fromWindow = false;
+    ssize_t got = useWindow ? ReadThrough(a.hdrWindow, a.jhr, offset, buf.data(), want, fromWindow)
+                            : platform::PreadAt(a.jhr, offset, buf.data(), want);
+    if (fromWindow && (got < ssize_t(want) || !HasJamSignature(buf.data()))) {
+        // Short or not a header: the window may be behind the file; the file has the last word.
+        DropWindows(a);
+        got = platform::PreadAt(a.jhr, offset, buf.data(), want);
+    }
     if (got < ssize_t(kMsgHeaderSize)) {
         MB_FAIL(MB_EDAMAGED);
         return false;
@@ -984,7 +1084,16 @@ bool ReadStoredText(JamArea& a, const MsgHeader& h, uint32_t from, uint32_t n, c
         return true;
     if (!StoredTextReadable(a, h))
         return false;
-    if (platform::PreadAt(a.jdt, uint64_t(h.textOffset) + from, out, n) != ssize_t(n)) {
+    // Texts below the size seen are only ever appended to while the counter stands, so a
+    // window result is as good as the file's; a short one is read again from the file.
+    const uint64_t at = uint64_t(h.textOffset) + from;
+    bool fromWindow = false;
+    ssize_t got = ReadThrough(a.textWindow, a.jdt, at, out, n, fromWindow);
+    if (fromWindow && got != ssize_t(n)) {
+        DropWindows(a);
+        got = platform::PreadAt(a.jdt, at, out, n);
+    }
+    if (got != ssize_t(n)) {
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
@@ -1083,7 +1192,10 @@ MbMessage* JamOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
         bool signatureOk = false;
         // Mode 0 with a number replaces the message and needs no subfields.
         const uint32_t next = n < a.index.size() ? a.index[n].hdrOffset : 0;
-        if (!ReadMessageAt(a, e.hdrOffset, *m, mode != kMsgCreate, HeaderReadSize(e.hdrOffset, next), signatureOk))
+        const bool reading = mode != kMsgCreate;
+        if (reading)
+            CheckWindows(a);
+        if (!ReadMessageAt(a, e.hdrOffset, *m, reading, HeaderReadSize(e.hdrOffset, next), signatureOk, reading))
             return nullptr;
         if (!signatureOk) {
             MB_FAIL(MB_ENOTFOUND);

@@ -788,6 +788,47 @@ TEST_F(JamBaseTest, BaseLockExcludesASecondHandle)
     EXPECT_EQ(U32(ReadFileBytes(base + ".jhr"), 12), 3u);  // a's stale count did not win
 }
 
+TEST_F(JamBaseTest, AReaderSeesWhatASecondHandleRewroteAfterItReadAhead)
+{
+    // The first handle reads the base in order, so the headers and texts after are read ahead; the
+    // second then rewrites a header in place and gives another message a new text at the end of
+    // .jdt. Opening those messages again must show the files as they are now.
+    BuildThree();
+    MbArea* a = Open();
+    MbArea* b = Open();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (uint32_t n = 1; n <= 2; ++n)
+        ASSERT_TRUE(ReadWhole(a, n).ok) << n;
+
+    MbHeader h2 = ReadWhole(b, 2).header;
+    h2.attributes |= kAttrRcd;
+    std::strncpy(h2.subject, "TWO", sizeof h2.subject - 1);
+    MbMessage* msg = MbOpenMessage(b, kMsgReadWrite, 2);
+    ASSERT_NE(msg, nullptr);
+    ASSERT_EQ(MbWriteMessage(msg, 0, &h2, nullptr, 0, 0, 0, nullptr), 0);
+    MbCloseMessage(msg);
+    MbHeader h3 = ReadWhole(b, 3).header;
+    const std::string text3 = "Third, and longer than it was before\r";
+    msg = MbOpenMessage(b, kMsgReadWrite, 3);
+    ASSERT_NE(msg, nullptr);
+    ASSERT_EQ(MbWriteMessage(msg, 0, &h3, text3.data(), uint32_t(text3.size()), uint32_t(text3.size()), 0, nullptr),
+              0);
+    MbCloseMessage(msg);
+
+    ReadBack r2 = ReadWhole(a, 2);
+    ASSERT_TRUE(r2.ok);
+    EXPECT_STREQ(r2.header.subject, "TWO");
+    EXPECT_NE(r2.header.attributes & kAttrRcd, 0u);
+    EXPECT_EQ(r2.text, "Second\rSEEN-BY: 5020/1\r");
+    ReadBack r3 = ReadWhole(a, 3);
+    ASSERT_TRUE(r3.ok);
+    EXPECT_EQ(r3.text, text3);
+    EXPECT_STREQ(ReadWhole(a, 1).header.subject, "one");
+    ASSERT_EQ(MbCloseArea(b), 0);
+    ASSERT_EQ(MbCloseArea(a), 0);
+}
+
 // --- Failed writes ----------------------------------------------------------------------------------
 
 struct WriteOp {
