@@ -1,23 +1,11 @@
-// Inputs saved from fuzzing the message bases, the kludge parser and the date parser, replayed through the fuzzers' own entry points: each must
-// run to its end under the sanitizers. A new finding is added as a file in
-// tests/fixtures/fuzz/<target>/ and replays here from then on.
+// Inputs saved from fuzzing the message bases, the kludge parser and the date parser, replayed
+// through the fuzzers' own entry points.
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-#include <string>
-
-#include "fuzz/FuzzEntries.h"
-#include "support/TempDir.h"
+#include "support/FuzzRegression.h"
 
 namespace {
 
-struct Target {
-    const char* name;
-    fuzzentry::Entry entry;
-};
-
-const Target kTargets[] = {
+const testsupport::FuzzTarget kTargets[] = {
     {"jam_base", fuzzentry::JamBase},
     {"squish_base", fuzzentry::SquishBase},
     {"msg_dir", fuzzentry::MsgDir},
@@ -25,25 +13,8 @@ const Target kTargets[] = {
     {"date_text", fuzzentry::DateText},
 };
 
-void PrintTo(const Target& t, std::ostream* os)
-{
-    *os << t.name;
-}
-
-class FuzzRegression : public ::testing::TestWithParam<Target> {};
-
-TEST_P(FuzzRegression, SavedInputsRunThrough)
-{
-    auto files = fuzzentry::SavedInputs(std::string(LV_FIXTURES) + "/fuzz/" + GetParam().name);
-    ASSERT_FALSE(files.empty()) << "no saved inputs for " << GetParam().name;
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
-        std::string bytes = testsupport::ReadFileBytes(file);
-        EXPECT_EQ(GetParam().entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Msgbase, FuzzRegression, ::testing::ValuesIn(kTargets),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 }  // namespace
+
+using testsupport::FuzzRegression;
+
+INSTANTIATE_TEST_SUITE_P(Msgbase, FuzzRegression, ::testing::ValuesIn(kTargets), testsupport::FuzzTargetName);
