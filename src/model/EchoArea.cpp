@@ -128,6 +128,18 @@ uint32_t TEchoArea::NumberOfId(uint32_t id) const
     return MbIdToNumber(m_base, id, kIdExact);
 }
 
+bool TEchoArea::ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,
+                               MbHeader& parentHeader) const
+{
+    if (!m_base || reply.number == 0)
+        return false;
+    replyId = MbNumberToId(m_base, reply.number);
+    if (replyId == 0 || replyId == 0xFFFFFFFFu)
+        return false;
+    parent = NumberOfId(reply.header.replyTo);
+    return parent != 0 && ReadHeaderInto(parent, parentHeader);
+}
+
 MbHeader TEchoArea::ReadHeader(uint32_t number) const
 {
     MbHeader hdr{};

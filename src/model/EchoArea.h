@@ -143,6 +143,10 @@ protected:
     bool ReadHeaderInto(uint32_t number, MbHeader& header) const;
     /// The position of the message with id `id`, 0 when there is none.
     uint32_t NumberOfId(uint32_t id) const;
+    /// What linking a saved reply starts from: the reply's id, its parent's position and the
+    /// parent's header. False when the reply is not saved or its parent is gone or unreadable.
+    bool ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,
+                        MbHeader& parentHeader) const;
 
 private:
     void CompleteAddresses(TEchoMessage& msg) const;

@@ -65,15 +65,9 @@ int32_t TJamEchoArea::LoadLastRead(uint32_t key) const
 
 bool TJamEchoArea::LinkReply(const TEchoMessage& reply)
 {
-    MbArea* base = Base();
-    if (!base || reply.number == 0)
-        return false;
-    const uint32_t id = MbNumberToId(base, reply.number);
-    if (id == 0 || id == 0xFFFFFFFFu)
-        return false;
-    uint32_t number = NumberOfId(reply.header.replyTo);
+    uint32_t id = 0, number = 0;
     MbHeader hdr{};
-    if (number == 0 || !ReadHeaderInto(number, hdr))
+    if (!ReplyAndParent(reply, id, number, hdr))
         return false;
     // The parent's link is its first reply; every later message's is its next reply.
     int slot = 0;

@@ -35,15 +35,9 @@ int32_t TMsgEchoArea::LoadLastRead(uint32_t key) const
 
 bool TMsgEchoArea::LinkReply(const TEchoMessage& reply)
 {
-    MbArea* base = Base();
-    if (!base || reply.number == 0)
-        return false;
-    const uint32_t id = MbNumberToId(base, reply.number);
-    if (id == 0 || id == 0xFFFFFFFFu)
-        return false;
-    const uint32_t parent = NumberOfId(reply.header.replyTo);
+    uint32_t id = 0, parent = 0;
     MbHeader hdr{};
-    if (parent == 0 || !ReadHeaderInto(parent, hdr))
+    if (!ReplyAndParent(reply, id, parent, hdr))
         return false;
     hdr.replies[0] = id;
     return WriteHeader(parent, hdr);
