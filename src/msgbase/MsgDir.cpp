@@ -1171,22 +1171,33 @@ int16_t StoreHighWater(MbArea* area, uint32_t number)
     return 0;
 }
 
-uint32_t TextLength(MbMessage* msg)
+// The readable message behind a length query, with its kludge lines taken from the file; null
+// (error set) when the handle is bad, not readable, or the file cannot be read.
+MsgState* MessageForLengths(MbMessage* msg)
 {
     if (MbCheckMessage(msg) != 0)
-        return 0;
+        return nullptr;
     MsgState& m = *Msg(msg);
     if (!CanRead(m)) {
         MB_FAIL(MB_EMODE);
-        return 0;
+        return nullptr;
     }
     try {
         if (!EnsureControl(m))
-            return 0;
+            return nullptr;
     } catch (const std::bad_alloc&) {
         MB_FAIL(MB_ENOMEM);
-        return 0;
+        return nullptr;
     }
+    return &m;
+}
+
+uint32_t TextLength(MbMessage* msg)
+{
+    MsgState* state = MessageForLengths(msg);
+    if (!state)
+        return 0;
+    MsgState& m = *state;
     uint64_t stored = m.size > kHeaderSize ? m.size - kHeaderSize : 0;
     MbOk();
     return stored > m.textStart ? uint32_t(std::min<uint64_t>(stored - m.textStart, kUnknown - 1)) : 0;
@@ -1194,20 +1205,10 @@ uint32_t TextLength(MbMessage* msg)
 
 uint32_t ControlLength(MbMessage* msg)
 {
-    if (MbCheckMessage(msg) != 0)
+    MsgState* state = MessageForLengths(msg);
+    if (!state)
         return 0;
-    MsgState& m = *Msg(msg);
-    if (!CanRead(m)) {
-        MB_FAIL(MB_EMODE);
-        return 0;
-    }
-    try {
-        if (!EnsureControl(m))
-            return 0;
-    } catch (const std::bad_alloc&) {
-        MB_FAIL(MB_ENOMEM);
-        return 0;
-    }
+    MsgState& m = *state;
     MbOk();
     return m.ctrlLen;
 }
