@@ -233,24 +233,31 @@ std::tm TmFromDosStamp(DosStamp stamp)
     return tm;
 }
 
-std::string DosStampToText(DosStamp stamp)
+void DosStampToField(DosStamp stamp, char field[20])
 {
+    std::memset(field, 0, 20);
     if (stamp.date < 512)
-        return {};
+        return;
     // "%02d %s %02d  %02d:%02d:%02d", written by hand: this runs for every header a list shows.
     // Every field is below 100 by its bit width, so two digits always suffice.
-    std::string text = "00 Jan 00  00:00:00";
-    auto put2 = [&text](size_t at, int value) {
-        text[at] = char('0' + value / 10);
-        text[at + 1] = char('0' + value % 10);
+    std::memcpy(field, "00 Jan 00  00:00:00", 19);
+    auto put2 = [field](size_t at, int value) {
+        field[at] = char('0' + value / 10);
+        field[at + 1] = char('0' + value % 10);
     };
     put2(0, stamp.Day());
-    std::memcpy(&text[3], MonthAbbreviation(stamp.Month()), 3);
+    std::memcpy(field + 3, MonthAbbreviation(stamp.Month()), 3);
     put2(7, (stamp.YearField() + 80) % 100);
     put2(11, stamp.Hours());
     put2(14, stamp.Minutes());
     put2(17, stamp.SecondsField() * 2);
-    return text;
+}
+
+std::string DosStampToText(DosStamp stamp)
+{
+    char field[20];
+    DosStampToField(stamp, field);
+    return field;
 }
 
 void DateTextToStamp(char text[20], DosStamp& stamp)

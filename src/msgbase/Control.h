@@ -47,6 +47,8 @@ DosStamp DosStampFromTm(const std::tm& tm);
 std::tm TmFromDosStamp(DosStamp stamp);
 /// "%02d %s %02d  %02d:%02d:%02d" for a stamp with a year after 1980, else "".
 std::string DosStampToText(DosStamp stamp);
+/// The same text into a 20-byte date field, NUL-filled (all NULs for "").
+void DosStampToField(DosStamp stamp, char field[20]);
 
 /// FTS-0001 date text <-> stamp, in place. A non-empty text is parsed (four forms, 50-year window)
 /// into the stamp, 1 January 1980 when it cannot be; an empty text is written from the stamp, or

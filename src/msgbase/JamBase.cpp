@@ -58,24 +58,31 @@
 **
 ** The count shown at open. The base header is the last write of every operation, so a writer
 ** that died before it leaves an active count that disagrees with the index (one message more in
-** .jdx after an add, one fewer after a delete). Opening reads .jdx whole (one read) and counts the
-** records that lead to a header; only when that number is not the active count is the index
-** loaded there and then, so the count shown is the one the messages give before any is read.
+** .jdx after an add, one fewer after a delete). Opening loads the index: it reads .jdx whole (one
+** read) and counts the records that lead to a header. When that number is the active count, no
+** record leads to a deleted header (every delete lowers the count) and the index is taken as it
+** stands, "trusted"; otherwise every header's deleted bit is read and the count shown is the one
+** the messages give. A trusted index that leads to a deleted header after all (a count left
+** wrong by exactly as much as a deleted header was left indexed) is verified when the header is
+** met, and the message is looked up again.
 **
-** Reading. The index load reads .jdx at once and the headers it checks (deleted bit) through a
-** window of .jhr moved forward in offset order, so a base costs a few large reads, not one per
-** message. Opening a message reads its header and subfields in one positioned read (a second
-** only for very long subfield lists); the control string and trailer are built when the text or
-** the control information is first asked for, never for a header alone. File sizes are asked of
-** the system only when a range does not fit in the size seen last (other writers only append).
-** A reader going through the messages in order is served from a 64 KiB read-ahead window of
-** .jhr (headers and subfields) and one of .jdt (texts). The windows hold what the files held
-** while the modification counter had the value read when they were filled: every open for
-** reading reads the counter (4 bytes) and drops them when it moved, and every write of this
+** Reading. The headers a verifying load checks are read through a window of .jhr moved forward
+** in offset order, so a base costs a few large reads, not one per message. Opening a message
+** reads its header and subfields in one positioned read (a second only for very long subfield
+** lists); the control string is built when the text or the control information is first asked
+** for, never for a header alone, and the trailer is copied piece by piece from the subfields
+** into the caller's text. File sizes are asked of the system only when a range does not fit in
+** the size seen last (other writers only append). A reader going through the messages in order
+** is served from a 64 KiB read-ahead window of .jhr (headers and subfields) and one of .jdt
+** (texts). The windows hold what the files held while the modification counter had the value
+** read when they were filled: an open for reading reads the counter (4 bytes) and drops them
+** when it moved, unless the last look is less than 10 ms old and no handle of this process has
+** written since (a look per message would cost a system call per message); every write of this
 ** handle and every refresh under the lock that finds the base changed drops them too. A header
 ** from a window must still carry the signature and be whole, and a text from a window must be
 ** whole, else it is read again from the file. Replacing a message (open mode 0) and everything
-** that writes reads the files directly.
+** that writes reads the files directly. A message closed leaves its state to the next one
+** opened, so reading in order allocates nothing per message.
 ** A delete under the lock whose refresh found the base unchanged drops its one entry from the
 ** in-memory index instead of loading the index again.
 **
@@ -99,12 +106,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "msgbase/Control.h"
@@ -275,10 +284,15 @@ void SerializeMsgHeader(const MsgHeader& h, unsigned char* p)
 
 // The data views bytes that outlive it: a read message's own copy of its subfields, or, while a
 // write builds its subfields, the caller's texts and the strings the write keeps for them.
+// Where a subfield of a message read goes: into MbHeader (or nowhere), into the control string,
+// or into the trailer, the lines shown after the text (SEEN-BY, PATH, Via and Recd).
+enum class SubfieldRole : uint8_t { Other, Control, Trailer };
+
 struct Subfield {
     uint16_t id = 0;
     uint16_t high = 0;
     std::string_view data;
+    SubfieldRole role = SubfieldRole::Other;  // set for the subfields of a message read
 };
 
 uint64_t SubfieldBytes(const std::vector<Subfield>& subs)
@@ -297,9 +311,17 @@ const Subfield* FindSubfield(const std::vector<Subfield>& subs, uint16_t id)
     return nullptr;
 }
 
+// Writes made through any JAM handle of this process so far: another handle on the same base
+// sees at once that its read-ahead windows may be behind (CheckWindows).
+uint64_t g_jamWrites = 0;
+
 // A stretch of .jhr or .jdt read ahead for a reader going through the file in order.
 struct ReadWindow {
-    std::vector<unsigned char> bytes;
+    // Page-aligned: the system copies whole pages of the file into it.
+    struct FreeBytes {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, FreeBytes> bytes;
     uint64_t start = 0;
     size_t size = 0;           // bytes of `bytes` that hold file data; 0: empty
     uint64_t lastReadEnd = 0;  // where the last read through this window ended; 0: none yet
@@ -310,32 +332,6 @@ struct IndexEntry {
     uint32_t record = 0;     // record number in .jdx (its offset / 8)
     uint32_t hdrOffset = 0;  // header offset in .jhr
     uint32_t rcvCrc = 0;     // receiver-name CRC
-};
-
-struct JamArea {
-    std::string base;
-    int jhr = -1;
-    int jdt = -1;  // -1 for a base whose text file is missing (headers only)
-    int jdx = -1;
-    unsigned char header[kBaseHeaderSize] = {};
-    // The modification counter and active count as last read from or written to the disk.
-    uint32_t diskCounter = 0;
-    uint32_t diskActive = 0;
-    std::vector<IndexEntry> index;
-    bool indexLoaded = false;
-    uint16_t openMessages = 0;
-    // The sizes of .jhr, .jdt and .jdx as last asked of the system. Other writers only append
-    // while the base is open, so a size seen is a lower bound: a range that does not fit in it is
-    // checked against the system's size once more before it counts as past the end.
-    uint64_t seenSize[3] = {0, 0, 0};
-    // Reused for reading message headers, so that reading a message allocates nothing for it.
-    std::vector<unsigned char> scratch;
-    // Read-ahead windows of .jhr (headers and subfields) and .jdt (texts), used only to read
-    // messages. Valid while the modification counter on disk is `windowCounter`; dropped when
-    // this handle writes anything and when the counter is seen to change.
-    ReadWindow hdrWindow;
-    ReadWindow textWindow;
-    uint32_t windowCounter = 0;
 };
 
 struct JamMessage {
@@ -352,8 +348,57 @@ struct JamMessage {
     // Built from the subfields on first need: reading a header alone never needs them.
     bool partsBuilt = false;
     std::string ctrl;
-    std::string trailer;
+    uint64_t trailerLen = 0;  // bytes of the lines shown after the text (ForEachTrailerPiece)
+    std::string trailer;      // those lines as one text, only while a rewrite needs them
+
+    // Empty again for the next message, keeping the room the strings and the list have grown.
+    void Reset(uint16_t newMode)
+    {
+        mode = newMode;
+        exists = false;
+        position = record = hdrOffset = rcvCrc = textPos = 0;
+        hdr = MsgHeader{};
+        subRaw.clear();
+        subs.clear();
+        partsBuilt = false;
+        ctrl.clear();
+        trailerLen = 0;
+        trailer.clear();
+    }
 };
+
+struct JamArea {
+    std::string base;
+    int jhr = -1;
+    int jdt = -1;  // -1 for a base whose text file is missing (headers only)
+    int jdx = -1;
+    unsigned char header[kBaseHeaderSize] = {};
+    // The modification counter and active count as last read from or written to the disk.
+    uint32_t diskCounter = 0;
+    uint32_t diskActive = 0;
+    std::vector<IndexEntry> index;
+    bool indexLoaded = false;
+    bool indexVerified = false;  // every entry's header was seen not deleted (see LoadIndex)
+    uint16_t openMessages = 0;
+    // The sizes of .jhr, .jdt and .jdx as last asked of the system. Other writers only append
+    // while the base is open, so a size seen is a lower bound: a range that does not fit in it is
+    // checked against the system's size once more before it counts as past the end.
+    uint64_t seenSize[3] = {0, 0, 0};
+    // Reused for reading message headers, so that reading a message allocates nothing for it.
+    std::vector<unsigned char> scratch;
+    // Read-ahead windows of .jhr (headers and subfields) and .jdt (texts), used only to read
+    // messages. Valid while the modification counter on disk is `windowCounter`; dropped when
+    // this handle writes anything and when the counter is seen to change (see CheckWindows).
+    ReadWindow hdrWindow;
+    ReadWindow textWindow;
+    uint32_t windowCounter = 0;
+    uint64_t windowCheckedAt = 0;          // monotonic milliseconds of the last look at the counter
+    uint64_t windowCheckedGeneration = ~uint64_t(0);  // g_jamWrites at that look; none yet
+    // The state of the last message closed, taken by the next one opened: a reader going through
+    // the base allocates nothing per message.
+    std::unique_ptr<JamMessage> spare;
+};
+
 
 JamArea& StateOf(MbArea* area) { return *static_cast<JamArea*>(area->state); }
 JamMessage& StateOf(MbMessage* msg) { return *static_cast<JamMessage*>(msg->state); }
@@ -479,13 +524,22 @@ bool ReadIndexFile(JamArea& a, std::vector<unsigned char>& raw)
 // The headers an index load looks at are read in windows of this many bytes of .jhr.
 constexpr size_t kScanWindow = 256 * 1024;
 
-// Reads every index record and the header it points to; keeps the active ones in .jdx order.
-// The headers are visited in the order of their offsets, which is .jdx order for almost every
-// base, so the window moves forward through .jhr and reads each part of it once.
-bool LoadIndex(MbArea* area)
+// Reads every index record and keeps, in .jdx order, those that lead to an active message.
+//
+// A record that points at a header leads to an active message unless that header is marked
+// deleted. Every delete takes its message out of the active count, so when the records that
+// point at a header are exactly as many as the base header's active count, none of them leads to
+// a deleted one and the headers need not be read: the index is taken as it stands ("trusted").
+// Otherwise (a writer died before it wrote the base header, or a deleted message's record was
+// left pointing at its header) the deleted bit of every header is read ("verified"): the headers
+// are visited in the order of their offsets, which is .jdx order for almost every base, through a
+// window that moves forward through .jhr and reads each part of it once. A trusted index that
+// leads to a deleted header after all (a count left wrong by as much as a deleted header was
+// left pointed at) is verified when that header is met (VerifyIndex).
+bool LoadIndex(MbArea* area, bool verify = false)
 {
     JamArea& a = StateOf(area);
-    if (a.indexLoaded)
+    if (a.indexLoaded && (a.indexVerified || !verify))
         return true;
     std::vector<unsigned char> raw;
     if (!ReadIndexFile(a, raw))
@@ -500,6 +554,13 @@ bool LoadIndex(MbArea* area)
         uint32_t off = Get32LE(raw.data() + k * 8 + 4);
         if (PointsAtHeader(off, jhrSize))
             candidates.push_back(IndexEntry{uint32_t(k), off, crc});
+    }
+    if (!verify && candidates.size() == BaseGet(a, kBhActive)) {
+        a.index = std::move(candidates);
+        a.indexLoaded = true;
+        a.indexVerified = false;
+        SetCommonFields(area);
+        return true;
     }
     std::vector<uint32_t> order(candidates.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -531,29 +592,22 @@ bool LoadIndex(MbArea* area)
             entries.push_back(candidates[i]);
     a.index = std::move(entries);
     a.indexLoaded = true;
+    a.indexVerified = true;
     if (BaseGet(a, kBhActive) != a.index.size())
         BaseSet(a, kBhActive, uint32_t(a.index.size()));
     SetCommonFields(area);
     return true;
 }
 
-// At open: the active count is written last, so a writer that died before writing it leaves a
-// count that disagrees with the index. Counting the records that lead to a header costs one read
-// of .jdx; only when that number is not the active count are the headers read (the index is
-// loaded), and the count shown is the one the messages give.
-void CheckActiveCount(MbArea* area)
+// A trusted index led to a deleted header: reads every header's deleted bit. True when the index
+// was trusted and is verified now, so the caller looks its message up again; false when it was
+// verified already (the message was deleted since, by this handle or another) or the load failed.
+bool VerifyIndex(MbArea* area)
 {
     JamArea& a = StateOf(area);
-    std::vector<unsigned char> raw;
-    if (!ReadIndexFile(a, raw))
-        return;  // the first operation that needs the index reports it
-    const uint64_t jhrSize = SizeNow(a, a.jhr);
-    uint32_t leading = 0;
-    for (size_t k = 0; k + kIndexRecordSize <= raw.size(); k += kIndexRecordSize)
-        if (PointsAtHeader(Get32LE(raw.data() + k + 4), jhrSize))
-            ++leading;
-    if (leading != BaseGet(a, kBhActive))
-        LoadIndex(area);
+    if (!a.indexLoaded || a.indexVerified)
+        return false;
+    return LoadIndex(area, true);
 }
 
 // Under the lock: takes the base header from disk again when another writer changed it.
@@ -585,6 +639,7 @@ public:
     explicit WriteTxn(JamArea& a) : m_a(a)
     {
         DropWindows(a);
+        ++g_jamWrites;
         m_jhrEnd = SizeNow(a, a.jhr);
         m_jdtEnd = SizeNow(a, a.jdt);
         m_jdxEnd = SizeNow(a, a.jdx);
@@ -698,35 +753,6 @@ bool WriteBaseHeader(WriteTxn& txn, JamArea& a)
 
 // --- Subfields, control string and trailer --------------------------------------------------------
 
-// Walks the subfields of a header from `size` bytes read after it; a list that breaks off ends at
-// the last whole subfield. The header's subfield length becomes the number of bytes walked.
-void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m)
-{
-    m.subRaw.assign(reinterpret_cast<const char*>(bytes), size);
-    const auto* p = reinterpret_cast<const unsigned char*>(m.subRaw.data());
-    m.subs.clear();
-    size_t count = 0;
-    for (size_t pos = 0; size - pos >= 8;) {
-        uint32_t len = Get32LE(p + pos + 4);
-        if ((len & 0x80000000u) || len > size - pos - 8 || len >= m.hdr.subfieldLen)
-            break;
-        ++count;
-        pos += 8 + len;
-    }
-    m.subs.reserve(count);
-    size_t pos = 0;
-    while (size - pos >= 8) {
-        uint16_t id = Get16LE(p + pos);
-        uint16_t high = Get16LE(p + pos + 2);
-        uint32_t len = Get32LE(p + pos + 4);
-        if ((len & 0x80000000u) || len > size - pos - 8 || len >= m.hdr.subfieldLen)
-            break;
-        m.subs.push_back(Subfield{id, high, std::string_view(m.subRaw).substr(pos + 8, len)});
-        pos += 8 + len;
-    }
-    m.hdr.subfieldLen = uint32_t(pos);
-}
-
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix)
@@ -752,11 +778,120 @@ std::string_view CutAt(std::string_view s, char c)
     return p == std::string_view::npos ? s : s.substr(0, p);
 }
 
-// Control string (^A fields) and trailer (lines shown after the text) from the subfields.
+SubfieldRole RoleOf(uint16_t id, std::string_view data)
+{
+    switch (id) {
+    case kSfMsgid:
+    case kSfReply:
+    case kSfPid:
+    case kSfFlags:
+    case kSfTzutc: return SubfieldRole::Control;
+    case kSfKludge:
+        return StartsWithNoCase(data, "Via") || StartsWithNoCase(data, "Recd") ? SubfieldRole::Trailer
+                                                                                : SubfieldRole::Control;
+    case kSfVia:
+    case kSfPath:
+    case kSfSeenBy: return SubfieldRole::Trailer;
+    default: return SubfieldRole::Other;
+    }
+}
+
+// What a line of the control string or the trailer puts before a subfield's data.
+std::string_view ControlKeyword(const Subfield& s)
+{
+    switch (s.id) {
+    case kSfMsgid: return "\x01MSGID: ";
+    case kSfReply: return "\x01REPLY: ";
+    case kSfPid: return "\x01PID: ";
+    case kSfFlags: return "\x01" "FLAGS ";
+    case kSfTzutc: return "\x01TZUTC: ";
+    default: return "\x01";  // a kludge, whole in its data
+    }
+}
+
+std::string_view TrailerKeyword(const Subfield& s)
+{
+    switch (s.id) {
+    case kSfVia: return "\x01Via ";
+    case kSfPath: return "\x01PATH: ";
+    case kSfSeenBy: return "SEEN-BY: ";
+    default: return "\x01";  // a Via or Recd kludge, whole in its data
+    }
+}
+
+// The trailer's lines, one a subfield, in the order of the subfields: `piece` is called with the
+// pieces of each line in turn (keyword, data, CR), never with the whole trailer at once, so that a
+// reader copies them straight into its text.
+template <typename Piece>
+void ForEachTrailerPiece(const std::vector<Subfield>& subs, Piece piece)
+{
+    for (const auto& s : subs) {
+        if (s.role != SubfieldRole::Trailer)
+            continue;
+        piece(TrailerKeyword(s));
+        piece(s.data);
+        piece(std::string_view("\r"));
+    }
+}
+
+// Walks the subfields of a header from `size` bytes read after it; a list that breaks off ends at
+// the last whole subfield. The header's subfield length becomes the number of bytes walked. Each
+// subfield gets its role, and the trailer's length is summed on the way.
+void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m)
+{
+    m.subRaw.assign(reinterpret_cast<const char*>(bytes), size);
+    const auto* p = reinterpret_cast<const unsigned char*>(m.subRaw.data());
+    m.subs.clear();
+    m.trailerLen = 0;
+    size_t pos = 0;
+    while (size - pos >= 8) {
+        uint16_t id = Get16LE(p + pos);
+        uint16_t high = Get16LE(p + pos + 2);
+        uint32_t len = Get32LE(p + pos + 4);
+        if ((len & 0x80000000u) || len > size - pos - 8 || len >= m.hdr.subfieldLen)
+            break;
+        // Filled in place, field by field: a whole Subfield built first and copied in stalls
+        // on the copy, many times a message.
+        Subfield& sf = m.subs.emplace_back();
+        sf.id = id;
+        sf.high = high;
+        sf.data = std::string_view(m.subRaw.data() + pos + 8, len);
+        sf.role = RoleOf(id, sf.data);
+        if (sf.role == SubfieldRole::Trailer)
+            m.trailerLen += TrailerKeyword(sf).size() + len + 1;
+        pos += 8 + len;
+    }
+    m.hdr.subfieldLen = uint32_t(pos);
+}
+
+// Copies bytes [from, from + n) of the trailer to `out`.
+void CopyTrailer(const JamMessage& m, uint64_t from, uint64_t n, char* out)
+{
+    uint64_t at = 0;  // trailer offset of the piece
+    ForEachTrailerPiece(m.subs, [&](std::string_view p) {
+        const uint64_t end = at + p.size();
+        if (end > from && at < from + n) {
+            const uint64_t lo = std::max(at, from);
+            const uint64_t hi = std::min(end, from + n);
+            std::memcpy(out + (lo - from), p.data() + (lo - at), size_t(hi - lo));
+        }
+        at = end;
+    });
+}
+
+// The trailer as one text, for a rewrite that turns it back into subfields; kept in the message,
+// whose new subfields view it.
+const std::string& TrailerText(JamMessage& m)
+{
+    m.trailer.clear();
+    ForEachTrailerPiece(m.subs, [&](std::string_view p) { m.trailer.append(p); });
+    return m.trailer;
+}
+
+// The control string (^A fields) from the subfields.
 void BuildControlAndTrailer(uint8_t kind, JamMessage& m)
 {
     m.ctrl.clear();
-    m.trailer.clear();
     if (kind == 0) {
         const Subfield* orig = FindSubfield(m.subs, kSfOrigAddr);
         const Subfield* dest = FindSubfield(m.subs, kSfDestAddr);
@@ -786,35 +921,9 @@ void BuildControlAndTrailer(uint8_t kind, JamMessage& m)
                 m.ctrl += "\x01TOPT " + pt;
         }
     }
-    // Room for every field first (keyword, ^A and CR at most 10 bytes), then appended piece by
-    // piece: no temporary strings, no growing.
-    size_t room = 0;
     for (const auto& s : m.subs)
-        room += s.data.size() + 10;
-    m.ctrl.reserve(m.ctrl.size() + room);
-    m.trailer.reserve(room);
-    auto add = [](std::string& to, std::string_view a, std::string_view b, std::string_view c) {
-        to.append(a).append(b).append(c);
-    };
-    for (const auto& s : m.subs) {
-        switch (s.id) {
-        case kSfMsgid: add(m.ctrl, "\x01MSGID: ", s.data, {}); break;
-        case kSfReply: add(m.ctrl, "\x01REPLY: ", s.data, {}); break;
-        case kSfPid: add(m.ctrl, "\x01PID: ", s.data, {}); break;
-        case kSfVia: add(m.trailer, "\x01Via ", s.data, "\r"); break;
-        case kSfKludge:
-            if (StartsWithNoCase(s.data, "Via") || StartsWithNoCase(s.data, "Recd"))
-                add(m.trailer, "\x01", s.data, "\r");
-            else
-                add(m.ctrl, "\x01", s.data, {});
-            break;
-        case kSfFlags: add(m.ctrl, "\x01" "FLAGS ", s.data, {}); break;
-        case kSfPath: add(m.trailer, "\x01PATH: ", s.data, "\r"); break;
-        case kSfSeenBy: add(m.trailer, "SEEN-BY: ", s.data, "\r"); break;
-        case kSfTzutc: add(m.ctrl, "\x01TZUTC: ", s.data, {}); break;
-        default: break;
-        }
-    }
+        if (s.role == SubfieldRole::Control)
+            m.ctrl.append(ControlKeyword(s)).append(s.data);
 }
 
 // The control string and trailer of a message, built once from its subfields.
@@ -899,9 +1008,13 @@ std::string AddressText(const TFidoAddr& a)
 
 TFidoAddr ParseSubfieldAddress(std::string_view data)
 {
+    // An address is a few dozen characters; a longer subfield is cut, which only its domain loses.
+    char text[64];
+    data = CutAt(data, '@').substr(0, sizeof text - 1);
+    std::memcpy(text, data.data(), data.size());
+    text[data.size()] = '\0';
     TFidoAddr addr;
-    std::string text(CutAt(data, '@'));
-    ParseAddress(text.c_str(), addr);
+    ParseAddress(text, addr);
     return addr;
 }
 
@@ -909,18 +1022,35 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 {
     out = MbHeader{};
     out.attributes = JamToMbAttributes(m.hdr.attribute);
-    if (const Subfield* s = FindSubfield(m.subs, kSfSender))
-        CopyField(out.fromName, sizeof out.fromName, s->data);
-    if (const Subfield* s = FindSubfield(m.subs, kSfReceiver))
-        CopyField(out.toName, sizeof out.toName, s->data);
-    if (const Subfield* s = FindSubfield(m.subs, kSfSubject))
-        CopyField(out.subject, sizeof out.subject, s->data);
-    if (const Subfield* s = FindSubfield(m.subs, kSfOrigAddr))
-        out.origAddr = ParseSubfieldAddress(s->data);
-    if (const Subfield* s = FindSubfield(m.subs, kSfDestAddr))
-        out.destAddr = ParseSubfieldAddress(s->data);
+    // The first subfield of each kind counts.
+    bool seen[5] = {};
+    for (const auto& s : m.subs) {
+        switch (s.id) {
+        case kSfSender:
+            if (!std::exchange(seen[0], true))
+                CopyField(out.fromName, sizeof out.fromName, s.data);
+            break;
+        case kSfReceiver:
+            if (!std::exchange(seen[1], true))
+                CopyField(out.toName, sizeof out.toName, s.data);
+            break;
+        case kSfSubject:
+            if (!std::exchange(seen[2], true))
+                CopyField(out.subject, sizeof out.subject, s.data);
+            break;
+        case kSfOrigAddr:
+            if (!std::exchange(seen[3], true))
+                out.origAddr = ParseSubfieldAddress(s.data);
+            break;
+        case kSfDestAddr:
+            if (!std::exchange(seen[4], true))
+                out.destAddr = ParseSubfieldAddress(s.data);
+            break;
+        default: break;
+        }
+    }
     out.written = StampFromSeconds(m.hdr.dateWritten);
-    CopyField(out.asciiDate, sizeof out.asciiDate, DosStampToText(out.written));
+    DosStampToField(out.written, out.asciiDate);
     out.arrived = StampFromSeconds(m.hdr.dateProcessed);
     out.replyTo = m.hdr.replyTo;
     out.replies[0] = m.hdr.reply1st;
@@ -935,48 +1065,76 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 // Bytes of .jhr or .jdt read at a time by a reader going through the file in order.
 constexpr size_t kReadWindow = 64 * 1024;
 
-// Reads up to `n` bytes at `offset` of `fd` into `out` for a message being read; returns the
-// bytes read or -1, like a positioned read. A read that starts at or a little after where the
-// previous one ended is served from a window read kReadWindow bytes at a time; `fromWindow`
-// tells the caller whether the bytes came from a window rather than straight from the file.
-ssize_t ReadThrough(ReadWindow& w, int fd, uint64_t offset, void* out, size_t n, bool& fromWindow)
+// For a read of up to `n` bytes at `offset` of `fd` by a reader going through the file in order:
+// the bytes in the window, which is moved forward when the read starts at or a little after where
+// the previous one ended. Returns where they start in the window and sets `got` to how many of
+// the `n` it holds (fewer only at the end of the file); returns nullptr when the read is not one
+// for the window (out of order, or too large) or the window could not be filled (`got` -1).
+const unsigned char* WindowBytes(ReadWindow& w, int fd, uint64_t offset, size_t n, ssize_t& got)
 {
-    fromWindow = false;
+    got = 0;
     const bool inWindow = w.size > 0 && offset >= w.start && offset - w.start <= w.size
                           && n <= w.size - size_t(offset - w.start);
-    if (!inWindow && n <= kReadWindow && w.lastReadEnd != 0 && offset >= w.lastReadEnd
-        && offset - w.lastReadEnd <= kReadWindow) {
-        if (w.bytes.size() < kReadWindow)
-            w.bytes.resize(kReadWindow);
+    if (!inWindow) {
+        if (n > kReadWindow || w.lastReadEnd == 0 || offset < w.lastReadEnd
+            || offset - w.lastReadEnd > kReadWindow)
+            return nullptr;
+        if (!w.bytes) {
+            w.bytes.reset(static_cast<unsigned char*>(std::aligned_alloc(4096, kReadWindow)));
+            if (!w.bytes)
+                return nullptr;  // read straight from the file instead
+        }
         w.size = 0;
-        const ssize_t got = platform::PreadAt(fd, offset, w.bytes.data(), kReadWindow);
-        if (got < 0) {
+        const ssize_t filled = platform::PreadAt(fd, offset, w.bytes.get(), kReadWindow);
+        if (filled < 0) {
             w.lastReadEnd = 0;
-            return -1;
+            got = -1;
+            return nullptr;
         }
         w.start = offset;
-        w.size = size_t(got);
-    } else if (!inWindow) {
-        const ssize_t got = platform::PreadAt(fd, offset, out, n);
-        w.lastReadEnd = got > 0 ? offset + uint64_t(got) : 0;
-        return got;
+        w.size = size_t(filled);
     }
     const size_t at = size_t(offset - w.start);
     const size_t take = std::min(n, w.size - std::min(at, w.size));
-    std::memcpy(out, w.bytes.data() + at, take);
     w.lastReadEnd = offset + take;
-    fromWindow = true;
-    return ssize_t(take);
+    got = ssize_t(take);
+    return w.bytes.get() + at;
 }
+
+// Reads up to `n` bytes at `offset` of `fd` into `out` for a message being read; returns the
+// bytes read or -1, like a positioned read. Served from the window when WindowBytes serves it;
+// `fromWindow` tells the caller whether the bytes came from a window rather than the file.
+ssize_t ReadThrough(ReadWindow& w, int fd, uint64_t offset, void* out, size_t n, bool& fromWindow)
+{
+    ssize_t got = 0;
+    const unsigned char* bytes = WindowBytes(w, fd, offset, n, got);
+    fromWindow = bytes != nullptr;
+    if (bytes) {
+        std::memcpy(out, bytes, size_t(got));
+        return got;
+    }
+    if (got < 0)
+        return -1;
+    got = platform::PreadAt(fd, offset, out, n);
+    w.lastReadEnd = got > 0 ? offset + uint64_t(got) : 0;
+    return got;
+}
+
+// How long a look at the modification counter stays good for the windows of a reader going
+// through the base. A reader that opens messages one by one, as a person does, looks at every
+// open; one that runs through thousands looks a few times a second, not once a message (the
+// look is a system call, which would cost as much as the reading itself). What another program
+// writes in between shows at the latest this much later, as it would had the reader come a
+// moment earlier; what this program writes shows at once.
+constexpr uint64_t kWindowTrustMs = 10;
 
 // Before a message is opened for reading: the windows hold what the files held when the
 // modification counter was `windowCounter`; another writer that changed the base since has
-// changed the counter, and then they are dropped. A reader that has not read in order yet has
-// no window to check.
+// changed the counter, and then they are dropped.
 void CheckWindows(JamArea& a)
 {
-    if (a.hdrWindow.lastReadEnd == 0 && a.textWindow.lastReadEnd == 0 && a.hdrWindow.size == 0
-        && a.textWindow.size == 0)
+    const uint64_t now = platform::MonotonicMilliseconds();
+    if (a.windowCheckedGeneration == g_jamWrites && now - a.windowCheckedAt < kWindowTrustMs)
         return;
     unsigned char raw[4];
     if (platform::PreadAt(a.jhr, kBhModCounter, raw, sizeof raw) != ssize_t(sizeof raw)) {
@@ -989,6 +1147,8 @@ void CheckWindows(JamArea& a)
         a.textWindow.size = 0;
         a.windowCounter = counter;
     }
+    a.windowCheckedAt = now;
+    a.windowCheckedGeneration = g_jamWrites;
 }
 
 // A header and its subfields are read together in one read. Its size is guessed from where the
@@ -1013,30 +1173,35 @@ bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfield
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
-    std::vector<unsigned char>& buf = a.scratch;
     const size_t want = withSubfields ? std::max<size_t>(guess, kMsgHeaderSize) : kMsgHeaderSize;
-    if (buf.size() < want)
-        buf.resize(want);
-    bool fromWindow = false;
-    ssize_t got = useWindow ? ReadThrough(a.hdrWindow, a.jhr, offset, buf.data(), want, fromWindow)
-                            : platform::PreadAt(a.jhr, offset, buf.data(), want);
-    if (fromWindow && (got < ssize_t(want) || !HasJamSignature(buf.data()))) {
+    ssize_t got = 0;
+    const unsigned char* bytes = useWindow ? WindowBytes(a.hdrWindow, a.jhr, offset, want, got) : nullptr;
+    if (bytes && (got < ssize_t(want) || !HasJamSignature(bytes))) {
         // Short or not a header: the window may be behind the file; the file has the last word.
         DropWindows(a);
+        bytes = nullptr;
+    }
+    if (!bytes) {
+        std::vector<unsigned char>& buf = a.scratch;
+        if (buf.size() < want)
+            buf.resize(want);
         got = platform::PreadAt(a.jhr, offset, buf.data(), want);
+        if (useWindow)
+            a.hdrWindow.lastReadEnd = got > 0 ? offset + uint64_t(got) : 0;
+        bytes = buf.data();
     }
     if (got < ssize_t(kMsgHeaderSize)) {
         MB_FAIL(MB_EDAMAGED);
         return false;
     }
-    signatureOk = HasJamSignature(buf.data());
-    ParseMsgHeader(buf.data(), m.hdr);
+    signatureOk = HasJamSignature(bytes);
+    ParseMsgHeader(bytes, m.hdr);
     if (!withSubfields)
         return true;
     const size_t have = size_t(got) - kMsgHeaderSize;
     if (m.hdr.subfieldLen <= have || size_t(got) < want) {
         // All of them are here, or the file ends before they do.
-        ParseSubfields(buf.data() + kMsgHeaderSize, std::min<size_t>(m.hdr.subfieldLen, have), m);
+        ParseSubfields(bytes + kMsgHeaderSize, std::min<size_t>(m.hdr.subfieldLen, have), m);
         return true;
     }
     // The rest is read as far as the file reaches, never as far as the length alone claims.
@@ -1045,7 +1210,7 @@ bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfield
     const uint64_t size = FileReaches(a, a.jhr, end) ? end : SeenSize(a, a.jhr);
     size_t total = size_t(std::max<uint64_t>(std::min(end, size), start + have) - start);
     std::vector<unsigned char> all(total);
-    std::memcpy(all.data(), buf.data() + kMsgHeaderSize, have);
+    std::memcpy(all.data(), bytes + kMsgHeaderSize, have);
     if (total > have) {
         ssize_t more = platform::PreadAt(a.jhr, start + have, all.data() + have, total - have);
         total = have + size_t(more < 0 ? 0 : more);
@@ -1172,8 +1337,8 @@ MbMessage* JamOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
         return nullptr;
     }
     JamArea& a = StateOf(area);
-    auto m = std::make_unique<JamMessage>();
-    m->mode = mode;
+    std::unique_ptr<JamMessage> m = a.spare ? std::move(a.spare) : std::make_unique<JamMessage>();
+    m->Reset(mode);
     if (!(mode == kMsgCreate && number == 0)) {
         if (!LoadIndex(area))
             return nullptr;
@@ -1184,23 +1349,29 @@ MbMessage* JamOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
             n = area->current - 1;
         else if (number == kMbNext)
             n = area->current + 1;
-        if (n < 1 || n > area->count || n > a.index.size()) {
-            MB_FAIL(MB_ENOTFOUND);
-            return nullptr;
-        }
-        const IndexEntry& e = a.index[n - 1];
-        bool signatureOk = false;
         // Mode 0 with a number replaces the message and needs no subfields.
-        const uint32_t next = n < a.index.size() ? a.index[n].hdrOffset : 0;
         const bool reading = mode != kMsgCreate;
         if (reading)
             CheckWindows(a);
-        if (!ReadMessageAt(a, e.hdrOffset, *m, reading, HeaderReadSize(e.hdrOffset, next), signatureOk, reading))
-            return nullptr;
-        if (!signatureOk) {
-            MB_FAIL(MB_ENOTFOUND);
-            return nullptr;
+        for (bool retried = false;; retried = true) {
+            if (n < 1 || n > area->count || n > a.index.size()) {
+                MB_FAIL(MB_ENOTFOUND);
+                return nullptr;
+            }
+            const IndexEntry& e = a.index[n - 1];
+            const uint32_t next = n < a.index.size() ? a.index[n].hdrOffset : 0;
+            bool signatureOk = false;
+            if (!ReadMessageAt(a, e.hdrOffset, *m, reading, HeaderReadSize(e.hdrOffset, next), signatureOk,
+                               reading))
+                return nullptr;
+            if (!signatureOk) {
+                MB_FAIL(MB_ENOTFOUND);
+                return nullptr;
+            }
+            if (!(m->hdr.attribute & kJamDeleted) || retried || !VerifyIndex(area))
+                break;
         }
+        const IndexEntry& e = a.index[n - 1];
         m->exists = true;
         m->position = n;
         m->record = e.record;
@@ -1225,7 +1396,9 @@ int16_t JamCloseMessage(MbMessage* msg)
     JamArea& a = StateOf(msg->area);
     if (a.openMessages > 0)
         --a.openMessages;
-    delete &StateOf(msg);
+    std::unique_ptr<JamMessage> state(&StateOf(msg));
+    if (!a.spare)
+        a.spare = std::move(state);
     msg->signature = 0;
     msg->state = nullptr;
     MbUnregisterMessage(msg);
@@ -1248,7 +1421,7 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
     uint32_t copied = 0;
     if (text && textBytes) {
         uint64_t stored = m.exists ? m.hdr.textLen : 0;
-        uint64_t total = stored + m.trailer.size();
+        uint64_t total = stored + m.trailerLen;
         uint64_t from = std::min<uint64_t>(offset, total);
         uint64_t n = std::min<uint64_t>(textBytes, total - from);
         if (from < stored) {
@@ -1258,7 +1431,7 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
         }
         const uint64_t tail = std::max(from, stored);
         if (tail < from + n)
-            std::memcpy(text + (tail - from), m.trailer.data() + (tail - stored), size_t(from + n - tail));
+            CopyTrailer(m, tail - stored, from + n - tail, text + (tail - from));
         copied = uint32_t(n);
         text[copied] = '\0';
         m.textPos = uint32_t(from + n);
@@ -1338,12 +1511,12 @@ bool BuildNewMessage(MbArea* area, JamMessage& m, bool rewrite, const MbHeader& 
                     return false;
             }
             std::string ignored;
-            SplitText(m.trailer, ignored, out.subs);
+            SplitText(TrailerText(m), ignored, out.subs);
         }
         SplitText(given, out.text, out.subs);
     } else if (m.exists) {
         std::string ignored;
-        SplitText(m.trailer, ignored, out.subs);
+        SplitText(TrailerText(m), ignored, out.subs);
     }
 
     if (rewrite) {
@@ -1553,21 +1726,26 @@ int16_t JamDeleteMessage(MbArea* area, uint32_t number)
     }
     if (!LoadIndex(area))
         return -1;
-    if (number < 1 || number > area->count || number > a.index.size()) {
-        MB_FAIL(MB_ENOTFOUND);
-        return -1;
-    }
     JamMessage m;
-    const IndexEntry e = a.index[number - 1];
+    IndexEntry e;
+    for (bool retried = false;; retried = true) {
+        if (number < 1 || number > area->count || number > a.index.size()) {
+            MB_FAIL(MB_ENOTFOUND);
+            return -1;
+        }
+        e = a.index[number - 1];
+        bool signatureOk = false;
+        if (!ReadMsgHeaderAt(a, e.hdrOffset, m.hdr, signatureOk))
+            return -1;
+        if (signatureOk && !(m.hdr.attribute & kJamDeleted))
+            break;
+        if (!signatureOk || retried || !VerifyIndex(area)) {
+            MB_FAIL(MB_EDAMAGED);
+            return -1;
+        }
+    }
     m.record = e.record;
     m.hdrOffset = e.hdrOffset;
-    bool signatureOk = false;
-    if (!ReadMsgHeaderAt(a, e.hdrOffset, m.hdr, signatureOk))
-        return -1;
-    if (!signatureOk || (m.hdr.attribute & kJamDeleted)) {
-        MB_FAIL(MB_EDAMAGED);
-        return -1;
-    }
     LockGuard lock(area, false);
     if (!lock.Held())
         return -1;
@@ -1749,7 +1927,7 @@ uint32_t JamTextLength(MbMessage* msg)
     if (m.exists && !StoredTextReadable(a, m.hdr))
         return 0;
     MbOk();
-    return uint32_t(std::min<uint64_t>(uint64_t(stored) + m.trailer.size(), kMaxFileOffset - 1));
+    return uint32_t(std::min<uint64_t>(uint64_t(stored) + m.trailerLen, kMaxFileOffset - 1));
 }
 
 uint32_t JamControlLength(MbMessage* msg)
@@ -1890,8 +2068,11 @@ MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
     area->current = 0;
     area->ops = kJamOps;
     SetCommonFields(area);
+    // The index now: one read of .jdx while the counts agree; when they do not, the count shown
+    // is the one the messages give. A failure here is reported by the first operation that
+    // needs the index.
     if (!fresh)
-        CheckActiveCount(area);
+        LoadIndex(area);
     MbRegisterArea(area);
     MbOk();
     return area;

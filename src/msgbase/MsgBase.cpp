@@ -29,6 +29,12 @@ std::unordered_set<const MbMessage*>& LiveMessages()
     return *set;
 }
 
+// The handle checked last in each set: a caller works through one message at a time, and every
+// call on it is checked, so most checks are answered here without a look-up. Cleared when that
+// handle is unregistered.
+const MbArea* g_lastLiveArea = nullptr;
+const MbMessage* g_lastLiveMessage = nullptr;
+
 bool g_exitHookRegistered = false;
 
 void CloseSquishAreasAtExit() { SquishCloseAll(); }
@@ -44,19 +50,44 @@ void MbFail(uint16_t code, const char* file, int line)
 }
 
 void MbRegisterArea(MbArea* area) { LiveAreas().insert(area); }
-void MbUnregisterArea(MbArea* area) { LiveAreas().erase(area); }
 void MbRegisterMessage(MbMessage* msg) { LiveMessages().insert(msg); }
-void MbUnregisterMessage(MbMessage* msg) { LiveMessages().erase(msg); }
+
+void MbUnregisterArea(MbArea* area)
+{
+    LiveAreas().erase(area);
+    if (g_lastLiveArea == area)
+        g_lastLiveArea = nullptr;
+}
+
+void MbUnregisterMessage(MbMessage* msg)
+{
+    LiveMessages().erase(msg);
+    if (g_lastLiveMessage == msg)
+        g_lastLiveMessage = nullptr;
+}
 
 bool MbAreaIsLive(const MbArea* area)
 {
-    return area && LiveAreas().count(area) && area->signature == kMbAreaSignature;
+    if (!area)
+        return false;
+    if (area != g_lastLiveArea) {
+        if (!LiveAreas().count(area))
+            return false;
+        g_lastLiveArea = area;
+    }
+    return area->signature == kMbAreaSignature;
 }
 
 bool MbMessageIsLive(const MbMessage* msg)
 {
-    return msg && LiveMessages().count(msg) && msg->signature == kMbMessageSignature
-        && MbAreaIsLive(msg->area);
+    if (!msg)
+        return false;
+    if (msg != g_lastLiveMessage) {
+        if (!LiveMessages().count(msg))
+            return false;
+        g_lastLiveMessage = msg;
+    }
+    return msg->signature == kMbMessageSignature && MbAreaIsLive(msg->area);
 }
 
 const MbAttributeName kMbAttributeNames[17] = {

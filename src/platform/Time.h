@@ -9,6 +9,8 @@ namespace platform {
 std::time_t Now();
 /// Milliseconds of a monotonic-enough wall clock (CLOCK_REALTIME), for serial numbers and timing.
 uint64_t NowMilliseconds();
+/// Milliseconds of a clock that never goes back (CLOCK_MONOTONIC), for measuring intervals.
+uint64_t MonotonicMilliseconds();
 std::tm LocalTime(std::time_t t);
 std::tm UtcTime(std::time_t t);
 /// Local broken-down time to seconds since 1970 (mktime; tm_isdst as given, -1 lets it decide).

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "msgbase/Crc32.h"
 #include "msgbase/MsgBase.h"
 #include "platform/File.h"
@@ -526,6 +529,39 @@ TEST_F(JamBaseTest, CountAtOpenFollowsTheIndexWhenTheBaseHeaderLagsBehind)
     }
 }
 
+TEST_F(JamBaseTest, ADeletedHeaderTheIndexStillLeadsToIsSkipped)
+{
+    // Other writers delete by marking the header and may leave its index record pointing at it.
+    // Normally they lower the active count too, and the open finds the two disagree; a count left
+    // as it was cannot be told from a whole base until the deleted header is met.
+    struct Case {
+        const char* name;
+        uint32_t activeCount;
+        uint32_t countAtOpen;
+    };
+    for (const Case& c : {Case{"count lowered", 2, 2}, Case{"count left", 3, 3}}) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        base = d.File("echo");
+        BuildThree();
+        const uint32_t second = U32(ReadFileBytes(base + ".jdx"), 12);
+        Patch(base + ".jhr", second + 52, Le32(ParseHeaderAt(ReadFileBytes(base + ".jhr"), second).Field(52) | 0x80000000u));
+        Patch(base + ".jhr", 12, Le32(c.activeCount));
+        MbArea* area = Open();
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->count, c.countAtOpen);
+        EXPECT_EQ(Subjects(area), (std::vector<std::string>{"one", "three"}));
+        EXPECT_EQ(area->count, 2u);
+        ASSERT_EQ(MbCloseArea(area), 0);
+
+        area = Open();
+        ASSERT_NE(area, nullptr);
+        ASSERT_EQ(MbDeleteMessage(area, 2), 0);  // "three", not the deleted one
+        EXPECT_EQ(Subjects(area), (std::vector<std::string>{"one"}));
+        ASSERT_EQ(MbCloseArea(area), 0);
+    }
+}
+
 TEST_F(JamBaseTest, IdsFollowTheBaseMessageNumber)
 {
     MbArea* area = Open(kMbModeCreate);
@@ -790,43 +826,64 @@ TEST_F(JamBaseTest, BaseLockExcludesASecondHandle)
 
 TEST_F(JamBaseTest, AReaderSeesWhatASecondHandleRewroteAfterItReadAhead)
 {
-    // The first handle reads the base in order, so the headers and texts after are read ahead; the
-    // second then rewrites a header in place and gives another message a new text at the end of
-    // .jdt. Opening those messages again must show the files as they are now.
-    BuildThree();
-    MbArea* a = Open();
-    MbArea* b = Open();
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    for (uint32_t n = 1; n <= 2; ++n)
-        ASSERT_TRUE(ReadWhole(a, n).ok) << n;
-
-    MbHeader h2 = ReadWhole(b, 2).header;
-    h2.attributes |= kAttrRcd;
-    std::strncpy(h2.subject, "TWO", sizeof h2.subject - 1);
-    MbMessage* msg = MbOpenMessage(b, kMsgReadWrite, 2);
-    ASSERT_NE(msg, nullptr);
-    ASSERT_EQ(MbWriteMessage(msg, 0, &h2, nullptr, 0, 0, 0, nullptr), 0);
-    MbCloseMessage(msg);
-    MbHeader h3 = ReadWhole(b, 3).header;
+    // The first handle reads the base in order, so the headers and texts after are read ahead; a
+    // second handle then rewrites a header in place and gives another message a new text at the
+    // end of .jdt. Opening those messages again must show the files as they are now: at once
+    // when the second handle is this process's, a moment later when it is another program's.
     const std::string text3 = "Third, and longer than it was before\r";
-    msg = MbOpenMessage(b, kMsgReadWrite, 3);
-    ASSERT_NE(msg, nullptr);
-    ASSERT_EQ(MbWriteMessage(msg, 0, &h3, text3.data(), uint32_t(text3.size()), uint32_t(text3.size()), 0, nullptr),
-              0);
-    MbCloseMessage(msg);
+    auto rewrite = [&text3](MbArea* b) {
+        MbHeader h2 = ReadWhole(b, 2).header;
+        h2.attributes |= kAttrRcd;
+        std::strncpy(h2.subject, "TWO", sizeof h2.subject - 1);
+        MbMessage* msg = MbOpenMessage(b, kMsgReadWrite, 2);
+        bool ok = msg && MbWriteMessage(msg, 0, &h2, nullptr, 0, 0, 0, nullptr) == 0;
+        MbCloseMessage(msg);
+        MbHeader h3 = ReadWhole(b, 3).header;
+        msg = MbOpenMessage(b, kMsgReadWrite, 3);
+        ok = ok && msg
+             && MbWriteMessage(msg, 0, &h3, text3.data(), uint32_t(text3.size()), uint32_t(text3.size()), 0, nullptr)
+                    == 0;
+        MbCloseMessage(msg);
+        return MbCloseArea(b) == 0 && ok;
+    };
+    for (bool otherProcess : {false, true}) {
+        SCOPED_TRACE(otherProcess ? "another process" : "this process");
+        TempDir d;
+        base = d.File("echo");
+        BuildThree();
+        MbArea* a = Open();
+        ASSERT_NE(a, nullptr);
+        for (uint32_t n = 1; n <= 2; ++n)
+            ASSERT_TRUE(ReadWhole(a, n).ok) << n;
 
-    ReadBack r2 = ReadWhole(a, 2);
-    ASSERT_TRUE(r2.ok);
-    EXPECT_STREQ(r2.header.subject, "TWO");
-    EXPECT_NE(r2.header.attributes & kAttrRcd, 0u);
-    EXPECT_EQ(r2.text, "Second\rSEEN-BY: 5020/1\r");
-    ReadBack r3 = ReadWhole(a, 3);
-    ASSERT_TRUE(r3.ok);
-    EXPECT_EQ(r3.text, text3);
-    EXPECT_STREQ(ReadWhole(a, 1).header.subject, "one");
-    ASSERT_EQ(MbCloseArea(b), 0);
-    ASSERT_EQ(MbCloseArea(a), 0);
+        if (otherProcess) {
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                MbArea* b = Open();
+                _exit(b && rewrite(b) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            usleep(50 * 1000);
+        } else {
+            MbArea* b = Open();
+            ASSERT_NE(b, nullptr);
+            ASSERT_TRUE(rewrite(b));
+        }
+
+        ReadBack r2 = ReadWhole(a, 2);
+        ASSERT_TRUE(r2.ok);
+        EXPECT_STREQ(r2.header.subject, "TWO");
+        EXPECT_NE(r2.header.attributes & kAttrRcd, 0u);
+        EXPECT_EQ(r2.text, "Second\rSEEN-BY: 5020/1\r");
+        ReadBack r3 = ReadWhole(a, 3);
+        ASSERT_TRUE(r3.ok);
+        EXPECT_EQ(r3.text, text3);
+        EXPECT_STREQ(ReadWhole(a, 1).header.subject, "one");
+        ASSERT_EQ(MbCloseArea(a), 0);
+    }
 }
 
 // --- Failed writes ----------------------------------------------------------------------------------
