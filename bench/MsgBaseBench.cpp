@@ -2,8 +2,9 @@
 // *.msg folder, whose file numbers stop at 65,535), written
 // through the layer, then all headers read, all texts read, and every second message deleted.
 // Reading is measured against the physical limit here, one sequential pass over the base's files
-// ("vs_seq_read" is the operation's time over that pass's time, both with the files in the page
-// cache). The messages are those of the real Squish base in the shared data, cycled.
+// ("vs_seq_read" is the operation's best pass over the best sequential pass, the two taken in
+// turns, with the files in the page cache). The messages are those of the real Squish base in
+// the shared data, cycled.
 
 #include <benchmark/benchmark.h>
 
@@ -201,31 +202,41 @@ uint64_t ReadFilesOnce(const std::vector<std::string>& files)
     return total;
 }
 
-// The best of five sequential passes, in seconds (the files are warm after the first).
-double SequentialReadSeconds(const Format& f)
-{
-    static double cached[3] = {0, 0, 0};
-    double& best = cached[&f == &kJam ? 0 : &f == &kSquish ? 1 : 2];
-    if (best == 0) {
-        std::vector<std::string> files = FilesOf(f, SharedBase(f));
-        best = 1e9;
-        for (int pass = 0; pass < 5; ++pass) {
-            auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(ReadFilesOnce(files));
-            best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
-        }
+// The reading benchmarks time each pass of the operation right after a sequential pass over the
+// same files, so that both see the machine in the same state, and compare the best of each: on a
+// shared machine single passes vary by half, the best ones far less.
+class AgainstSequential {
+public:
+    explicit AgainstSequential(const Format& f) : m_format(f), m_files(FilesOf(f, SharedBase(f)))
+    {
+        ReadFilesOnce(m_files);  // warm the page cache
     }
-    return best;
-}
 
-void ReportAgainstSequential(benchmark::State& state, const Format& f, double seconds, int passes)
-{
-    double each = seconds / passes;
-    state.counters["messages"] = double(f.Messages());
-    state.counters["vs_seq_read"] = each / SequentialReadSeconds(f);
-    state.counters["seq_read_ms"] = SequentialReadSeconds(f) * 1e3;
-    state.counters["msgs_per_s"] = benchmark::Counter(double(f.Messages()) * passes, benchmark::Counter::kIsRate);
-}
+    // Times one sequential pass; call with the benchmark's timing paused.
+    void SequentialPass()
+    {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadFilesOnce(m_files));
+        m_bestSeq = std::min(m_bestSeq, Seconds(std::chrono::steady_clock::now() - start));
+    }
+
+    void OperationPass(double seconds) { m_bestOp = std::min(m_bestOp, seconds); }
+
+    void Report(benchmark::State& state) const
+    {
+        state.counters["messages"] = double(m_format.Messages());
+        state.counters["best_ms"] = m_bestOp * 1e3;
+        state.counters["seq_read_ms"] = m_bestSeq * 1e3;
+        state.counters["vs_seq_read"] = m_bestOp / m_bestSeq;
+        state.counters["msgs_per_s"] = double(m_format.Messages()) / m_bestOp;
+    }
+
+private:
+    const Format& m_format;
+    std::vector<std::string> m_files;
+    double m_bestSeq = 1e9;
+    double m_bestOp = 1e9;
+};
 
 // --- The benchmarks ----------------------------------------------------------------------------
 
@@ -266,10 +277,11 @@ void BM_WriteAll(benchmark::State& state, const Format* f)
 void BM_ReadAllHeaders(benchmark::State& state, const Format* f)
 {
     const std::string& path = SharedBase(*f);
-    SequentialReadSeconds(*f);
-    double seconds = 0;
-    int passes = 0;
+    AgainstSequential timing(*f);
     for (auto _ : state) {
+        state.PauseTiming();
+        timing.SequentialPass();
+        state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, f->flags);
         uint32_t read = 0, count = area ? area->count : 0;
@@ -281,23 +293,23 @@ void BM_ReadAllHeaders(benchmark::State& state, const Format* f)
             MbCloseMessage(msg);
         }
         MbCloseArea(area);
-        seconds += Seconds(std::chrono::steady_clock::now() - start);
-        ++passes;
+        timing.OperationPass(Seconds(std::chrono::steady_clock::now() - start));
         // A *.msg folder also lists its high-water marker message.
         if (read != count || count < f->Messages())
             state.SkipWithError("not every header was read");
     }
-    ReportAgainstSequential(state, *f, seconds, passes);
+    timing.Report(state);
 }
 
 void BM_ReadAllTexts(benchmark::State& state, const Format* f)
 {
     const std::string& path = SharedBase(*f);
-    SequentialReadSeconds(*f);
+    AgainstSequential timing(*f);
     std::vector<char> text(1 << 16), ctrl(1 << 12);
-    double seconds = 0;
-    int passes = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        timing.SequentialPass();
+        state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, f->flags);
         uint64_t bytes = 0;
@@ -317,11 +329,10 @@ void BM_ReadAllTexts(benchmark::State& state, const Format* f)
             MbCloseMessage(msg);
         }
         MbCloseArea(area);
-        seconds += Seconds(std::chrono::steady_clock::now() - start);
-        ++passes;
+        timing.OperationPass(Seconds(std::chrono::steady_clock::now() - start));
         benchmark::DoNotOptimize(bytes);
     }
-    ReportAgainstSequential(state, *f, seconds, passes);
+    timing.Report(state);
 }
 
 // A format whose delete costs grow with the base would take hours here; the pass stops after
@@ -373,8 +384,8 @@ void BM_DeleteEverySecond(benchmark::State& state, const Format* f)
 #define LV_FORMAT_BENCHES(fmt)                                                                       \
     BENCHMARK_CAPTURE(BM_WriteAll, fmt, &k##fmt)->Unit(benchmark::kMillisecond)->Iterations(1);      \
     BENCHMARK_CAPTURE(BM_SequentialRead, fmt, &k##fmt)->Unit(benchmark::kMillisecond);               \
-    BENCHMARK_CAPTURE(BM_ReadAllHeaders, fmt, &k##fmt)->Unit(benchmark::kMillisecond)->Iterations(3); \
-    BENCHMARK_CAPTURE(BM_ReadAllTexts, fmt, &k##fmt)->Unit(benchmark::kMillisecond)->Iterations(3);   \
+    BENCHMARK_CAPTURE(BM_ReadAllHeaders, fmt, &k##fmt)->Unit(benchmark::kMillisecond)->Iterations(7); \
+    BENCHMARK_CAPTURE(BM_ReadAllTexts, fmt, &k##fmt)->Unit(benchmark::kMillisecond)->Iterations(7);   \
     BENCHMARK_CAPTURE(BM_DeleteEverySecond, fmt, &k##fmt)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 LV_FORMAT_BENCHES(Jam);

@@ -292,7 +292,7 @@ struct Subfield {
     uint16_t id = 0;
     uint16_t high = 0;
     std::string_view data;
-    SubfieldRole role = SubfieldRole::Other;  // set for the subfields of a message read
+    uint8_t shape = 0;  // for the subfields of a message read: an index of kShapes (ShapeOf)
 };
 
 uint64_t SubfieldBytes(const std::vector<Subfield>& subs)
@@ -317,11 +317,10 @@ uint64_t g_jamWrites = 0;
 
 // A stretch of .jhr or .jdt read ahead for a reader going through the file in order.
 struct ReadWindow {
-    // Page-aligned: the system copies whole pages of the file into it.
-    struct FreeBytes {
-        void operator()(unsigned char* p) const { std::free(p); }
-    };
-    std::unique_ptr<unsigned char, FreeBytes> bytes;
+    // Page-aligned: the system copies whole pages of the file into it. Shared with the messages
+    // whose subfields were read from it (they view its bytes instead of copying them); a window
+    // still shared when it moves on gets a buffer of its own.
+    std::shared_ptr<unsigned char> bytes;
     uint64_t start = 0;
     size_t size = 0;           // bytes of `bytes` that hold file data; 0: empty
     uint64_t lastReadEnd = 0;  // where the last read through this window ended; 0: none yet
@@ -334,6 +333,10 @@ struct IndexEntry {
     uint32_t rcvCrc = 0;     // receiver-name CRC
 };
 
+// Header fields (subfield ids below this) whose first subfield a message notes when parsed.
+constexpr size_t kFirstOfIds = 7;
+constexpr uint16_t kNoSubfield = 0xFFFF;
+
 struct JamMessage {
     uint16_t mode = 0;
     bool exists = false;        // false for a new message not yet written
@@ -342,14 +345,22 @@ struct JamMessage {
     uint32_t hdrOffset = 0;
     uint32_t rcvCrc = 0;
     MsgHeader hdr;
-    std::string subRaw;  // the subfields' bytes as read; `subs` views them
+    // The subfields' bytes as read, which `subs` views: the read-ahead window they came from,
+    // else a copy of their own.
+    std::shared_ptr<const unsigned char> subWindow;
+    std::string subRaw;
     std::vector<Subfield> subs;
+    // The index in `subs` of the first subfield of each header field, kNoSubfield for none.
+    uint16_t firstOf[kFirstOfIds] = {kNoSubfield, kNoSubfield, kNoSubfield, kNoSubfield,
+                                     kNoSubfield, kNoSubfield, kNoSubfield};
     uint32_t textPos = 0;
-    // Built from the subfields on first need: reading a header alone never needs them.
-    bool partsBuilt = false;
+    // Summed when the subfields are parsed (ForEachControlPiece, ForEachTrailerPiece).
+    uint64_t ctrlLen = 0;     // bytes of the control string
+    uint64_t trailerLen = 0;  // bytes of the lines shown after the text
+    bool netmailPartAdded = false;  // whether ctrlLen counts the fields made from the addresses
+    // The two as texts, only while a rewrite turns them back into subfields.
     std::string ctrl;
-    uint64_t trailerLen = 0;  // bytes of the lines shown after the text (ForEachTrailerPiece)
-    std::string trailer;      // those lines as one text, only while a rewrite needs them
+    std::string trailer;
 
     // Empty again for the next message, keeping the room the strings and the list have grown.
     void Reset(uint16_t newMode)
@@ -358,11 +369,13 @@ struct JamMessage {
         exists = false;
         position = record = hdrOffset = rcvCrc = textPos = 0;
         hdr = MsgHeader{};
+        subWindow.reset();
         subRaw.clear();
         subs.clear();
-        partsBuilt = false;
+        std::fill(std::begin(firstOf), std::end(firstOf), kNoSubfield);
+        ctrlLen = trailerLen = 0;
+        netmailPartAdded = false;
         ctrl.clear();
-        trailerLen = 0;
         trailer.clear();
     }
 };
@@ -459,7 +472,24 @@ DosStamp StampFromSeconds(uint32_t seconds)
 {
     if (seconds == 0)
         return DosStamp{};
-    return DosStampFromTm(platform::UtcTime(std::time_t(seconds)));
+    // The date words of the last two days converted: the two dates of a header, and the headers
+    // of a base read in order, keep to a few days at a time.
+    struct Day {
+        uint32_t day = 0xFFFFFFFFu;
+        uint16_t date = 0;
+    };
+    thread_local Day memo[2];
+    const uint32_t day = seconds / 86400;
+    const uint32_t secs = seconds % 86400;
+    if (memo[0].day != day) {
+        std::swap(memo[0], memo[1]);
+        if (memo[0].day != day)
+            memo[0] = Day{day, DosStampFromTm(platform::UtcTime(std::time_t(day) * 86400)).date};
+    }
+    DosStamp stamp;
+    stamp.date = memo[0].date;
+    stamp.time = uint16_t((secs % 60 / 2) | (secs / 60 % 60) << 5 | (secs / 3600) << 11);
+    return stamp;
 }
 
 // --- Base header and index -----------------------------------------------------------------------
@@ -778,71 +808,169 @@ std::string_view CutAt(std::string_view s, char c)
     return p == std::string_view::npos ? s : s.substr(0, p);
 }
 
-SubfieldRole RoleOf(uint16_t id, std::string_view data)
+// How a message read shows a subfield: its role, and the keyword put before its data in the
+// control string or the trailer. A subfield notes the index of its shape in kShapes: one byte
+// written while the subfields are walked.
+struct SubfieldShape {
+    SubfieldRole role;
+    std::string_view keyword;
+};
+
+enum : uint8_t {
+    kShapeOther,
+    kShapeMsgid,
+    kShapeReply,
+    kShapePid,
+    kShapeFlags,
+    kShapeTzutc,
+    kShapeKludge,         // whole in its data
+    kShapeVia,
+    kShapePath,
+    kShapeSeenBy,
+    kShapeTrailerKludge,  // a Via or Recd kludge, shown after the text
+};
+
+constexpr SubfieldShape kShapes[] = {
+    {SubfieldRole::Other, {}},
+    {SubfieldRole::Control, "\x01MSGID: "},
+    {SubfieldRole::Control, "\x01REPLY: "},
+    {SubfieldRole::Control, "\x01PID: "},
+    {SubfieldRole::Control, "\x01" "FLAGS "},
+    {SubfieldRole::Control, "\x01TZUTC: "},
+    {SubfieldRole::Control, "\x01"},
+    {SubfieldRole::Trailer, "\x01Via "},
+    {SubfieldRole::Trailer, "\x01PATH: "},
+    {SubfieldRole::Trailer, "SEEN-BY: "},
+    {SubfieldRole::Trailer, "\x01"},
+};
+
+uint8_t ShapeOf(uint16_t id, std::string_view data)
 {
     switch (id) {
-    case kSfMsgid:
-    case kSfReply:
-    case kSfPid:
-    case kSfFlags:
-    case kSfTzutc: return SubfieldRole::Control;
+    case kSfMsgid: return kShapeMsgid;
+    case kSfReply: return kShapeReply;
+    case kSfPid: return kShapePid;
+    case kSfFlags: return kShapeFlags;
+    case kSfTzutc: return kShapeTzutc;
+    case kSfVia: return kShapeVia;
+    case kSfPath: return kShapePath;
+    case kSfSeenBy: return kShapeSeenBy;
     case kSfKludge:
-        return StartsWithNoCase(data, "Via") || StartsWithNoCase(data, "Recd") ? SubfieldRole::Trailer
-                                                                                : SubfieldRole::Control;
-    case kSfVia:
-    case kSfPath:
-    case kSfSeenBy: return SubfieldRole::Trailer;
-    default: return SubfieldRole::Other;
+        return StartsWithNoCase(data, "Via") || StartsWithNoCase(data, "Recd") ? kShapeTrailerKludge : kShapeKludge;
+    default: return kShapeOther;
     }
 }
 
-// What a line of the control string or the trailer puts before a subfield's data.
-std::string_view ControlKeyword(const Subfield& s)
+SubfieldRole RoleOf(const Subfield& s) { return kShapes[s.shape].role; }
+std::string_view KeywordOf(const Subfield& s) { return kShapes[s.shape].keyword; }
+
+// The control string and the trailer are never built as texts of their own to be read: each is a
+// run of pieces (keywords and subfield data) handed one by one to a function, which sums their
+// lengths or copies them straight into the caller's buffer.
+
+// Copies the bytes [from, from + n) of a run of pieces to `out`.
+class PieceCopier {
+public:
+    PieceCopier(uint64_t from, uint64_t n, char* out) : m_skip(from), m_left(n), m_out(out) {}
+    void operator()(std::string_view piece)
+    {
+        if (m_skip >= piece.size()) {
+            m_skip -= piece.size();
+            return;
+        }
+        const size_t take = size_t(std::min<uint64_t>(piece.size() - m_skip, m_left));
+        std::memcpy(m_out, piece.data() + m_skip, take);
+        m_skip = 0;
+        m_out += take;
+        m_left -= take;
+    }
+
+private:
+    uint64_t m_skip;
+    uint64_t m_left;
+    char* m_out;
+};
+
+// The point number of an address text ("2:5020/1.7" gives "7"); empty without one or for 0.
+std::string_view PointOf(std::string_view addr)
 {
-    switch (s.id) {
-    case kSfMsgid: return "\x01MSGID: ";
-    case kSfReply: return "\x01REPLY: ";
-    case kSfPid: return "\x01PID: ";
-    case kSfFlags: return "\x01" "FLAGS ";
-    case kSfTzutc: return "\x01TZUTC: ";
-    default: return "\x01";  // a kludge, whole in its data
-    }
+    const size_t dot = addr.find('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const std::string_view digits = addr.substr(dot + 1);
+    return std::atol(std::string(digits).c_str()) != 0 ? digits : std::string_view();
 }
 
-std::string_view TrailerKeyword(const Subfield& s)
-{
-    switch (s.id) {
-    case kSfVia: return "\x01Via ";
-    case kSfPath: return "\x01PATH: ";
-    case kSfSeenBy: return "SEEN-BY: ";
-    default: return "\x01";  // a Via or Recd kludge, whole in its data
-    }
-}
-
-// The trailer's lines, one a subfield, in the order of the subfields: `piece` is called with the
-// pieces of each line in turn (keyword, data, CR), never with the whole trailer at once, so that a
-// reader copies them straight into its text.
+// The start of a netmail control string: INTL, FMPT and TOPT made from the address subfields.
 template <typename Piece>
-void ForEachTrailerPiece(const std::vector<Subfield>& subs, Piece piece)
+void ForEachNetmailPiece(const JamMessage& m, Piece&& piece)
 {
-    for (const auto& s : subs) {
-        if (s.role != SubfieldRole::Trailer)
-            continue;
-        piece(TrailerKeyword(s));
-        piece(s.data);
-        piece(std::string_view("\r"));
+    const Subfield* orig = FindSubfield(m.subs, kSfOrigAddr);
+    const Subfield* dest = FindSubfield(m.subs, kSfDestAddr);
+    const std::string_view o = orig ? CutAt(orig->data, '@') : std::string_view();
+    const std::string_view d = dest ? CutAt(dest->data, '@') : std::string_view();
+    if (orig && dest) {
+        piece("\x01INTL ");
+        piece(CutAt(d, '.'));
+        piece(" ");
+        piece(CutAt(o, '.'));
+    }
+    if (const std::string_view pt = orig ? PointOf(o) : std::string_view(); !pt.empty()) {
+        piece("\x01" "FMPT ");
+        piece(pt);
+    }
+    if (const std::string_view pt = dest ? PointOf(d) : std::string_view(); !pt.empty()) {
+        piece("\x01TOPT ");
+        piece(pt);
+    }
+}
+
+// The control string: in netmail the fields made from the addresses, then the ^A fields of the
+// subfields in their order.
+template <typename Piece>
+void ForEachControlPiece(uint8_t kind, const JamMessage& m, Piece&& piece)
+{
+    if (kind == 0)
+        ForEachNetmailPiece(m, piece);
+    for (const auto& s : m.subs) {
+        if (RoleOf(s) == SubfieldRole::Control) {
+            piece(KeywordOf(s));
+            piece(s.data);
+        }
+    }
+}
+
+// The trailer: a line for each of its subfields, in their order, ended by CR.
+template <typename Piece>
+void ForEachTrailerPiece(const JamMessage& m, Piece&& piece)
+{
+    for (const auto& s : m.subs) {
+        if (RoleOf(s) == SubfieldRole::Trailer) {
+            piece(KeywordOf(s));
+            piece(s.data);
+            piece(std::string_view("\r"));
+        }
     }
 }
 
 // Walks the subfields of a header from `size` bytes read after it; a list that breaks off ends at
-// the last whole subfield. The header's subfield length becomes the number of bytes walked. Each
-// subfield gets its role, and the trailer's length is summed on the way.
-void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m)
+// the last whole subfield. The header's subfield length becomes the number of bytes walked. The
+// bytes are copied unless they lie in `window`, which the message then keeps. Each subfield gets
+// its shape, the first of each header field is noted, and the lengths of the
+// control string and the trailer are summed on the way.
+void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m,
+                    std::shared_ptr<const unsigned char> window = nullptr)
 {
-    m.subRaw.assign(reinterpret_cast<const char*>(bytes), size);
-    const auto* p = reinterpret_cast<const unsigned char*>(m.subRaw.data());
+    m.subWindow = std::move(window);
+    if (!m.subWindow) {
+        m.subRaw.assign(reinterpret_cast<const char*>(bytes), size);
+        bytes = reinterpret_cast<const unsigned char*>(m.subRaw.data());
+    }
+    const unsigned char* p = bytes;
     m.subs.clear();
-    m.trailerLen = 0;
+    std::fill(std::begin(m.firstOf), std::end(m.firstOf), kNoSubfield);
+    m.ctrlLen = m.trailerLen = 0;
+    m.netmailPartAdded = false;
     size_t pos = 0;
     while (size - pos >= 8) {
         uint16_t id = Get16LE(p + pos);
@@ -850,89 +978,56 @@ void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m)
         uint32_t len = Get32LE(p + pos + 4);
         if ((len & 0x80000000u) || len > size - pos - 8 || len >= m.hdr.subfieldLen)
             break;
+        if (id < std::size(m.firstOf) && m.firstOf[id] == kNoSubfield && m.subs.size() < kNoSubfield)
+            m.firstOf[id] = uint16_t(m.subs.size());
         // Filled in place, field by field: a whole Subfield built first and copied in stalls
         // on the copy, many times a message.
         Subfield& sf = m.subs.emplace_back();
         sf.id = id;
         sf.high = high;
-        sf.data = std::string_view(m.subRaw.data() + pos + 8, len);
-        sf.role = RoleOf(id, sf.data);
-        if (sf.role == SubfieldRole::Trailer)
-            m.trailerLen += TrailerKeyword(sf).size() + len + 1;
+        sf.data = std::string_view(reinterpret_cast<const char*>(p) + pos + 8, len);
+        sf.shape = ShapeOf(id, sf.data);
+        const SubfieldShape& shape = kShapes[sf.shape];
+        if (shape.role == SubfieldRole::Control)
+            m.ctrlLen += shape.keyword.size() + len;
+        else if (shape.role == SubfieldRole::Trailer)
+            m.trailerLen += shape.keyword.size() + len + 1;
         pos += 8 + len;
     }
     m.hdr.subfieldLen = uint32_t(pos);
 }
 
-// Copies bytes [from, from + n) of the trailer to `out`.
-void CopyTrailer(const JamMessage& m, uint64_t from, uint64_t n, char* out)
+// The first subfield of a header field (an id below kFirstOfIds), or nullptr.
+const Subfield* FirstOf(const JamMessage& m, uint16_t id)
 {
-    uint64_t at = 0;  // trailer offset of the piece
-    ForEachTrailerPiece(m.subs, [&](std::string_view p) {
-        const uint64_t end = at + p.size();
-        if (end > from && at < from + n) {
-            const uint64_t lo = std::max(at, from);
-            const uint64_t hi = std::min(end, from + n);
-            std::memcpy(out + (lo - from), p.data() + (lo - at), size_t(hi - lo));
-        }
-        at = end;
-    });
+    const uint16_t k = m.firstOf[id];
+    return k == kNoSubfield ? nullptr : &m.subs[k];
 }
 
-// The trailer as one text, for a rewrite that turns it back into subfields; kept in the message,
-// whose new subfields view it.
+// A netmail control string begins with fields made from the addresses, added to its length
+// the first time the length is needed.
+void EnsureParts(const MbArea* area, JamMessage& m)
+{
+    if (area->kind != 0 || m.netmailPartAdded)
+        return;
+    ForEachNetmailPiece(m, [&m](std::string_view p) { m.ctrlLen += p.size(); });
+    m.netmailPartAdded = true;
+}
+
+// The control string and the trailer as texts, for a rewrite that turns them back into
+// subfields; kept in the message, whose new subfields view them.
+const std::string& ControlText(const MbArea* area, JamMessage& m)
+{
+    m.ctrl.clear();
+    ForEachControlPiece(area->kind, m, [&m](std::string_view p) { m.ctrl.append(p); });
+    return m.ctrl;
+}
+
 const std::string& TrailerText(JamMessage& m)
 {
     m.trailer.clear();
-    ForEachTrailerPiece(m.subs, [&](std::string_view p) { m.trailer.append(p); });
+    ForEachTrailerPiece(m, [&m](std::string_view p) { m.trailer.append(p); });
     return m.trailer;
-}
-
-// The control string (^A fields) from the subfields.
-void BuildControlAndTrailer(uint8_t kind, JamMessage& m)
-{
-    m.ctrl.clear();
-    if (kind == 0) {
-        const Subfield* orig = FindSubfield(m.subs, kSfOrigAddr);
-        const Subfield* dest = FindSubfield(m.subs, kSfDestAddr);
-        std::string_view o = orig ? CutAt(orig->data, '@') : std::string_view();
-        std::string_view d = dest ? CutAt(dest->data, '@') : std::string_view();
-        if (orig && dest) {
-            m.ctrl += "\x01INTL ";
-            m.ctrl += CutAt(d, '.');
-            m.ctrl += ' ';
-            m.ctrl += CutAt(o, '.');
-        }
-        auto point = [](std::string_view addr) -> std::string {
-            size_t dot = addr.find('.');
-            if (dot == std::string_view::npos)
-                return {};
-            std::string digits(addr.substr(dot + 1));
-            return std::atol(digits.c_str()) != 0 ? digits : std::string();
-        };
-        if (orig) {
-            std::string pt = point(o);
-            if (!pt.empty())
-                m.ctrl += "\x01" "FMPT " + pt;
-        }
-        if (dest) {
-            std::string pt = point(d);
-            if (!pt.empty())
-                m.ctrl += "\x01TOPT " + pt;
-        }
-    }
-    for (const auto& s : m.subs)
-        if (s.role == SubfieldRole::Control)
-            m.ctrl.append(ControlKeyword(s)).append(s.data);
-}
-
-// The control string and trailer of a message, built once from its subfields.
-void EnsureParts(const MbArea* area, JamMessage& m)
-{
-    if (!m.partsBuilt) {
-        BuildControlAndTrailer(area->kind, m);
-        m.partsBuilt = true;
-    }
 }
 
 // One kludge field (without its ^A) as a subfield; INTL, FMPT and TOPT are rebuilt from the
@@ -1022,33 +1117,16 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 {
     out = MbHeader{};
     out.attributes = JamToMbAttributes(m.hdr.attribute);
-    // The first subfield of each kind counts.
-    bool seen[5] = {};
-    for (const auto& s : m.subs) {
-        switch (s.id) {
-        case kSfSender:
-            if (!std::exchange(seen[0], true))
-                CopyField(out.fromName, sizeof out.fromName, s.data);
-            break;
-        case kSfReceiver:
-            if (!std::exchange(seen[1], true))
-                CopyField(out.toName, sizeof out.toName, s.data);
-            break;
-        case kSfSubject:
-            if (!std::exchange(seen[2], true))
-                CopyField(out.subject, sizeof out.subject, s.data);
-            break;
-        case kSfOrigAddr:
-            if (!std::exchange(seen[3], true))
-                out.origAddr = ParseSubfieldAddress(s.data);
-            break;
-        case kSfDestAddr:
-            if (!std::exchange(seen[4], true))
-                out.destAddr = ParseSubfieldAddress(s.data);
-            break;
-        default: break;
-        }
-    }
+    if (const Subfield* s = FirstOf(m, kSfSender))
+        CopyField(out.fromName, sizeof out.fromName, s->data);
+    if (const Subfield* s = FirstOf(m, kSfReceiver))
+        CopyField(out.toName, sizeof out.toName, s->data);
+    if (const Subfield* s = FirstOf(m, kSfSubject))
+        CopyField(out.subject, sizeof out.subject, s->data);
+    if (const Subfield* s = FirstOf(m, kSfOrigAddr))
+        out.origAddr = ParseSubfieldAddress(s->data);
+    if (const Subfield* s = FirstOf(m, kSfDestAddr))
+        out.destAddr = ParseSubfieldAddress(s->data);
     out.written = StampFromSeconds(m.hdr.dateWritten);
     DosStampToField(out.written, out.asciiDate);
     out.arrived = StampFromSeconds(m.hdr.dateProcessed);
@@ -1079,10 +1157,14 @@ const unsigned char* WindowBytes(ReadWindow& w, int fd, uint64_t offset, size_t 
         if (n > kReadWindow || w.lastReadEnd == 0 || offset < w.lastReadEnd
             || offset - w.lastReadEnd > kReadWindow)
             return nullptr;
-        if (!w.bytes) {
-            w.bytes.reset(static_cast<unsigned char*>(std::aligned_alloc(4096, kReadWindow)));
-            if (!w.bytes)
+        if (!w.bytes || w.bytes.use_count() > 1) {
+            auto* fresh = static_cast<unsigned char*>(std::aligned_alloc(4096, kReadWindow));
+            if (!fresh) {
+                w.bytes.reset();
+                w.size = 0;
                 return nullptr;  // read straight from the file instead
+            }
+            w.bytes.reset(fresh, [](unsigned char* p) { std::free(p); });
         }
         w.size = 0;
         const ssize_t filled = platform::PreadAt(fd, offset, w.bytes.get(), kReadWindow);
@@ -1181,6 +1263,7 @@ bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfield
         DropWindows(a);
         bytes = nullptr;
     }
+    const bool fromWindow = bytes != nullptr;
     if (!bytes) {
         std::vector<unsigned char>& buf = a.scratch;
         if (buf.size() < want)
@@ -1201,7 +1284,8 @@ bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfield
     const size_t have = size_t(got) - kMsgHeaderSize;
     if (m.hdr.subfieldLen <= have || size_t(got) < want) {
         // All of them are here, or the file ends before they do.
-        ParseSubfields(bytes + kMsgHeaderSize, std::min<size_t>(m.hdr.subfieldLen, have), m);
+        ParseSubfields(bytes + kMsgHeaderSize, std::min<size_t>(m.hdr.subfieldLen, have), m,
+                       fromWindow ? a.hdrWindow.bytes : nullptr);
         return true;
     }
     // The rest is read as far as the file reaches, never as far as the length alone claims.
@@ -1293,11 +1377,12 @@ void FreeArea(MbArea* area)
 }
 
 // --- The slots -------------------------------------------------------------------------------------
+//
+// The slots are called only through the layer's wrappers (MsgBase.cpp), which check every handle
+// against the registry of live handles first: a handle that reaches a slot is live.
 
 int16_t JamCloseArea(MbArea* area)
 {
-    if (MbCheckArea(area))
-        return -1;
     JamArea& a = StateOf(area);
     if (a.openMessages > 0) {
         MB_FAIL(MB_EOPENMSGS);
@@ -1330,8 +1415,6 @@ int16_t JamCloseArea(MbArea* area)
 
 MbMessage* JamOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
 {
-    if (MbCheckArea(area))
-        return nullptr;
     if (mode > kMsgReadWrite) {
         MB_FAIL(MB_EBADARG);
         return nullptr;
@@ -1391,12 +1474,11 @@ MbMessage* JamOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
 
 int16_t JamCloseMessage(MbMessage* msg)
 {
-    if (MbCheckMessage(msg))
-        return -1;
     JamArea& a = StateOf(msg->area);
     if (a.openMessages > 0)
         --a.openMessages;
     std::unique_ptr<JamMessage> state(&StateOf(msg));
+    state->subWindow.reset();  // the window may move on in place
     if (!a.spare)
         a.spare = std::move(state);
     msg->signature = 0;
@@ -1410,8 +1492,6 @@ int16_t JamCloseMessage(MbMessage* msg)
 uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32_t textBytes, char* text,
                         uint32_t ctrlBytes, char* ctrl)
 {
-    if (MbCheckMessage(msg))
-        return kNone;
     JamArea& a = StateOf(msg->area);
     JamMessage& m = StateOf(msg);
     if (header)
@@ -1431,14 +1511,14 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
         }
         const uint64_t tail = std::max(from, stored);
         if (tail < from + n)
-            CopyTrailer(m, tail - stored, from + n - tail, text + (tail - from));
+            ForEachTrailerPiece(m, PieceCopier(tail - stored, from + n - tail, text + (tail - from)));
         copied = uint32_t(n);
         text[copied] = '\0';
         m.textPos = uint32_t(from + n);
     }
     if (ctrl && ctrlBytes) {
-        size_t n = std::min<size_t>(ctrlBytes, m.ctrl.size());
-        std::memcpy(ctrl, m.ctrl.data(), n);
+        const size_t n = size_t(std::min<uint64_t>(ctrlBytes, m.ctrlLen));
+        ForEachControlPiece(msg->area->kind, m, PieceCopier(0, n, ctrl));
         ctrl[n] = '\0';
     }
     MbOk();
@@ -1495,7 +1575,7 @@ bool BuildNewMessage(MbArea* area, JamMessage& m, bool rewrite, const MbHeader& 
         if (ctrl && ctrlLen)
             ControlToSubfields(std::string_view(ctrl, strnlen(ctrl, ctrlLen)), out.subs);
     } else {
-        ControlToSubfields(m.ctrl, out.subs);
+        ControlToSubfields(ControlText(area, m), out.subs);
     }
 
     out.newText = m.mode == kMsgCreate || (text && textLen);
@@ -1600,8 +1680,6 @@ std::string SerializeHeaderAndSubfields(const NewMessage& nm)
 int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, const char* text,
                         uint32_t textLen, uint32_t totalLen, uint32_t ctrlLen, const char* ctrl)
 {
-    if (MbCheckMessage(msg))
-        return -1;
     MbArea* area = msg->area;
     JamArea& a = StateOf(area);
     JamMessage& m = StateOf(msg);
@@ -1710,15 +1788,12 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
     // The handle keeps its own copy of the subfields as written (nm's view the caller's texts).
     ParseSubfields(reinterpret_cast<const unsigned char*>(bytes.data()) + kMsgHeaderSize,
                    bytes.size() - kMsgHeaderSize, m);
-    m.partsBuilt = false;  // rebuilt from the new subfields when next needed
     MbOk();
     return 0;
 }
 
 int16_t JamDeleteMessage(MbArea* area, uint32_t number)
 {
-    if (MbCheckArea(area))
-        return -1;
     JamArea& a = StateOf(area);
     if (area->locked) {
         MB_FAIL(MB_ELOCKED);
@@ -1798,8 +1873,6 @@ int16_t JamDeleteMessage(MbArea* area, uint32_t number)
 
 int16_t JamLockBase(MbArea* area)
 {
-    if (MbCheckArea(area))
-        return -1;
     if (!area->locked) {
         if (!platform::LockByte0(StateOf(area).jhr, false)) {
             MB_FAIL(MB_ELOCKED);
@@ -1813,8 +1886,6 @@ int16_t JamLockBase(MbArea* area)
 
 int16_t JamUnlockBase(MbArea* area)
 {
-    if (MbCheckArea(area))
-        return -1;
     if (!area->locked) {
         MB_FAIL(MB_ENOLOCK);
         return -1;
@@ -1827,8 +1898,6 @@ int16_t JamUnlockBase(MbArea* area)
 
 int16_t JamSeekText(MbMessage* msg, uint32_t offset)
 {
-    if (MbCheckMessage(msg))
-        return -1;
     StateOf(msg).textPos = offset;
     MbOk();
     return 0;
@@ -1836,16 +1905,12 @@ int16_t JamSeekText(MbMessage* msg, uint32_t offset)
 
 uint32_t JamTellText(MbMessage* msg)
 {
-    if (MbCheckMessage(msg))
-        return kNone;
     MbOk();
     return StateOf(msg).textPos;
 }
 
 uint32_t JamNumberToId(MbArea* area, uint32_t number)
 {
-    if (MbCheckArea(area))
-        return kNone;
     if (!LoadIndex(area))
         return kNone;
     JamArea& a = StateOf(area);
@@ -1863,8 +1928,6 @@ uint32_t JamNumberToId(MbArea* area, uint32_t number)
 
 uint32_t JamIdToNumber(MbArea* area, uint32_t id, uint16_t mode)
 {
-    if (MbCheckArea(area))
-        return 0;
     if (!LoadIndex(area))
         return 0;
     JamArea& a = StateOf(area);
@@ -1896,16 +1959,12 @@ uint32_t JamIdToNumber(MbArea* area, uint32_t id, uint16_t mode)
 
 uint32_t JamQueryHighWater(MbArea* area)
 {
-    if (MbCheckArea(area))
-        return kNone;
     MbOk();
     return area->highWater;
 }
 
 int16_t JamStoreHighWater(MbArea* area, uint32_t number)
 {
-    if (MbCheckArea(area))
-        return -1;
     if (number > area->highest) {
         MB_FAIL(MB_ENOTFOUND);
         return -1;
@@ -1917,8 +1976,6 @@ int16_t JamStoreHighWater(MbArea* area, uint32_t number)
 
 uint32_t JamTextLength(MbMessage* msg)
 {
-    if (MbCheckMessage(msg))
-        return 0;
     JamArea& a = StateOf(msg->area);
     JamMessage& m = StateOf(msg);
     EnsureParts(msg->area, m);
@@ -1932,17 +1989,13 @@ uint32_t JamTextLength(MbMessage* msg)
 
 uint32_t JamControlLength(MbMessage* msg)
 {
-    if (MbCheckMessage(msg))
-        return 0;
     EnsureParts(msg->area, StateOf(msg));
     MbOk();
-    return uint32_t(StateOf(msg).ctrl.size());
+    return uint32_t(std::min<uint64_t>(StateOf(msg).ctrlLen, kMaxFileOffset - 1));
 }
 
 uint32_t JamNextId(MbArea* area)
 {
-    if (MbCheckArea(area))
-        return 0;
     if (!area->locked) {
         MB_FAIL(MB_ENOLOCK);
         return 0;
@@ -1954,8 +2007,6 @@ uint32_t JamNextId(MbArea* area)
 
 uint32_t JamNameHash(MbArea* area, uint32_t number)
 {
-    if (MbCheckArea(area))
-        return 0;
     MbMessage* msg = JamOpenMessage(area, kMsgRead, number);
     if (!msg)
         return 0;

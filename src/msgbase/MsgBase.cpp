@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_set>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "msgbase/MsgbaseInternal.h"
 
@@ -14,18 +16,94 @@ uint16_t MbDefaultZone = 2;
 
 namespace {
 
+// The handles that are open: a set of pointers by open addressing with linear probing, so that
+// registering a handle allocates nothing (the table grows by doubling) and a look-up is a probe
+// or two. Erasing shifts the following entries of the run back, so no slot is ever left marked.
+class HandleSet {
+public:
+    bool Contains(const void* p) const
+    {
+        if (m_slots.empty())
+            return false;
+        for (size_t i = Home(p);; i = (i + 1) & Mask()) {
+            if (m_slots[i] == p)
+                return true;
+            if (m_slots[i] == nullptr)
+                return false;
+        }
+    }
+
+    void Insert(const void* p)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            Grow();
+        size_t i = Home(p);
+        for (; m_slots[i] != nullptr; i = (i + 1) & Mask())
+            if (m_slots[i] == p)
+                return;
+        m_slots[i] = p;
+        ++m_count;
+    }
+
+    void Erase(const void* p)
+    {
+        if (m_slots.empty())
+            return;
+        size_t hole = Home(p);
+        for (; m_slots[hole] != p; hole = (hole + 1) & Mask())
+            if (m_slots[hole] == nullptr)
+                return;
+        m_slots[hole] = nullptr;
+        --m_count;
+        // An entry further along the run moves into the hole unless its home lies cyclically
+        // after the hole (up to where it sits), where a look-up would still find it.
+        for (size_t j = (hole + 1) & Mask(); m_slots[j] != nullptr; j = (j + 1) & Mask()) {
+            const size_t home = Home(m_slots[j]);
+            const bool reachable = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
+            if (!reachable) {
+                m_slots[hole] = m_slots[j];
+                m_slots[j] = nullptr;
+                hole = j;
+            }
+        }
+    }
+
+private:
+    size_t Mask() const { return m_slots.size() - 1; }
+
+    size_t Home(const void* p) const
+    {
+        uint64_t v = reinterpret_cast<uintptr_t>(p);
+        v = (v ^ (v >> 29)) * 0x9E3779B97F4A7C15ull;
+        return size_t(v >> 32) & Mask();
+    }
+
+    void Grow()
+    {
+        std::vector<const void*> old(std::max<size_t>(16, m_slots.size() * 2), nullptr);
+        old.swap(m_slots);
+        m_count = 0;
+        for (const void* p : old)
+            if (p)
+                Insert(p);
+    }
+
+    std::vector<const void*> m_slots;  // nullptr: free
+    size_t m_count = 0;
+};
+
 // The layer runs on one thread (the user-interface thread); the registry needs no lock. The sets
 // are never destroyed, because the exit hook that closes Squish areas checks handles after the
 // destructors of function-local statics have run.
-std::unordered_set<const MbArea*>& LiveAreas()
+HandleSet& LiveAreas()
 {
-    static auto* set = new std::unordered_set<const MbArea*>;
+    static auto* set = new HandleSet;
     return *set;
 }
 
-std::unordered_set<const MbMessage*>& LiveMessages()
+HandleSet& LiveMessages()
 {
-    static auto* set = new std::unordered_set<const MbMessage*>;
+    static auto* set = new HandleSet;
     return *set;
 }
 
@@ -49,19 +127,19 @@ void MbFail(uint16_t code, const char* file, int line)
         std::fprintf(stderr, "msgbase: error %u at %s:%d\n", unsigned(code), file, line);
 }
 
-void MbRegisterArea(MbArea* area) { LiveAreas().insert(area); }
-void MbRegisterMessage(MbMessage* msg) { LiveMessages().insert(msg); }
+void MbRegisterArea(MbArea* area) { LiveAreas().Insert(area); }
+void MbRegisterMessage(MbMessage* msg) { LiveMessages().Insert(msg); }
 
 void MbUnregisterArea(MbArea* area)
 {
-    LiveAreas().erase(area);
+    LiveAreas().Erase(area);
     if (g_lastLiveArea == area)
         g_lastLiveArea = nullptr;
 }
 
 void MbUnregisterMessage(MbMessage* msg)
 {
-    LiveMessages().erase(msg);
+    LiveMessages().Erase(msg);
     if (g_lastLiveMessage == msg)
         g_lastLiveMessage = nullptr;
 }
@@ -71,7 +149,7 @@ bool MbAreaIsLive(const MbArea* area)
     if (!area)
         return false;
     if (area != g_lastLiveArea) {
-        if (!LiveAreas().count(area))
+        if (!LiveAreas().Contains(area))
             return false;
         g_lastLiveArea = area;
     }
@@ -83,7 +161,7 @@ bool MbMessageIsLive(const MbMessage* msg)
     if (!msg)
         return false;
     if (msg != g_lastLiveMessage) {
-        if (!LiveMessages().count(msg))
+        if (!LiveMessages().Contains(msg))
             return false;
         g_lastLiveMessage = msg;
     }

@@ -3,6 +3,7 @@
 #include "platform/Time.h"
 
 #include <chrono>
+#include <time.h>
 #include <cstdint>
 
 namespace platform {
@@ -17,8 +18,11 @@ uint64_t NowMilliseconds()
 
 uint64_t MonotonicMilliseconds()
 {
-    using namespace std::chrono;
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    // The coarse clock: a few milliseconds of resolution, read without a system call and at a
+    // fraction of the cost of the precise one, which callers asking often do not need.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
 }
 
 std::tm LocalTime(std::time_t t)
@@ -41,10 +45,21 @@ std::tm UtcTime(std::time_t t)
         secs += kDay;
         --days;
     }
+    // Dates come in runs of the same day (a base read in order, a list sorted by date): the
+    // calendar part of the last day converted is kept for the next.
+    struct Day {
+        int64_t days = INT64_MIN;
+        std::tm date{};
+    };
+    thread_local Day last;
+    if (days == last.days) {
+        std::tm tm = last.date;
+        tm.tm_hour = int(secs / 3600);
+        tm.tm_min = int(secs / 60 % 60);
+        tm.tm_sec = int(secs % 60);
+        return tm;
+    }
     std::tm tm{};
-    tm.tm_hour = int(secs / 3600);
-    tm.tm_min = int(secs / 60 % 60);
-    tm.tm_sec = int(secs % 60);
     tm.tm_wday = int((days % 7 + 11) % 7);  // 1 January 1970 was a Thursday
     const int64_t z = days + 719468;          // days since 1 March of the year 0
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -63,6 +78,11 @@ std::tm UtcTime(std::time_t t)
     tm.tm_isdst = 0;
     tm.tm_gmtoff = 0;
     tm.tm_zone = "GMT";
+    last.days = days;
+    last.date = tm;
+    tm.tm_hour = int(secs / 3600);
+    tm.tm_min = int(secs / 60 % 60);
+    tm.tm_sec = int(secs % 60);
     return tm;
 }
 

@@ -9,7 +9,8 @@ namespace platform {
 std::time_t Now();
 /// Milliseconds of a monotonic-enough wall clock (CLOCK_REALTIME), for serial numbers and timing.
 uint64_t NowMilliseconds();
-/// Milliseconds of a clock that never goes back (CLOCK_MONOTONIC), for measuring intervals.
+/// Milliseconds of a clock that never goes back (CLOCK_MONOTONIC_COARSE: cheap, with a resolution
+/// of a few milliseconds), for measuring intervals.
 uint64_t MonotonicMilliseconds();
 std::tm LocalTime(std::time_t t);
 std::tm UtcTime(std::time_t t);

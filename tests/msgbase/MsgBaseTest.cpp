@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "msgbase/Crc32.h"
 #include "msgbase/MsgBase.h"
+#include "support/TempDir.h"
 
 TEST(MsgBase, AttributeTextFollowsDisplayOrder)
 {
@@ -43,6 +50,40 @@ TEST(MsgBase, NullAndForeignHandlesAreRejected)
     MbMessage msg;
     EXPECT_EQ(MbCheckMessage(&msg), 1);
     EXPECT_EQ(MbCheckMessage(nullptr), 1);
+}
+
+TEST(MsgBase, ManyHandlesOpenAndClosedInAnyOrderStayTold)
+{
+    // Hundreds of message handles at once, closed in a scrambled order: after every close the
+    // closed handle is refused and every other one still works.
+    testsupport::TempDir dir;
+    const std::string base = dir.File("echo");
+    MbArea* area = MbOpenArea(base.c_str(), kMbModeCreate, kMbOpenJam | kMbOpenEcho);
+    ASSERT_NE(area, nullptr);
+    MbHeader h;
+    std::strcpy(h.subject, "one");
+    MbMessage* msg = MbOpenMessage(area, kMsgCreate, 0);
+    ASSERT_NE(msg, nullptr);
+    ASSERT_EQ(MbWriteMessage(msg, 0, &h, "text\r", 5, 5, 0, nullptr), 0);
+    ASSERT_EQ(MbCloseMessage(msg), 0);
+
+    std::vector<MbMessage*> open;
+    for (int k = 0; k < 300; ++k) {
+        open.push_back(MbOpenMessage(area, kMsgRead, 1));
+        ASSERT_NE(open.back(), nullptr);
+    }
+    std::mt19937 random(7);
+    std::shuffle(open.begin(), open.end(), random);
+    while (!open.empty()) {
+        MbMessage* closed = open.back();
+        open.pop_back();
+        ASSERT_EQ(MbCloseMessage(closed), 0);
+        EXPECT_EQ(MbCheckMessage(closed), 1);
+        for (MbMessage* m : open)
+            ASSERT_EQ(MbCheckMessage(m), 0) << open.size();
+    }
+    ASSERT_EQ(MbCloseArea(area), 0);
+    EXPECT_EQ(MbCheckArea(area), 1);
 }
 
 TEST(MsgBase, StartupFillsTheRecord)

@@ -29,12 +29,13 @@ void ExpectSameAsGmtime(std::time_t t)
 
 TEST(Time, UtcTimeAgreesWithTheCLibrary)
 {
-    // Every day from 1960 to 2110 at a time that moves through the day, and the second on
-    // either side of each midnight.
+    // Every day from 1960 to 2110 at a time that moves through the day, another time of the
+    // same day, and the second on either side of each midnight.
     const int64_t kDay = 86400;
     for (int64_t day = -3653; day <= 51500; ++day) {
         const int64_t midnight = day * kDay;
         ExpectSameAsGmtime(std::time_t(midnight + (day * 7919) % kDay));
+        ExpectSameAsGmtime(std::time_t(midnight + (day * 104729) % kDay));
         ExpectSameAsGmtime(std::time_t(midnight - 1));
         if (testing::Test::HasFailure())
             return;
