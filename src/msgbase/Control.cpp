@@ -324,11 +324,9 @@ void CopyField(char* dst, size_t size, std::string_view src)
 {
     if (!dst || size == 0)
         return;
-    size_t n = src.find('\0');
-    if (n == std::string_view::npos)
-        n = src.size();
-    if (n > size - 1)
-        n = size - 1;
+    src = src.substr(0, size - 1);
+    const void* nul = src.empty() ? nullptr : std::memchr(src.data(), '\0', src.size());
+    const size_t n = nul ? size_t(static_cast<const char*>(nul) - src.data()) : src.size();
     std::memcpy(dst, src.data(), n);
     std::memset(dst + n, 0, size - n);
 }

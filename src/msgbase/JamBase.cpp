@@ -104,6 +104,7 @@
 */
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -350,9 +351,10 @@ struct JamMessage {
     std::shared_ptr<const unsigned char> subWindow;
     std::string subRaw;
     std::vector<Subfield> subs;
-    // The index in `subs` of the first subfield of each header field, kNoSubfield for none.
-    uint16_t firstOf[kFirstOfIds] = {kNoSubfield, kNoSubfield, kNoSubfield, kNoSubfield,
-                                     kNoSubfield, kNoSubfield, kNoSubfield};
+    // The index in `subs` of the first subfield of each header field, kNoSubfield for none (and
+    // a last slot that ParseSubfields writes for every other id).
+    uint16_t firstOf[kFirstOfIds + 1] = {kNoSubfield, kNoSubfield, kNoSubfield, kNoSubfield,
+                                         kNoSubfield, kNoSubfield, kNoSubfield, kNoSubfield};
     uint32_t textPos = 0;
     // Summed when the subfields are parsed (ForEachControlPiece, ForEachTrailerPiece).
     uint64_t ctrlLen = 0;     // bytes of the control string
@@ -808,12 +810,33 @@ std::string_view CutAt(std::string_view s, char c)
     return p == std::string_view::npos ? s : s.substr(0, p);
 }
 
+// A keyword of the control string or the trailer, kept in 16 bytes so that it is copied as one
+// block (the bytes past `size` are overwritten by what follows it).
+struct Keyword {
+    char text[16] = {};
+    uint8_t size = 0;
+
+    constexpr Keyword() = default;
+    constexpr Keyword(std::string_view s) : size(uint8_t(s.size()))
+    {
+        for (size_t i = 0; i < s.size() && i < sizeof text; ++i)
+            text[i] = s[i];
+    }
+    std::string_view View() const { return {text, size}; }
+};
+
+// Pieces of the control string and the trailer are keywords or subfield data.
+std::string_view Text(std::string_view s) { return s; }
+std::string_view Text(const Keyword& k) { return k.View(); }
+
+constexpr Keyword kLineEnd("\r");
+
 // How a message read shows a subfield: its role, and the keyword put before its data in the
 // control string or the trailer. A subfield notes the index of its shape in kShapes: one byte
 // written while the subfields are walked.
 struct SubfieldShape {
     SubfieldRole role;
-    std::string_view keyword;
+    Keyword keyword;
 };
 
 enum : uint8_t {
@@ -831,38 +854,50 @@ enum : uint8_t {
 };
 
 constexpr SubfieldShape kShapes[] = {
-    {SubfieldRole::Other, {}},
-    {SubfieldRole::Control, "\x01MSGID: "},
-    {SubfieldRole::Control, "\x01REPLY: "},
-    {SubfieldRole::Control, "\x01PID: "},
-    {SubfieldRole::Control, "\x01" "FLAGS "},
-    {SubfieldRole::Control, "\x01TZUTC: "},
-    {SubfieldRole::Control, "\x01"},
-    {SubfieldRole::Trailer, "\x01Via "},
-    {SubfieldRole::Trailer, "\x01PATH: "},
-    {SubfieldRole::Trailer, "SEEN-BY: "},
-    {SubfieldRole::Trailer, "\x01"},
+    {SubfieldRole::Other, Keyword()},
+    {SubfieldRole::Control, Keyword("\x01MSGID: ")},
+    {SubfieldRole::Control, Keyword("\x01REPLY: ")},
+    {SubfieldRole::Control, Keyword("\x01PID: ")},
+    {SubfieldRole::Control, Keyword("\x01" "FLAGS ")},
+    {SubfieldRole::Control, Keyword("\x01TZUTC: ")},
+    {SubfieldRole::Control, Keyword("\x01")},
+    {SubfieldRole::Trailer, Keyword("\x01Via ")},
+    {SubfieldRole::Trailer, Keyword("\x01PATH: ")},
+    {SubfieldRole::Trailer, Keyword("SEEN-BY: ")},
+    {SubfieldRole::Trailer, Keyword("\x01")},
 };
+
+// The shape of each subfield id: ids 0 to 15 first, then 2000 to 2015, then one for all others.
+// Looked up rather than switched on: the ids of a header change from one subfield to the next,
+// and a jump through a table of cases would go wrong about every other time.
+constexpr auto kShapeById = [] {
+    std::array<uint8_t, 33> t{};  // kShapeOther
+    t[kSfMsgid] = kShapeMsgid;
+    t[kSfReply] = kShapeReply;
+    t[kSfPid] = kShapePid;
+    t[kSfVia] = kShapeVia;
+    t[16 + kSfKludge - 2000] = kShapeKludge;
+    t[16 + kSfSeenBy - 2000] = kShapeSeenBy;
+    t[16 + kSfPath - 2000] = kShapePath;
+    t[16 + kSfFlags - 2000] = kShapeFlags;
+    t[16 + kSfTzutc - 2000] = kShapeTzutc;
+    return t;
+}();
 
 uint8_t ShapeOf(uint16_t id, std::string_view data)
 {
-    switch (id) {
-    case kSfMsgid: return kShapeMsgid;
-    case kSfReply: return kShapeReply;
-    case kSfPid: return kShapePid;
-    case kSfFlags: return kShapeFlags;
-    case kSfTzutc: return kShapeTzutc;
-    case kSfVia: return kShapeVia;
-    case kSfPath: return kShapePath;
-    case kSfSeenBy: return kShapeSeenBy;
-    case kSfKludge:
-        return StartsWithNoCase(data, "Via") || StartsWithNoCase(data, "Recd") ? kShapeTrailerKludge : kShapeKludge;
-    default: return kShapeOther;
-    }
+    const unsigned high = unsigned(id) - 2000u;
+    unsigned slot = 32;
+    slot = high < 16 ? 16 + high : slot;
+    slot = id < 16 ? id : slot;
+    const uint8_t shape = kShapeById[slot];
+    if (shape == kShapeKludge && (StartsWithNoCase(data, "Via") || StartsWithNoCase(data, "Recd")))
+        return kShapeTrailerKludge;
+    return shape;
 }
 
 SubfieldRole RoleOf(const Subfield& s) { return kShapes[s.shape].role; }
-std::string_view KeywordOf(const Subfield& s) { return kShapes[s.shape].keyword; }
+const Keyword& KeywordOf(const Subfield& s) { return kShapes[s.shape].keyword; }
 
 // The control string and the trailer are never built as texts of their own to be read: each is a
 // run of pieces (keywords and subfield data) handed one by one to a function, which sums their
@@ -883,6 +918,16 @@ public:
         m_skip = 0;
         m_out += take;
         m_left -= take;
+    }
+    void operator()(const Keyword& k)
+    {
+        if (m_skip == 0 && m_left >= sizeof k.text) {
+            std::memcpy(m_out, k.text, sizeof k.text);
+            m_out += k.size;
+            m_left -= k.size;
+            return;
+        }
+        (*this)(k.View());
     }
 
 private:
@@ -910,17 +955,17 @@ void ForEachNetmailPiece(const JamMessage& m, Piece&& piece)
     const std::string_view o = orig ? CutAt(orig->data, '@') : std::string_view();
     const std::string_view d = dest ? CutAt(dest->data, '@') : std::string_view();
     if (orig && dest) {
-        piece("\x01INTL ");
+        piece(std::string_view("\x01INTL "));
         piece(CutAt(d, '.'));
-        piece(" ");
+        piece(std::string_view(" "));
         piece(CutAt(o, '.'));
     }
     if (const std::string_view pt = orig ? PointOf(o) : std::string_view(); !pt.empty()) {
-        piece("\x01" "FMPT ");
+        piece(std::string_view("\x01" "FMPT "));
         piece(pt);
     }
     if (const std::string_view pt = dest ? PointOf(d) : std::string_view(); !pt.empty()) {
-        piece("\x01TOPT ");
+        piece(std::string_view("\x01TOPT "));
         piece(pt);
     }
 }
@@ -948,7 +993,7 @@ void ForEachTrailerPiece(const JamMessage& m, Piece&& piece)
         if (RoleOf(s) == SubfieldRole::Trailer) {
             piece(KeywordOf(s));
             piece(s.data);
-            piece(std::string_view("\r"));
+            piece(kLineEnd);
         }
     }
 }
@@ -969,8 +1014,11 @@ void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m,
     const unsigned char* p = bytes;
     m.subs.clear();
     std::fill(std::begin(m.firstOf), std::end(m.firstOf), kNoSubfield);
-    m.ctrlLen = m.trailerLen = 0;
     m.netmailPartAdded = false;
+    // Summed in locals: stores into the subfield list could otherwise alias the message's fields
+    // and keep them in memory through the loop.
+    uint64_t ctrlLen = 0;
+    uint64_t trailerLen = 0;
     size_t pos = 0;
     while (size - pos >= 8) {
         uint16_t id = Get16LE(p + pos);
@@ -978,8 +1026,7 @@ void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m,
         uint32_t len = Get32LE(p + pos + 4);
         if ((len & 0x80000000u) || len > size - pos - 8 || len >= m.hdr.subfieldLen)
             break;
-        if (id < std::size(m.firstOf) && m.firstOf[id] == kNoSubfield && m.subs.size() < kNoSubfield)
-            m.firstOf[id] = uint16_t(m.subs.size());
+        const size_t index = m.subs.size();
         // Filled in place, field by field: a whole Subfield built first and copied in stalls
         // on the copy, many times a message.
         Subfield& sf = m.subs.emplace_back();
@@ -987,13 +1034,20 @@ void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m,
         sf.high = high;
         sf.data = std::string_view(reinterpret_cast<const char*>(p) + pos + 8, len);
         sf.shape = ShapeOf(id, sf.data);
+        // Noted and summed without a branch on the id, which changes from one subfield to the
+        // next: a branch on it would go wrong about every other time. Ids past the header
+        // fields share the spare last slot of firstOf.
+        uint16_t& first = m.firstOf[std::min<size_t>(id, kFirstOfIds)];
+        const bool isFirst = (first == kNoSubfield) & (index < kNoSubfield);
+        first = isFirst ? uint16_t(index) : first;
         const SubfieldShape& shape = kShapes[sf.shape];
-        if (shape.role == SubfieldRole::Control)
-            m.ctrlLen += shape.keyword.size() + len;
-        else if (shape.role == SubfieldRole::Trailer)
-            m.trailerLen += shape.keyword.size() + len + 1;
+        const uint64_t shown = shape.keyword.size + len;
+        ctrlLen += shown & -uint64_t(shape.role == SubfieldRole::Control);
+        trailerLen += (shown + kLineEnd.size) & -uint64_t(shape.role == SubfieldRole::Trailer);
         pos += 8 + len;
     }
+    m.ctrlLen = ctrlLen;
+    m.trailerLen = trailerLen;
     m.hdr.subfieldLen = uint32_t(pos);
 }
 
@@ -1010,7 +1064,7 @@ void EnsureParts(const MbArea* area, JamMessage& m)
 {
     if (area->kind != 0 || m.netmailPartAdded)
         return;
-    ForEachNetmailPiece(m, [&m](std::string_view p) { m.ctrlLen += p.size(); });
+    ForEachNetmailPiece(m, [&m](auto piece) { m.ctrlLen += Text(piece).size(); });
     m.netmailPartAdded = true;
 }
 
@@ -1019,14 +1073,14 @@ void EnsureParts(const MbArea* area, JamMessage& m)
 const std::string& ControlText(const MbArea* area, JamMessage& m)
 {
     m.ctrl.clear();
-    ForEachControlPiece(area->kind, m, [&m](std::string_view p) { m.ctrl.append(p); });
+    ForEachControlPiece(area->kind, m, [&m](const auto& piece) { m.ctrl.append(Text(piece)); });
     return m.ctrl;
 }
 
 const std::string& TrailerText(JamMessage& m)
 {
     m.trailer.clear();
-    ForEachTrailerPiece(m, [&m](std::string_view p) { m.trailer.append(p); });
+    ForEachTrailerPiece(m, [&m](const auto& piece) { m.trailer.append(Text(piece)); });
     return m.trailer;
 }
 
