@@ -33,7 +33,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -122,63 +121,78 @@ private:
     bool m_committed = false;
 };
 
-// The sort key of a record: its first sixteen name bytes folded, as two big-endian words. Eight
-// folded bytes as one such word compare the way CompareNamesFolded does on them when the bytes
-// past the name's end count as zeros: folding keeps every byte but NUL non-zero, so a shorter
-// name sorts first. Ties of both words are settled by CompareNames, then by list position.
+// The sort key of a record: its first twelve name bytes folded, as big-endian numbers, so that
+// keys compare the way CompareNamesFolded does on those bytes. The bytes past the name's end count
+// as zeros, and folding keeps every other byte non-zero, so a shorter name sorts first. Ties of
+// both numbers are settled by CompareNames, then by list position.
 struct TNameKey {
-    uint64_t word[2];  ///< folded name bytes 0..7 and 8..15
-    uint32_t pos;      ///< index of the record
+    uint64_t head;  ///< folded name bytes 0..7
+    uint32_t tail;  ///< folded name bytes 8..11
+    uint32_t pos;   ///< index of the record
 };
+
+// `fold` is FoldNameByte as a table.
+TNameKey MakeNameKey(const TNodeRecord& r, uint32_t pos, const unsigned char* fold)
+{
+    uint64_t head = 0;
+    uint32_t tail = 0;
+    // Without a branch per byte: `live` drops to 0 at the first NUL and zeros every byte after it.
+    uint32_t live = 1;
+    for (unsigned j = 0; j < 8; ++j) {
+        const auto c = static_cast<unsigned char>(r.name[j]);
+        live &= c != 0;
+        head = (head << 8) | (fold[c] & (0u - live));
+    }
+    for (unsigned j = 8; j < 12; ++j) {
+        const auto c = static_cast<unsigned char>(r.name[j]);
+        live &= c != 0;
+        tail = (tail << 8) | (fold[c] & (0u - live));
+    }
+    return TNameKey{head, tail, pos};
+}
 
 bool NameKeyLess(const std::vector<TNodeRecord>& recs, const TNameKey& a, const TNameKey& b)
 {
-    if (a.word[0] != b.word[0])
-        return a.word[0] < b.word[0];
-    if (a.word[1] != b.word[1])
-        return a.word[1] < b.word[1];
-    std::string_view x = recs[a.pos].Name(), y = recs[b.pos].Name();
-    if (x != y)
-        return CompareNames(x, y) < 0;
+    if (a.head != b.head)
+        return a.head < b.head;
+    if (a.tail != b.tail)
+        return a.tail < b.tail;
+    const TNodeRecord& x = recs[a.pos];
+    const TNodeRecord& y = recs[b.pos];
+    // The same 32 bytes are the same name; most ties are a name that the list holds twice.
+    if (std::memcmp(x.name, y.name, sizeof x.name) != 0) {
+        if (int r = CompareNames(x.Name(), y.Name()))
+            return r < 0;
+    }
     return a.pos < b.pos;
 }
 
-// The keys of records [from, to) into `out`, in NameKeyLess order. The keys are made in one pass
-// over the records and put in the order of their first word by a stable radix sort (six passes of
-// eleven bits, least significant first), which leaves keys with equal first words in list order;
-// only those runs are then sorted by the rest of NameKeyLess. No step but a tie of both words
-// reads the records out of order.
-void SortNameKeys(const std::vector<TNodeRecord>& recs, size_t from, size_t to, TNameKey* out)
+constexpr unsigned kDigitBits = 11;
+constexpr size_t kDigits = (64 + kDigitBits - 1) / kDigitBits;
+constexpr size_t kBuckets = size_t(1) << kDigitBits;
+
+// The keys of records [from, to) into keys[from, to), in NameKeyLess order, with spare[from, to)
+// and `counts` (kDigits * kBuckets) as room to work; nothing is allocated, so several ranges can be
+// sorted side by side. The keys are made in one pass over the records and put in the order of
+// their head by a stable radix sort (six passes of eleven bits, least significant first), which
+// leaves keys with equal heads in list order; only those runs are then sorted by the rest of
+// NameKeyLess. No step but a tie of both numbers reads the records out of order.
+void SortNameKeys(const std::vector<TNodeRecord>& recs, size_t from, size_t to, const unsigned char* fold,
+                  TNameKey* keys, TNameKey* spare, uint32_t* counts)
 {
     const size_t n = to - from;
-    unsigned char fold[256];
-    for (int c = 0; c < 256; ++c)
-        fold[c] = FoldNameByte(static_cast<unsigned char>(c));
-    constexpr unsigned kDigitBits = 11;
-    constexpr size_t kDigits = (64 + kDigitBits - 1) / kDigitBits;
-    constexpr size_t kBuckets = size_t(1) << kDigitBits;
-    auto digit = [](uint64_t word, size_t d) { return size_t(word >> (kDigitBits * d)) & (kBuckets - 1); };
-    std::vector<TNameKey> keys(n);
-    std::vector<uint32_t> counts(kDigits * kBuckets, 0);
+    TNameKey* cur = keys + from;
+    TNameKey* other = spare + from;
+    auto digit = [](uint64_t head, size_t d) { return size_t(head >> (kDigitBits * d)) & (kBuckets - 1); };
+    std::fill(counts, counts + kDigits * kBuckets, 0u);
     for (size_t i = 0; i < n; ++i) {
-        const char* name = recs[from + i].name;
-        uint64_t w[2] = {0, 0};
-        size_t j = 0;
-        for (; j < 16 && name[j] != '\0'; ++j)
-            w[j / 8] = (w[j / 8] << 8) | fold[static_cast<unsigned char>(name[j])];
-        // Zeros for the bytes past the end; a word that got no byte at all is zero already.
-        if (j > 0 && j < 8)
-            w[0] <<= 8 * (8 - j);
-        else if (j > 8 && j < 16)
-            w[1] <<= 8 * (16 - j);
-        keys[i] = TNameKey{{w[0], w[1]}, uint32_t(from + i)};
+        cur[i] = MakeNameKey(recs[from + i], uint32_t(from + i), fold);
         for (size_t d = 0; d < kDigits; ++d)
-            ++counts[d * kBuckets + digit(w[0], d)];
+            ++counts[d * kBuckets + digit(cur[i].head, d)];
     }
-    std::vector<TNameKey> spare(n);
     for (size_t d = 0; d < kDigits && n > 0; ++d) {
-        uint32_t* count = &counts[d * kBuckets];
-        if (count[digit(keys[0].word[0], d)] == n)
+        uint32_t* count = counts + d * kBuckets;
+        if (count[digit(cur[0].head, d)] == n)
             continue;  // every key has the same digit here: the pass would change nothing
         uint32_t sum = 0;
         for (size_t b = 0; b < kBuckets; ++b) {
@@ -186,20 +200,22 @@ void SortNameKeys(const std::vector<TNodeRecord>& recs, size_t from, size_t to, 
             count[b] = sum;
             sum += c;
         }
-        for (const TNameKey& k : keys)
-            spare[count[digit(k.word[0], d)]++] = k;
-        keys.swap(spare);
+        for (size_t i = 0; i < n; ++i)
+            other[count[digit(cur[i].head, d)]++] = cur[i];
+        std::swap(cur, other);
     }
+    if (cur != keys + from)
+        std::memcpy(keys + from, cur, n * sizeof(TNameKey));
+    cur = keys + from;
     auto less = [&](const TNameKey& a, const TNameKey& b) { return NameKeyLess(recs, a, b); };
     for (size_t i = 0; i < n;) {
         size_t j = i + 1;
-        while (j < n && keys[j].word[0] == keys[i].word[0])
+        while (j < n && cur[j].head == cur[i].head)
             ++j;
         if (j - i > 1)
-            std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j), less);
+            std::sort(cur + i, cur + j, less);
         i = j;
     }
-    std::copy(keys.begin(), keys.end(), out);
 }
 
 std::vector<TNodelistSource> SourcesFromSettings(const TNodelistIndex& index,
@@ -247,58 +263,59 @@ void SortNodeRecords(TNodelistIndex& index)
 {
     std::vector<TNodeRecord>& recs = index.records;
     const size_t n = recs.size();
-    std::vector<TNameKey> keys(n);
+    unsigned char fold[256];
+    for (int c = 0; c < 256; ++c)
+        fold[c] = FoldNameByte(static_cast<unsigned char>(c));
     // A world list has tens of thousands of names: four quarters are sorted side by side on
-    // threads of their own (they share nothing but read-only records) and then merged.
+    // threads of their own (they share nothing but read-only records) and then merged. All the
+    // room they need is taken here, so the threads allocate nothing and cannot fail; the keys are
+    // left uninitialized, as each is written before it is read.
+    constexpr size_t kParts = 4;
     constexpr size_t kParallelFrom = 8192;
+    std::unique_ptr<TNameKey[]> keys(new TNameKey[n]);
+    std::unique_ptr<TNameKey[]> spare(new TNameKey[n]);
+    std::vector<uint32_t> counts((n < kParallelFrom ? 1 : kParts) * kDigits * kBuckets);
+    auto less = [&](const TNameKey& a, const TNameKey& b) { return NameKeyLess(recs, a, b); };
     if (n < kParallelFrom) {
-        SortNameKeys(recs, 0, n, keys.data());
+        SortNameKeys(recs, 0, n, fold, keys.get(), spare.get(), counts.data());
     } else {
-        auto at = [&](size_t quarter) { return n * quarter / 4; };
-        auto sortQuarter = [&](size_t q) { SortNameKeys(recs, at(q), at(q + 1), keys.data() + at(q)); };
-        std::thread workers[3];
-        bool done[4] = {false, false, false, false};
-        for (size_t q = 1; q < 4; ++q) {
+        auto at = [&](size_t quarter) { return n * quarter / kParts; };
+        auto sortQuarter = [&](size_t q) noexcept {
+            SortNameKeys(recs, at(q), at(q + 1), fold, keys.get(), spare.get(), counts.data() + q * kDigits * kBuckets);
+        };
+        std::thread workers[kParts - 1];
+        for (size_t q = 1; q < kParts; ++q) {
             try {
-                workers[q - 1] = std::thread([&, q] {
-                    try {
-                        sortQuarter(q);
-                        done[q] = true;
-                    } catch (const std::bad_alloc&) {
-                        // Left to this thread below, where the failure reaches the caller.
-                    }
-                });
+                workers[q - 1] = std::thread(sortQuarter, q);
             } catch (const std::system_error&) {
                 // No thread to be had: the quarter is sorted here below.
             }
         }
-        auto joinAll = [&] {
-            for (std::thread& t : workers)
-                if (t.joinable())
-                    t.join();
-        };
-        try {
-            sortQuarter(0);
-        } catch (...) {
-            joinAll();  // the workers read `recs` and write `keys`: they end before these go
-            throw;
-        }
-        joinAll();
-        for (size_t q = 1; q < 4; ++q)
-            if (!done[q])
+        sortQuarter(0);
+        for (size_t q = 1; q < kParts; ++q) {
+            if (workers[q - 1].joinable())
+                workers[q - 1].join();
+            else
                 sortQuarter(q);
-        auto less = [&](const TNameKey& a, const TNameKey& b) { return NameKeyLess(recs, a, b); };
-        auto it = [&](size_t quarter) { return keys.begin() + std::ptrdiff_t(at(quarter)); };
-        std::inplace_merge(it(0), it(1), it(2), less);
-        std::inplace_merge(it(2), it(3), it(4), less);
-        std::inplace_merge(it(0), it(2), it(4), less);
+        }
+        // Pairs of quarters into `spare`, then the two halves back into `keys`: every merge has
+        // room of its own to write to, so none needs a buffer of its own.
+        TNameKey* k = keys.get();
+        TNameKey* s = spare.get();
+        std::merge(k + at(0), k + at(1), k + at(1), k + at(2), s + at(0), less);
+        std::merge(k + at(2), k + at(3), k + at(3), k + at(4), s + at(2), less);
+        std::merge(s + at(0), s + at(2), s + at(2), s + at(4), k, less);
     }
+
     std::vector<TNodeRecord> sorted;
     sorted.reserve(n);
-    constexpr size_t kAhead = 8;  // the reads below jump about the records: ask for them early
+    constexpr size_t kAhead = 16;  // the reads below jump about the records: ask for them early
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n)
-            __builtin_prefetch(&recs[keys[i + kAhead].pos]);
+        if (i + kAhead < n) {
+            const auto* ahead = reinterpret_cast<const char*>(&recs[keys[i + kAhead].pos]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(TNodeRecord) - 1);
+        }
         sorted.push_back(recs[keys[i].pos]);
     }
     recs = std::move(sorted);
