@@ -66,23 +66,25 @@
 ** wrong by exactly as much as a deleted header was left indexed) is verified when the header is
 ** met, and the message is looked up again.
 **
-** Reading. The headers a verifying load checks are read through a window of .jhr moved forward
-** in offset order, so a base costs a few large reads, not one per message. Opening a message
-** reads its header and subfields in one positioned read (a second only for very long subfield
-** lists); the control string is built when the text or the control information is first asked
-** for, never for a header alone, and the trailer is copied piece by piece from the subfields
-** into the caller's text. File sizes are asked of the system only when a range does not fit in
-** the size seen last (other writers only append). A reader going through the messages in order
-** is served from a 64 KiB read-ahead window of .jhr (headers and subfields) and one of .jdt
-** (texts). The windows hold what the files held while the modification counter had the value
-** read when they were filled: an open for reading reads the counter (4 bytes) and drops them
-** when it moved, unless the last look is less than 10 ms old and no handle of this process has
-** written since (a look per message would cost a system call per message); every write of this
-** handle and every refresh under the lock that finds the base changed drops them too. A header
-** from a window must still carry the signature and be whole, and a text from a window must be
-** whole, else it is read again from the file. Replacing a message (open mode 0) and everything
-** that writes reads the files directly. A message closed leaves its state to the next one
-** opened, so reading in order allocates nothing per message.
+** Reading. The headers a verifying load checks are read through a window of .jhr moved forward in
+** offset order, so a base costs a few large reads, not one per message. Opening a message reads
+** its header and subfields in one positioned read (a second only for very long subfield lists).
+** The control string and the trailer are never built as texts for reading: their lengths are
+** summed while the subfields are walked, and their pieces (keywords and subfield data) are copied
+** straight into the caller's buffers. File sizes are asked of the system only when a range does
+** not fit in the size seen last (other writers only append). A reader going through the messages
+** in order is served from a 64 KiB read-ahead window of .jhr (headers and subfields) and one of
+** .jdt (texts). The windows hold what the files held while the modification counter had the value
+** read when they were filled: an open for reading reads the counter (4 bytes) and drops them when
+** it moved, unless the last look is less than 10 ms old and no handle of this process has written
+** since (a look per message would cost a system call per message); every write of this handle and
+** every refresh under the lock that finds the base changed drops them too. A header from a window
+** must still carry the signature and be whole, and a text from a window must be whole, else it is
+** read again from the file. The subfields of a message read from a window view the window's
+** buffer, which the message shares; a window still shared when it moves on gets a buffer of its
+** own. Replacing a message (open mode 0) and everything that writes reads the files directly. A
+** message closed leaves its state to the next one opened, so reading in order allocates nothing
+** per message.
 ** A delete under the lock whose refresh found the base unchanged drops its one entry from the
 ** in-memory index instead of loading the index again.
 **
