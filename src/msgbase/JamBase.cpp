@@ -938,6 +938,31 @@ private:
     char* m_out;
 };
 
+// Copies a whole run of pieces to `out`, which has room for exactly their total length (up to
+// `end`): the reader who asks for all of the trailer or control string, as nearly every one does,
+// needs none of the range keeping of PieceCopier.
+class WholeCopier {
+public:
+    WholeCopier(char* out, char* end) : m_out(out), m_end(end) {}
+    void operator()(std::string_view piece)
+    {
+        std::memcpy(m_out, piece.data(), piece.size());
+        m_out += piece.size();
+    }
+    void operator()(const Keyword& k)
+    {
+        if (size_t(m_end - m_out) >= sizeof k.text)
+            std::memcpy(m_out, k.text, sizeof k.text);
+        else
+            std::memcpy(m_out, k.text, k.size);
+        m_out += k.size;
+    }
+
+private:
+    char* m_out;
+    char* m_end;
+};
+
 // The point number of an address text ("2:5020/1.7" gives "7"); empty without one or for 0.
 std::string_view PointOf(std::string_view addr)
 {
@@ -1566,15 +1591,24 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
                 return kNone;
         }
         const uint64_t tail = std::max(from, stored);
-        if (tail < from + n)
-            ForEachTrailerPiece(m, PieceCopier(tail - stored, from + n - tail, text + (tail - from)));
+        if (tail < from + n) {
+            char* out = text + (tail - from);
+            const uint64_t count = from + n - tail;
+            if (tail == stored && count == m.trailerLen)
+                ForEachTrailerPiece(m, WholeCopier(out, out + count));
+            else
+                ForEachTrailerPiece(m, PieceCopier(tail - stored, count, out));
+        }
         copied = uint32_t(n);
         text[copied] = '\0';
         m.textPos = uint32_t(from + n);
     }
     if (ctrl && ctrlBytes) {
         const size_t n = size_t(std::min<uint64_t>(ctrlBytes, m.ctrlLen));
-        ForEachControlPiece(msg->area->kind, m, PieceCopier(0, n, ctrl));
+        if (n == m.ctrlLen)
+            ForEachControlPiece(msg->area->kind, m, WholeCopier(ctrl, ctrl + n));
+        else
+            ForEachControlPiece(msg->area->kind, m, PieceCopier(0, n, ctrl));
         ctrl[n] = '\0';
     }
     MbOk();
