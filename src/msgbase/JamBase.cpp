@@ -869,30 +869,45 @@ constexpr SubfieldShape kShapes[] = {
     {SubfieldRole::Trailer, Keyword("\x01")},
 };
 
-// The shape of each subfield id: ids 0 to 15 first, then 2000 to 2015, then one for all others.
-// Looked up rather than switched on: the ids of a header change from one subfield to the next,
-// and a jump through a table of cases would go wrong about every other time.
+// The shape of each subfield id below 2047; that slot and every id above it have none. Looked up
+// rather than switched on: the ids of a header change from one subfield to the next, and a jump
+// through a table of cases (or a chain of branches) would go wrong about every other time.
+constexpr size_t kShapeIds = 2048;
 constexpr auto kShapeById = [] {
-    std::array<uint8_t, 33> t{};  // kShapeOther
+    std::array<uint8_t, kShapeIds> t{};  // kShapeOther
     t[kSfMsgid] = kShapeMsgid;
     t[kSfReply] = kShapeReply;
     t[kSfPid] = kShapePid;
     t[kSfVia] = kShapeVia;
-    t[16 + kSfKludge - 2000] = kShapeKludge;
-    t[16 + kSfSeenBy - 2000] = kShapeSeenBy;
-    t[16 + kSfPath - 2000] = kShapePath;
-    t[16 + kSfFlags - 2000] = kShapeFlags;
-    t[16 + kSfTzutc - 2000] = kShapeTzutc;
+    t[kSfKludge] = kShapeKludge;
+    t[kSfSeenBy] = kShapeSeenBy;
+    t[kSfPath] = kShapePath;
+    t[kSfFlags] = kShapeFlags;
+    t[kSfTzutc] = kShapeTzutc;
+    return t;
+}();
+
+// What a subfield of each shape adds to the length of the control string or of the trailer:
+// its keyword and data where the mask of its role is all ones, nothing where it is zero.
+struct ShownLength {
+    uint64_t keyword;
+    uint64_t controlMask;
+    uint64_t trailerMask;
+};
+
+constexpr auto kShownLength = [] {
+    std::array<ShownLength, std::size(kShapes)> t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+        t[i].keyword = kShapes[i].keyword.size;
+        t[i].controlMask = kShapes[i].role == SubfieldRole::Control ? ~uint64_t(0) : 0;
+        t[i].trailerMask = kShapes[i].role == SubfieldRole::Trailer ? ~uint64_t(0) : 0;
+    }
     return t;
 }();
 
 uint8_t ShapeOf(uint16_t id, std::string_view data)
 {
-    const unsigned high = unsigned(id) - 2000u;
-    unsigned slot = 32;
-    slot = high < 16 ? 16 + high : slot;
-    slot = id < 16 ? id : slot;
-    const uint8_t shape = kShapeById[slot];
+    const uint8_t shape = kShapeById[std::min<size_t>(id, kShapeIds - 1)];
     if (shape == kShapeKludge && (StartsWithNoCase(data, "Via") || StartsWithNoCase(data, "Recd")))
         return kShapeTrailerKludge;
     return shape;
@@ -1046,12 +1061,13 @@ void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m,
     // and keep them in memory through the loop.
     uint64_t ctrlLen = 0;
     uint64_t trailerLen = 0;
+    const uint32_t declared = m.hdr.subfieldLen;
     size_t pos = 0;
     while (size - pos >= 8) {
         uint16_t id = Get16LE(p + pos);
         uint16_t high = Get16LE(p + pos + 2);
         uint32_t len = Get32LE(p + pos + 4);
-        if ((len & 0x80000000u) || len > size - pos - 8 || len >= m.hdr.subfieldLen)
+        if ((len & 0x80000000u) || len > size - pos - 8 || len >= declared)
             break;
         const size_t index = m.subs.size();
         // Filled in place, field by field: a whole Subfield built first and copied in stalls
@@ -1067,10 +1083,9 @@ void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m,
         uint16_t& first = m.firstOf[std::min<size_t>(id, kFirstOfIds)];
         const bool isFirst = (first == kNoSubfield) & (index < kNoSubfield);
         first = isFirst ? uint16_t(index) : first;
-        const SubfieldShape& shape = kShapes[sf.shape];
-        const uint64_t shown = shape.keyword.size + len;
-        ctrlLen += shown & -uint64_t(shape.role == SubfieldRole::Control);
-        trailerLen += (shown + kLineEnd.size) & -uint64_t(shape.role == SubfieldRole::Trailer);
+        const ShownLength& shown = kShownLength[sf.shape];
+        ctrlLen += (shown.keyword + len) & shown.controlMask;
+        trailerLen += (shown.keyword + len + kLineEnd.size) & shown.trailerMask;
         pos += 8 + len;
     }
     m.ctrlLen = ctrlLen;
