@@ -198,13 +198,17 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
     size_t lineBreak = value.find_first_of("\r\n");
     if (lineBreak != npos)
         value = value.substr(0, lineBreak);
-    std::string stored = NeedsQuotes(value) ? "\"" + std::string(value) + "\"" : std::string(value);
+    std::string stored;
+    if (NeedsQuotes(value))
+        stored.append(1, '"').append(value).append(1, '"');
+    else
+        stored = value;
 
     size_t header = FindSection(section);
     if (header == npos) {
         if (!m_lines.empty() && !Trim(m_lines.back()).empty())
             m_lines.emplace_back();
-        m_lines.push_back("[" + std::string(section) + "]");
+        m_lines.push_back(std::string("[").append(section).append("]"));
         m_lines.push_back(std::string(key) + "=" + stored);
         return;
     }
