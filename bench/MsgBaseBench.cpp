@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "RealMessages.h"
 #include "msgbase/MsgBase.h"
 
 namespace fs = std::filesystem;
@@ -28,46 +29,6 @@ namespace {
 constexpr uint32_t kMessages = 100000;
 // A *.msg folder numbers its files up to 65,535, so its area holds this many instead.
 constexpr uint32_t kMsgDirMessages = 65000;
-
-struct SourceMessage {
-    MbHeader header;
-    std::string text;
-    std::string ctrl;
-};
-
-// The messages of the real base, read once.
-const std::vector<SourceMessage>& Sources()
-{
-    static std::vector<SourceMessage> messages = [] {
-        uint16_t record[5] = {2, 2, 0, 0, 0};
-        MbStartup(record);
-        std::vector<SourceMessage> out;
-        std::string path = std::string(LV_SHARED_DATA) + "/bases/squish/ru.linux.chainik";
-        MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, kMbOpenSquish | kMbOpenEcho);
-        if (!area) {
-            std::fprintf(stderr, "cannot open %s\n", path.c_str());
-            std::exit(1);
-        }
-        for (uint32_t n = 1; n <= area->count; ++n) {
-            MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
-            if (!msg)
-                continue;
-            std::vector<char> text(MbTextLength(msg) + 1), ctrl(MbControlLength(msg) + 1);
-            SourceMessage m;
-            uint32_t got = MbReadMessage(msg, &m.header, 0, uint32_t(text.size() - 1), text.data(),
-                                         uint32_t(ctrl.size() - 1), ctrl.data());
-            MbCloseMessage(msg);
-            if (got == 0xFFFFFFFFu)
-                continue;
-            m.text.assign(text.data(), got);
-            m.ctrl.assign(ctrl.data(), strnlen(ctrl.data(), ctrl.size() - 1));
-            out.push_back(std::move(m));
-        }
-        MbCloseArea(area);
-        return out;
-    }();
-    return messages;
-}
 
 struct Format {
     const char* name;
@@ -113,12 +74,12 @@ long WriteBase(const Format& f, const std::string& path, uint32_t count, double 
     MbArea* area = MbOpenArea(path.c_str(), kMbModeCreate, f.flags);
     if (!area)
         return -1;
-    const auto& sources = Sources();
+    const auto& sources = RealMessages();
     auto start = std::chrono::steady_clock::now();
     bool ok = MbLockBase(area) == 0;
     uint32_t k = 0;
     for (; ok && k < count; ++k) {
-        const SourceMessage& s = sources[k % sources.size()];
+        const RealMessage& s = sources[k % sources.size()];
         MbHeader h = s.header;
         std::snprintf(h.subject, sizeof h.subject, "%u %.60s", k, s.header.subject);
         MbMessage* msg = MbOpenMessage(area, kMsgCreate, 0);
@@ -212,15 +173,19 @@ public:
         ReadFilesOnce(m_files);  // warm the page cache
     }
 
-    // Times one sequential pass; call with the benchmark's timing paused.
-    void SequentialPass()
+    // One sequential pass (outside the benchmark's timing), then one pass of `operation`.
+    template <typename Operation>
+    void Pass(benchmark::State& state, Operation operation)
     {
+        state.PauseTiming();
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ReadFilesOnce(m_files));
         m_bestSeq = std::min(m_bestSeq, Seconds(std::chrono::steady_clock::now() - start));
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        operation();
+        m_bestOp = std::min(m_bestOp, Seconds(std::chrono::steady_clock::now() - start));
     }
-
-    void OperationPass(double seconds) { m_bestOp = std::min(m_bestOp, seconds); }
 
     void Report(benchmark::State& state) const
     {
@@ -279,21 +244,19 @@ void BM_ReadAllHeaders(benchmark::State& state, const Format* f)
     const std::string& path = SharedBase(*f);
     AgainstSequential timing(*f);
     for (auto _ : state) {
-        state.PauseTiming();
-        timing.SequentialPass();
-        state.ResumeTiming();
-        auto start = std::chrono::steady_clock::now();
-        MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, f->flags);
-        uint32_t read = 0, count = area ? area->count : 0;
-        for (uint32_t n = 1; area && n <= area->count; ++n) {
-            MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
-            MbHeader h;
-            if (msg && MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr) != 0xFFFFFFFFu)
-                ++read;
-            MbCloseMessage(msg);
-        }
-        MbCloseArea(area);
-        timing.OperationPass(Seconds(std::chrono::steady_clock::now() - start));
+        uint32_t read = 0, count = 0;
+        timing.Pass(state, [&] {
+            MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, f->flags);
+            count = area ? area->count : 0;
+            for (uint32_t n = 1; area && n <= area->count; ++n) {
+                MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
+                MbHeader h;
+                if (msg && MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr) != 0xFFFFFFFFu)
+                    ++read;
+                MbCloseMessage(msg);
+            }
+            MbCloseArea(area);
+        });
         // A *.msg folder also lists its high-water marker message.
         if (read != count || count < f->Messages())
             state.SkipWithError("not every header was read");
@@ -307,29 +270,26 @@ void BM_ReadAllTexts(benchmark::State& state, const Format* f)
     AgainstSequential timing(*f);
     std::vector<char> text(1 << 16), ctrl(1 << 12);
     for (auto _ : state) {
-        state.PauseTiming();
-        timing.SequentialPass();
-        state.ResumeTiming();
-        auto start = std::chrono::steady_clock::now();
-        MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, f->flags);
         uint64_t bytes = 0;
-        for (uint32_t n = 1; area && n <= area->count; ++n) {
-            MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
-            if (!msg)
-                continue;
-            uint32_t len = MbTextLength(msg), clen = MbControlLength(msg);
-            if (len + 1 > text.size())
-                text.resize(len + 1);
-            if (clen + 1 > ctrl.size())
-                ctrl.resize(clen + 1);
-            MbHeader h;
-            uint32_t got = MbReadMessage(msg, &h, 0, len, text.data(), clen, ctrl.data());
-            if (got != 0xFFFFFFFFu)
-                bytes += got;
-            MbCloseMessage(msg);
-        }
-        MbCloseArea(area);
-        timing.OperationPass(Seconds(std::chrono::steady_clock::now() - start));
+        timing.Pass(state, [&] {
+            MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, f->flags);
+            for (uint32_t n = 1; area && n <= area->count; ++n) {
+                MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
+                if (!msg)
+                    continue;
+                uint32_t len = MbTextLength(msg), clen = MbControlLength(msg);
+                if (len + 1 > text.size())
+                    text.resize(len + 1);
+                if (clen + 1 > ctrl.size())
+                    ctrl.resize(clen + 1);
+                MbHeader h;
+                uint32_t got = MbReadMessage(msg, &h, 0, len, text.data(), clen, ctrl.data());
+                if (got != 0xFFFFFFFFu)
+                    bytes += got;
+                MbCloseMessage(msg);
+            }
+            MbCloseArea(area);
+        });
         benchmark::DoNotOptimize(bytes);
     }
     timing.Report(state);

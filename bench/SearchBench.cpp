@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "RealMessages.h"
 #include "msgbase/MsgBase.h"
 #include "textedit/MessageMatch.h"
 #include "textedit/TextSearch.h"
@@ -28,30 +29,11 @@ const std::string kMissing = "\x8F\x90\x88\x8C\x85\x90zzyzx";
 const std::vector<std::string>& Bodies()
 {
     static std::vector<std::string> bodies = [] {
-        uint16_t record[5] = {2, 2, 0, 0, 0};
-        MbStartup(record);
-        std::vector<std::string> texts;
-        std::string path = std::string(LV_SHARED_DATA) + "/bases/squish/ru.linux.chainik";
-        MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, kMbOpenSquish | kMbOpenEcho);
-        if (!area) {
-            std::fprintf(stderr, "cannot open %s\n", path.c_str());
-            std::exit(1);
-        }
-        for (uint32_t n = 1; n <= area->count; ++n) {
-            MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
-            if (!msg)
-                continue;
-            std::vector<char> text(MbTextLength(msg) + 1);
-            uint32_t got = MbReadMessage(msg, nullptr, 0, uint32_t(text.size() - 1), text.data(), 0, nullptr);
-            MbCloseMessage(msg);
-            if (got != 0xFFFFFFFFu)
-                texts.emplace_back(text.data(), got);
-        }
-        MbCloseArea(area);
+        const auto& real = RealMessages();
         std::vector<std::string> out;
         out.reserve(kMessages);
         for (size_t k = 0; k < kMessages; ++k)
-            out.push_back(texts[k % texts.size()]);
+            out.push_back(real[k % real.size()].text);
         for (const std::string& body : out)
             if (FindSubstring(body, kMissing, false, TextCodePage::Cp866)) {
                 std::fprintf(stderr, "the missing word is in the area\n");

@@ -417,6 +417,13 @@ struct JamArea {
 };
 
 
+// The first subfield of a header field (an id below kFirstOfIds), or nullptr.
+const Subfield* FirstOf(const JamMessage& m, uint16_t id)
+{
+    const uint16_t k = m.firstOf[id];
+    return k == kNoSubfield ? nullptr : &m.subs[k];
+}
+
 JamArea& StateOf(MbArea* area) { return *static_cast<JamArea*>(area->state); }
 JamMessage& StateOf(MbMessage* msg) { return *static_cast<JamMessage*>(msg->state); }
 
@@ -992,8 +999,8 @@ std::string_view PointOf(std::string_view addr)
 template <typename Piece>
 void ForEachNetmailPiece(const JamMessage& m, Piece&& piece)
 {
-    const Subfield* orig = FindSubfield(m.subs, kSfOrigAddr);
-    const Subfield* dest = FindSubfield(m.subs, kSfDestAddr);
+    const Subfield* orig = FirstOf(m, kSfOrigAddr);
+    const Subfield* dest = FirstOf(m, kSfDestAddr);
     const std::string_view o = orig ? CutAt(orig->data, '@') : std::string_view();
     const std::string_view d = dest ? CutAt(dest->data, '@') : std::string_view();
     if (orig && dest) {
@@ -1091,13 +1098,6 @@ void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m,
     m.ctrlLen = ctrlLen;
     m.trailerLen = trailerLen;
     m.hdr.subfieldLen = uint32_t(pos);
-}
-
-// The first subfield of a header field (an id below kFirstOfIds), or nullptr.
-const Subfield* FirstOf(const JamMessage& m, uint16_t id)
-{
-    const uint16_t k = m.firstOf[id];
-    return k == kNoSubfield ? nullptr : &m.subs[k];
 }
 
 // A netmail control string begins with fields made from the addresses, added to its length
@@ -1647,7 +1647,7 @@ void AddOrKeep(NewMessage& out, const JamMessage* old, uint16_t id, std::string 
                bool (*same)(std::string_view oldData, std::string_view fresh))
 {
     if (old) {
-        if (const Subfield* s = FindSubfield(old->subs, id); s && same(s->data, fresh)) {
+        if (const Subfield* s = FirstOf(*old, id); s && same(s->data, fresh)) {
             out.subs.push_back(*s);
             return;
         }

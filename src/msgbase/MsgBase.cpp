@@ -19,15 +19,21 @@ namespace {
 // The handles that are open: a set of pointers by open addressing with linear probing, so that
 // registering a handle allocates nothing (the table grows by doubling) and a look-up is a probe
 // or two. Erasing shifts the following entries of the run back, so no slot is ever left marked.
+// The handle found last is answered without a look-up: a caller works through one message at a
+// time, and every call on it is checked.
 class HandleSet {
 public:
-    bool Contains(const void* p) const
+    bool Contains(const void* p)
     {
+        if (p == m_last)
+            return true;
         if (m_slots.empty())
             return false;
         for (size_t i = Home(p);; i = (i + 1) & Mask()) {
-            if (m_slots[i] == p)
+            if (m_slots[i] == p) {
+                m_last = p;
                 return true;
+            }
             if (m_slots[i] == nullptr)
                 return false;
         }
@@ -47,6 +53,8 @@ public:
 
     void Erase(const void* p)
     {
+        if (p == m_last)
+            m_last = nullptr;
         if (m_slots.empty())
             return;
         size_t hole = Home(p);
@@ -90,6 +98,7 @@ private:
 
     std::vector<const void*> m_slots;  // nullptr: free
     size_t m_count = 0;
+    const void* m_last = nullptr;  // in the set, or nullptr
 };
 
 // The layer runs on one thread (the user-interface thread); the registry needs no lock. The sets
@@ -106,12 +115,6 @@ HandleSet& LiveMessages()
     static auto* set = new HandleSet;
     return *set;
 }
-
-// The handle checked last in each set: a caller works through one message at a time, and every
-// call on it is checked, so most checks are answered here without a look-up. Cleared when that
-// handle is unregistered.
-const MbArea* g_lastLiveArea = nullptr;
-const MbMessage* g_lastLiveMessage = nullptr;
 
 bool g_exitHookRegistered = false;
 
@@ -130,42 +133,18 @@ void MbFail(uint16_t code, const char* file, int line)
 void MbRegisterArea(MbArea* area) { LiveAreas().Insert(area); }
 void MbRegisterMessage(MbMessage* msg) { LiveMessages().Insert(msg); }
 
-void MbUnregisterArea(MbArea* area)
-{
-    LiveAreas().Erase(area);
-    if (g_lastLiveArea == area)
-        g_lastLiveArea = nullptr;
-}
-
-void MbUnregisterMessage(MbMessage* msg)
-{
-    LiveMessages().Erase(msg);
-    if (g_lastLiveMessage == msg)
-        g_lastLiveMessage = nullptr;
-}
+void MbUnregisterArea(MbArea* area) { LiveAreas().Erase(area); }
+void MbUnregisterMessage(MbMessage* msg) { LiveMessages().Erase(msg); }
 
 bool MbAreaIsLive(const MbArea* area)
 {
-    if (!area)
-        return false;
-    if (area != g_lastLiveArea) {
-        if (!LiveAreas().Contains(area))
-            return false;
-        g_lastLiveArea = area;
-    }
-    return area->signature == kMbAreaSignature;
+    return area && LiveAreas().Contains(area) && area->signature == kMbAreaSignature;
 }
 
 bool MbMessageIsLive(const MbMessage* msg)
 {
-    if (!msg)
-        return false;
-    if (msg != g_lastLiveMessage) {
-        if (!LiveMessages().Contains(msg))
-            return false;
-        g_lastLiveMessage = msg;
-    }
-    return msg->signature == kMbMessageSignature && MbAreaIsLive(msg->area);
+    return msg && LiveMessages().Contains(msg) && msg->signature == kMbMessageSignature
+        && MbAreaIsLive(msg->area);
 }
 
 const MbAttributeName kMbAttributeNames[17] = {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "SubjectPosition.h"
 #include "msgbase/MsgBase.h"
 #include "support/TempDir.h"
 
@@ -88,21 +89,6 @@ bool AddUnderLock(MbArea* area, const std::string& key)
     });
 }
 
-uint32_t NumberOf(MbArea* area, const std::string& key)
-{
-    for (uint32_t n = 1; n <= area->count; ++n) {
-        MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
-        if (!msg)
-            continue;
-        MbHeader h;
-        uint32_t got = MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr);
-        MbCloseMessage(msg);
-        if (got != 0xFFFFFFFFu && key == h.subject)
-            return n;
-    }
-    return 0;
-}
-
 // Messages are deleted by position, and a delete by the other writer moves every later message
 // down by one between finding a message and deleting it. The two writers therefore take turns at
 // deleting (a lock file of the test's own); adds only append and move nothing.
@@ -113,7 +99,7 @@ bool DeleteOwn(MbArea* area, const std::string& key, int turnFd, bool lockDuring
     bool ok = Retrying([&] {
         if (lockDuringDelete && MbLockBase(area) != 0)
             return false;
-        uint32_t n = NumberOf(area, key);
+        uint32_t n = PositionOfSubject(area, key);
         bool done = n != 0 && MbDeleteMessage(area, n) == 0;
         uint16_t error = n == 0 ? uint16_t(MB_ENOTFOUND) : MbLastError;
         if (lockDuringDelete)

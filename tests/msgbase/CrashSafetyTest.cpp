@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "SubjectPosition.h"
 #include "msgbase/MsgBase.h"
 #include "platform/File.h"
 #include "support/TempDir.h"
@@ -114,23 +115,6 @@ ReadResult ReadMessage(MbArea* area, uint32_t number)
     return r;
 }
 
-// Only the script's own writer touches the base, so the position of a subject is found by
-// reading the headers.
-uint32_t NumberOf(MbArea* area, const std::string& key)
-{
-    for (uint32_t n = 1; n <= area->count; ++n) {
-        MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
-        if (!msg)
-            continue;
-        MbHeader h;
-        uint32_t got = MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr);
-        MbCloseMessage(msg);
-        if (got != 0xFFFFFFFFu && key == h.subject)
-            return n;
-    }
-    return 0;
-}
-
 // --- The script ----------------------------------------------------------------------------------
 
 enum class Op { Add, Replace, MarkRead, Delete };
@@ -186,7 +170,8 @@ std::vector<Contents> States()
 
 bool RunStep(MbArea* area, const Step& s, std::map<std::string, int>& versions)
 {
-    uint32_t number = s.op == Op::Add ? 0 : NumberOf(area, s.key);
+    // Only the script's own writer touches the base, so a subject's position is where it is read.
+    uint32_t number = s.op == Op::Add ? 0 : PositionOfSubject(area, s.key);
     if (s.op != Op::Add && number == 0)
         return false;
     switch (s.op) {

@@ -1,0 +1,50 @@
+// The messages of the real Squish base in the shared data (RU.LINUX.CHAINIK), read once through
+// the message base layer: the material the benchmarks cycle through to fill their areas.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "msgbase/MsgBase.h"
+
+struct RealMessage {
+    MbHeader header;
+    std::string text;
+    std::string ctrl;
+};
+
+inline const std::vector<RealMessage>& RealMessages()
+{
+    static const std::vector<RealMessage> messages = [] {
+        uint16_t record[5] = {2, 2, 0, 0, 0};
+        MbStartup(record);
+        std::vector<RealMessage> out;
+        const std::string path = std::string(LV_SHARED_DATA) + "/bases/squish/ru.linux.chainik";
+        MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, kMbOpenSquish | kMbOpenEcho);
+        if (!area) {
+            std::fprintf(stderr, "cannot open %s\n", path.c_str());
+            std::exit(1);
+        }
+        for (uint32_t n = 1; n <= area->count; ++n) {
+            MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
+            if (!msg)
+                continue;
+            std::vector<char> text(MbTextLength(msg) + 1), ctrl(MbControlLength(msg) + 1);
+            RealMessage m;
+            const uint32_t got = MbReadMessage(msg, &m.header, 0, uint32_t(text.size() - 1), text.data(),
+                                               uint32_t(ctrl.size() - 1), ctrl.data());
+            MbCloseMessage(msg);
+            if (got == 0xFFFFFFFFu)
+                continue;
+            m.text.assign(text.data(), got);
+            m.ctrl.assign(ctrl.data(), strnlen(ctrl.data(), ctrl.size() - 1));
+            out.push_back(std::move(m));
+        }
+        MbCloseArea(area);
+        return out;
+    }();
+    return messages;
+}
