@@ -225,8 +225,10 @@ TCompileRunResult RunCompile(TNodelistIndex& index, std::vector<TNodelistSource>
 
 void AbandonCompile(TNodelistIndex& index)
 {
-    if (!index.ndlPath.empty())
+    if (!index.ndlPath.empty()) {
         platform::RemoveFile(index.ndlPath);
+        platform::RemoveFile(SpareIndexPath(index.ndlPath));
+    }
     index.records.clear();
     index.recordsSorted = true;
 }

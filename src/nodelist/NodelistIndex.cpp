@@ -19,9 +19,10 @@
 // sources come from the settings.
 //
 // Invariants:
-// (1) The file is replaced as a whole (temporary file, then rename), so a failed or cancelled
-//     write leaves the previous index as it was. It is not synced to disk: the index is derived
-//     data that a compile rebuilds, and (3) rejects a file torn by a crash.
+// (1) The file is replaced as a whole (written as `lorvanta.ndl.bak`, then the two names are
+//     swapped), so a failed or cancelled write leaves the previous index as it was. It is not
+//     synced to disk: the index is derived data that a compile rebuilds, and (3) rejects a file
+//     torn by a crash. The previous index stays as `lorvanta.ndl.bak` until the next write.
 // (2) Records are written in CompareNames order; a loaded file that is not in that order (the
 //     older form was sorted by another rule) is sorted after loading.
 // (3) A file whose counts or name lengths run past its end is rejected before anything is
@@ -81,13 +82,22 @@ void WriteRecord(unsigned char* p, const TNodeRecord& r)
     Put32LE(p + 44, r.offset);
 }
 
-// A new index written beside the old one and renamed over it by Commit(); dropped (temporary file
-// removed, old index untouched) on every other way out. Not synced: the index can always be
-// compiled again, and a file torn by a crash fails the checks of the load.
+// A new index written beside the old one, into the spare file `lorvanta.ndl.bak`, and put in its
+// place by Commit(): the two names are swapped, so the spare then holds the previous index and
+// the next write reuses its room. On every other way out the spare is removed and the index is
+// untouched.
+//
+// Why a spare and not a fresh file renamed over the old one: freeing the old file's blocks is
+// the dearest step of a replace on a file system that discards freed blocks at once (several
+// milliseconds for an index of a world list, more than the whole write), and a spare frees none.
+// Like a rename over an old file, Commit() starts the writeback of the new index before it is
+// named, so the disk is not left with the name on unwritten data; the index is not synced, as it
+// can always be compiled again and a file torn by a crash fails the checks of the load. Where
+// names cannot be swapped (or there is no old index) the spare is renamed over the index.
 class TReplacement {
 public:
     explicit TReplacement(const std::string& path)
-        : m_target(platform::ResolvePath(path)), m_temp(m_target + ".new")
+        : m_target(platform::ResolvePath(path)), m_spare(SpareIndexPath(m_target))
     {
     }
     ~TReplacement()
@@ -95,29 +105,44 @@ public:
         if (m_fd >= 0)
             platform::CloseFile(m_fd);
         if (!m_committed)
-            platform::RemoveFile(m_temp);
+            platform::RemoveFile(m_spare);
     }
     TReplacement(const TReplacement&) = delete;
     TReplacement& operator=(const TReplacement&) = delete;
 
     bool Open()
     {
-        m_fd = platform::OpenFile(m_temp, platform::FileMode::Create);
+        // Written over from the start and cut to length at the end: truncating it first would
+        // free its blocks, which is what the spare is for not to do.
+        m_fd = platform::OpenFileExact(m_spare, platform::FileMode::OpenOrCreate);
         return m_fd >= 0;
     }
-    bool Write(std::string_view bytes) { return platform::WriteFile(m_fd, bytes.data(), bytes.size()); }
+    bool Write(std::string_view bytes)
+    {
+        m_size += bytes.size();
+        return platform::WriteFile(m_fd, bytes.data(), bytes.size());
+    }
     bool Commit()
     {
-        bool closed = platform::CloseFile(m_fd) == 0;
+        bool written = platform::TruncateFile(m_fd, m_size);
+        if (written)
+            platform::StartWriteback(m_fd);
+        written = platform::CloseFile(m_fd) == 0 && written;
         m_fd = -1;
-        m_committed = closed && platform::RenameFile(m_temp, m_target);
+        if (!written)
+            return false;
+        if (platform::FileExists(m_target) && platform::ExchangeFiles(m_spare, m_target))
+            m_committed = true;
+        else
+            m_committed = platform::RenameFile(m_spare, m_target);
         return m_committed;
     }
 
 private:
     std::string m_target;
-    std::string m_temp;
+    std::string m_spare;
     int m_fd = -1;
+    uint64_t m_size = 0;
     bool m_committed = false;
 };
 
@@ -245,6 +270,8 @@ void TNodeRecord::SetName(std::string_view text)
         std::memcpy(name, text.data(), text.size());
 }
 
+std::string SpareIndexPath(const std::string& indexPath) { return indexPath + ".bak"; }
+
 std::string IndexFilePath(const std::string& programDir)
 {
     return programDir.empty() ? std::string("lorvanta.ndl") : platform::JoinPath(programDir, "lorvanta.ndl");
@@ -307,18 +334,38 @@ void SortNodeRecords(TNodelistIndex& index)
         std::merge(s + at(0), s + at(2), s + at(2), s + at(4), k, less);
     }
 
-    std::vector<TNodeRecord> sorted;
-    sorted.reserve(n);
-    constexpr size_t kAhead = 16;  // the reads below jump about the records: ask for them early
+    // The records are put in key order where they stand, one cycle of the permutation at a time
+    // (a second array of them would be as large again, and fresh memory costs a fault a page).
+    // The cycles are followed through `from`, the key positions alone, which is small enough to
+    // stay cached; the records of a cycle are asked for a few steps before they are moved. An
+    // entry that names its own index marks a record in its place.
+    auto* from = reinterpret_cast<uint32_t*>(spare.get());
+    for (size_t i = 0; i < n; ++i)
+        from[i] = keys[i].pos;
+    keys.reset();
+    constexpr unsigned kAhead = 8;
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            const auto* ahead = reinterpret_cast<const char*>(&recs[keys[i + kAhead].pos]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + sizeof(TNodeRecord) - 1);
+        if (from[i] == i)
+            continue;
+        uint32_t ahead = from[i];
+        for (unsigned k = 0; k < kAhead; ++k)
+            ahead = from[ahead];
+        const TNodeRecord first = recs[i];
+        size_t to = i;
+        while (true) {
+            __builtin_prefetch(&recs[ahead]);
+            __builtin_prefetch(reinterpret_cast<const char*>(&recs[ahead]) + sizeof(TNodeRecord) - 1);
+            ahead = from[ahead];
+            const size_t next = from[to];
+            from[to] = uint32_t(to);
+            if (next == i) {
+                recs[to] = first;
+                break;
+            }
+            recs[to] = recs[next];
+            to = next;
         }
-        sorted.push_back(recs[keys[i].pos]);
     }
-    recs = std::move(sorted);
     index.recordsSorted = true;
 }
 

@@ -44,6 +44,9 @@ struct TNodelistIndex {
 
 /// "lorvanta.ndl" in `programDir` ("lorvanta.ndl" alone when the directory is unknown).
 std::string IndexFilePath(const std::string& programDir);
+/// The spare file beside an index file ("lorvanta.ndl.bak"): the previous index after a write,
+/// and the room the next write reuses.
+std::string SpareIndexPath(const std::string& indexPath);
 
 /// A source with its current CRC computed from the file its name resolves to now.
 TNodelistSource MakeNodelistSource(const TNodelistIndex& index, std::string name, TFidoAddr mainAddr);

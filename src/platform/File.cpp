@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,10 +19,11 @@ namespace {
 
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int RealFcntl(int fd, int cmd, void* arg) { return ::fcntl(fd, cmd, arg); }
+int RealExchange(const char* a, const char* b) { return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE); }
 
 const SyscallTable kReal = {
     RealOpen, ::close, ::read, ::write, ::lseek, ::ftruncate, ::fsync, RealFcntl, ::rename, ::unlink,
-    ::mkdir, ::pread,
+    ::mkdir, ::pread, RealExchange,
 };
 
 SyscallTable g_table = kReal;
@@ -283,6 +285,13 @@ bool RenameFile(const std::string& from, const std::string& to)
 {
     return g_table.rename(ResolvePath(from).c_str(), to.c_str()) == 0;
 }
+
+bool ExchangeFiles(const std::string& a, const std::string& b)
+{
+    return g_table.exchange(ResolvePath(a).c_str(), ResolvePath(b).c_str()) == 0;
+}
+
+bool StartWriteback(int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0; }
 
 std::vector<DirEntry> ListDirectory(const std::string& path)
 {

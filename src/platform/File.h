@@ -28,6 +28,7 @@ struct SyscallTable {
     int (*unlink)(const char* path);
     int (*mkdir)(const char* path, mode_t mode);
     ssize_t (*pread)(int fd, void* buf, size_t n, off_t off);
+    int (*exchange)(const char* a, const char* b);  ///< swaps two existing names atomically
 };
 
 /// The table in use. Only tests assign to it; `DefaultSyscalls()` gives the real one back.
@@ -87,6 +88,12 @@ int64_t FileSizeOf(const std::string& path);    ///< -1 when missing
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
+/// Swaps two existing names in one step: `a` then names the file `b` named, and the reverse;
+/// nobody ever finds either name missing. False with errno set (EINVAL where the file system
+/// cannot swap names).
+bool ExchangeFiles(const std::string& a, const std::string& b);
+/// Starts writing the file's changed pages to disk and returns without waiting for them.
+bool StartWriteback(int fd);
 
 struct DirEntry {
     std::string name;

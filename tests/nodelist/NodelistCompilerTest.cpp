@@ -345,6 +345,7 @@ TEST(RunCompile, CancelledRunKeepsTheSourcesAndAbandonLeavesNoIndex)
         text += std::string(",") + std::to_string(i) + ",s,l,S" + std::to_string(i) + ",p\n";
     WriteFileBytes(dir.File("A.TXT"), text);
     WriteFileBytes(dir.File("lorvanta.ndl"), "old index");
+    WriteFileBytes(dir.File("lorvanta.ndl.bak"), "older index");
     TNodelistIndex index = IndexIn(dir.Path());
     std::vector<TNodelistSource> sources = {MakeNodelistSource(index, "A.TXT", {}),
                                             MakeNodelistSource(index, "A.TXT", {})};
@@ -359,6 +360,7 @@ TEST(RunCompile, CancelledRunKeepsTheSourcesAndAbandonLeavesNoIndex)
         AbandonCompile(index);
         EXPECT_TRUE(index.records.empty());
         EXPECT_FALSE(platform::FileExists(index.ndlPath));
+        EXPECT_FALSE(platform::FileExists(SpareIndexPath(index.ndlPath)));
     }
 }
 

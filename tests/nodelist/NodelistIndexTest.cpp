@@ -101,7 +101,8 @@ TEST(SortNodeRecords, GivesTheStableNameOrderWhateverTheNamesShare)
 {
     // Names made of few parts, so that many share their first 8 or 16 bytes, differ only in the
     // case of a Latin or CP866 letter, repeat exactly, are empty or fill all 32 bytes. A world
-    // list's size is sorted in parts that are merged, a small one in one piece.
+    // list's size is sorted in parts that are merged, a small one in one piece; the records are
+    // then moved into that order where they stand.
     const std::vector<std::string> parts = {"Alexander_", "alexander_", "ALEXANDER_", "Al", "", "Sergey_",
                                             "\x80\xa0", "\xa0\x80", "\xf0", "\xf1", "_",
                                             "Ivan_Petrovich_Sidorov_Junior"};
@@ -168,8 +169,71 @@ TEST(WriteIndexFile, FailedWriteKeepsTheOldFile)
         EXPECT_TRUE(fault.Fired());
         EXPECT_EQ(ReadFileBytes(index.ndlPath), "previous");
     }
+    // A failure in a write into a spare left by an earlier write, too.
+    WriteFileBytes(SpareIndexPath(index.ndlPath), "an older index, longer than the new one");
+    for (int nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE(nth);
+        testsupport::FaultInjector fault(nth, false);
+        EXPECT_EQ(WriteIndexFile(index, nullptr), TIndexWriteStatus::CannotWrite);
+        EXPECT_EQ(ReadFileBytes(index.ndlPath), "previous");
+        EXPECT_FALSE(platform::FileExists(SpareIndexPath(index.ndlPath)));
+        WriteFileBytes(SpareIndexPath(index.ndlPath), "an older index, longer than the new one");
+    }
     index.ndlPath.clear();
     EXPECT_EQ(WriteIndexFile(index, nullptr), TIndexWriteStatus::CannotWrite);
+}
+
+TEST(WriteIndexFile, ThePreviousIndexBecomesTheSpareAndTheNextWriteReusesItCutToLength)
+{
+    TempDir dir;
+    TNodelistIndex index = IndexIn(dir.Path());
+    const std::string spare = SpareIndexPath(index.ndlPath);
+    auto indexOf = [](std::initializer_list<const char*> names) {
+        std::string bytes = kCurrent + U32(uint32_t(names.size())) + U32(0);
+        for (const char* name : names)
+            bytes += Record(name, {2, 1, 1, 0}, 0, 0);
+        return bytes;
+    };
+    struct Step {
+        std::initializer_list<const char*> names;
+        std::string indexAfter, spareAfter;
+    };
+    // A first write with no index yet, one over it, then a shorter one into the longer spare.
+    const Step steps[] = {
+        {{"Ivan", "Boris"}, indexOf({"Boris", "Ivan"}), ""},
+        {{"Anna", "Oleg", "Petr"}, indexOf({"Anna", "Oleg", "Petr"}), indexOf({"Boris", "Ivan"})},
+        {{"Zoya"}, indexOf({"Zoya"}), indexOf({"Anna", "Oleg", "Petr"})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.indexAfter.size());
+        index.records.clear();
+        for (const char* name : step.names)
+            index.records.push_back(MakeRecord(name, {2, 1, 1, 0}));
+        index.recordsSorted = false;
+        ASSERT_EQ(WriteIndexFile(index, nullptr), TIndexWriteStatus::Written);
+        EXPECT_EQ(ReadFileBytes(index.ndlPath), step.indexAfter);
+        EXPECT_EQ(platform::FileExists(spare) ? ReadFileBytes(spare) : "", step.spareAfter);
+    }
+}
+
+int RefuseExchange(const char*, const char*)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+TEST(WriteIndexFile, WhereNamesCannotBeSwappedTheNewIndexIsRenamedOverTheOld)
+{
+    TempDir dir;
+    TNodelistIndex index = IndexIn(dir.Path());
+    index.records.push_back(MakeRecord("Ivan", {2, 1, 1, 0}));
+    WriteFileBytes(index.ndlPath, "previous");
+    platform::Syscalls().exchange = RefuseExchange;
+    TIndexWriteStatus status = WriteIndexFile(index, nullptr);
+    platform::Syscalls() = platform::DefaultSyscalls();
+    ASSERT_EQ(status, TIndexWriteStatus::Written);
+    EXPECT_EQ(ReadFileBytes(index.ndlPath), kCurrent + U32(1) + U32(0) + Record("Ivan", {2, 1, 1, 0}, 0, 0));
+    EXPECT_FALSE(platform::FileExists(SpareIndexPath(index.ndlPath)));
 }
 
 TEST(LoadIndexFile, ReadsBackWhatWasWrittenWithCurrentCrcs)

@@ -36,6 +36,10 @@ int FaultyRename(const char* a, const char* b)
 {
     return ShouldFail() ? -1 : platform::DefaultSyscalls().rename(a, b);
 }
+int FaultyExchange(const char* a, const char* b)
+{
+    return ShouldFail() ? -1 : platform::DefaultSyscalls().exchange(a, b);
+}
 int FaultyUnlink(const char* p) { return ShouldFail() ? -1 : platform::DefaultSyscalls().unlink(p); }
 int FaultyMkdir(const char* p, mode_t m) { return ShouldFail() ? -1 : platform::DefaultSyscalls().mkdir(p, m); }
 
@@ -53,6 +57,7 @@ FaultInjector::FaultInjector(int nth, bool persistent, int error)
     t.ftruncate = FaultyTruncate;
     t.fsync = FaultySync;
     t.rename = FaultyRename;
+    t.exchange = FaultyExchange;
     t.unlink = FaultyUnlink;
     t.mkdir = FaultyMkdir;
 }

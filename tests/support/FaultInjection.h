@@ -1,5 +1,5 @@
 // Fault injection at the platform seam: makes the N-th write-side system call (write, ftruncate,
-// fsync, rename, unlink, mkdir) fail with an errno, once or from then on, so a test can run
+// fsync, rename, exchange, unlink, mkdir) fail with an errno, once or from then on, so a test can run
 // an operation with the 1st, 2nd, 3rd ... call failing and check what the base holds afterwards.
 #pragma once
 
