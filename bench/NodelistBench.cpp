@@ -43,6 +43,7 @@ struct WorldList {
     {
         std::remove((dir + "/WORLD.TXT").c_str());
         std::remove((dir + "/lorvanta.ndl").c_str());
+        std::remove((dir + "/lorvanta.ndl.bak").c_str());
         rmdir(dir.c_str());
     }
     TNodelistIndex NewIndex() const

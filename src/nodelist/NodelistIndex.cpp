@@ -37,6 +37,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "nodelist/NodeName.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodelistInternal.h"
@@ -263,11 +267,29 @@ std::string_view TNodeRecord::Name() const
 
 void TNodeRecord::SetName(std::string_view text)
 {
-    text = text.substr(0, std::min(text.size(), sizeof name));
-    text = text.substr(0, std::min(text.size(), text.find('\0')));
+    static_assert(sizeof name == 32);
+    const size_t n = std::min(text.size(), sizeof name);
     std::memset(name, 0, sizeof name);
-    if (!text.empty())
-        std::memcpy(name, text.data(), text.size());
+    if (n)
+        std::memcpy(name, text.data(), n);
+    // A name ends at a NUL: the bytes from the first one on are cleared. Every compiled line
+    // passes here, so the NUL is looked for in the 32 bytes at once rather than byte by byte.
+    uint32_t nuls = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + 16));
+    nuls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, zero))) |
+           (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, zero))) << 16);
+#else
+    for (size_t i = 0; i < sizeof name; ++i)
+        nuls |= uint32_t(name[i] == '\0') << i;
+#endif
+    nuls &= uint32_t((uint64_t(1) << n) - 1);  // the NULs of the text, not the padding
+    if (nuls) {
+        const size_t first = size_t(__builtin_ctz(nuls));
+        std::memset(name + first, 0, n - first);
+    }
 }
 
 std::string SpareIndexPath(const std::string& indexPath) { return indexPath + ".bak"; }

@@ -172,30 +172,41 @@ bool TLineReader::Fill()
 
 namespace {
 
+#if defined(__SSE2__)
+// Bit i of `lfs` and `commas` tells whether p[i] is an LF or a comma, for the 64 bytes at p.
+inline void Masks64(const char* p, uint64_t& lfs, uint64_t& commas)
+{
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i comma = _mm_set1_epi8(',');
+    auto bits = [&](int k, __m128i what) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, what)))) << (16 * k);
+    };
+    lfs = bits(0, lf) | bits(1, lf) | bits(2, lf) | bits(3, lf);
+    commas = bits(0, comma) | bits(1, comma) | bits(2, comma) | bits(3, comma);
+}
+#endif
+
 // The offset of the first LF in p[0..n), or n; on the way, the offsets of the commas before it and
-// before kMaxLineBytes go to `commas` until `max` are found.
+// before kMaxLineBytes go to `commas` until `max` are found. Sixty-four bytes are looked at a step
+// (a nodelist line is seldom longer than two steps), so a line costs few branches.
 size_t ScanLine(const char* p, size_t n, size_t* commas, size_t max, size_t& found)
 {
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i comma = _mm_set1_epi8(',');
-    for (; i + 16 <= n; i += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        if (found < max && i < kMaxLineBytes) {
-            unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
-            if (lfs)
-                mask &= (lfs & (0u - lfs)) - 1;  // only the commas before the LF
-            for (; mask && found < max; mask &= mask - 1) {
-                size_t at = i + size_t(__builtin_ctz(mask));
-                if (at >= kMaxLineBytes)
-                    break;
-                commas[found++] = at;
-            }
-        }
+    for (; i + 64 <= n; i += 64) {
+        uint64_t lfs, marks;
+        Masks64(p + i, lfs, marks);
         if (lfs)
-            return i + size_t(__builtin_ctz(lfs));
+            marks &= (lfs & (0 - lfs)) - 1;  // only the commas before the LF
+        if (i + 64 > kMaxLineBytes && i < kMaxLineBytes)
+            marks &= (uint64_t(1) << (kMaxLineBytes - i)) - 1;  // kMaxLineBytes - i < 64 here
+        else if (i >= kMaxLineBytes)
+            marks = 0;
+        for (; marks && found < max; marks &= marks - 1)
+            commas[found++] = i + size_t(__builtin_ctzll(marks));
+        if (lfs)
+            return i + size_t(__builtin_ctzll(lfs));
     }
 #endif
     for (; i < n; ++i) {

@@ -342,14 +342,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadIndex{"OldFormRecordsPastTheEnd", kOld + U32(1000), TIndexLoadStatus::Damaged}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TNodeRecord, NameFillingAllBytesHasNoTerminator)
+TEST(TNodeRecord, NameIsCutTo32BytesAndAtANulWithTheRestCleared)
 {
-    TNodeRecord r;
-    r.SetName("0123456789012345678901234567890123456789");
-    EXPECT_EQ(r.Name(), "01234567890123456789012345678901");
-    r.SetName("Short");
-    EXPECT_EQ(r.Name(), "Short");
-    EXPECT_EQ(std::memcmp(r.name + 5, std::string(27, '\0').data(), 27), 0);
+    using namespace std::string_literals;
+    struct Case {
+        std::string text, name;
+    };
+    const Case cases[] = {
+        {"0123456789012345678901234567890123456789", "01234567890123456789012345678901"},  // no terminator
+        {"Short", "Short"},
+        {"", ""},
+        {"Iv\0an_Petrov"s, "Iv"},
+        {"\0Ivan"s, ""},
+        {"0123456789012345678901234567890\0AFTER"s, "0123456789012345678901234567890"},
+        {"01234567890123456789012345678901\0"s, "01234567890123456789012345678901"},  // NUL past the cut
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNodeRecord r;
+        std::memset(r.name, 'x', sizeof r.name);  // what an earlier name left
+        r.SetName(c.text);
+        EXPECT_EQ(r.Name(), c.name);
+        EXPECT_EQ(std::string(r.name + c.name.size(), sizeof r.name - c.name.size()),
+                  std::string(sizeof r.name - c.name.size(), '\0'));
+    }
 }
 
 TEST(IndexFilePath, IsLorvantaNdlInTheProgramDirectory)
