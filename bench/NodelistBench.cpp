@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,10 +42,8 @@ struct WorldList {
     }
     ~WorldList()
     {
-        std::remove((dir + "/WORLD.TXT").c_str());
-        std::remove((dir + "/lorvanta.ndl").c_str());
-        std::remove((dir + "/lorvanta.ndl.bak").c_str());
-        rmdir(dir.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
     TNodelistIndex NewIndex() const
     {
