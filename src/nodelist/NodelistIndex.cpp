@@ -34,8 +34,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,6 +44,7 @@
 #include "nodelist/NodelistInternal.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
+#include "platform/Parallel.h"
 
 namespace nodelist {
 
@@ -315,10 +314,10 @@ void SortNodeRecords(TNodelistIndex& index)
     unsigned char fold[256];
     for (int c = 0; c < 256; ++c)
         fold[c] = FoldNameByte(static_cast<unsigned char>(c));
-    // A world list has tens of thousands of names: four quarters are sorted side by side on
-    // threads of their own (they share nothing but read-only records) and then merged. All the
-    // room they need is taken here, so the threads allocate nothing and cannot fail; the keys are
-    // left uninitialized, as each is written before it is read.
+    // A world list has tens of thousands of names: four quarters are sorted side by side (they
+    // share nothing but read-only records) and then merged, the first two merges side by side
+    // too. All the room they need is taken here, so the tasks allocate nothing and cannot fail;
+    // the keys are left uninitialized, as each is written before it is read.
     constexpr size_t kParts = 4;
     constexpr size_t kParallelFrom = 8192;
     std::unique_ptr<TNameKey[]> keys(new TNameKey[n]);
@@ -329,30 +328,17 @@ void SortNodeRecords(TNodelistIndex& index)
         SortNameKeys(recs, 0, n, fold, keys.get(), spare.get(), counts.data());
     } else {
         auto at = [&](size_t quarter) { return n * quarter / kParts; };
-        auto sortQuarter = [&](size_t q) noexcept {
+        platform::RunShared(kParts, [&](size_t q) {
             SortNameKeys(recs, at(q), at(q + 1), fold, keys.get(), spare.get(), counts.data() + q * kDigits * kBuckets);
-        };
-        std::thread workers[kParts - 1];
-        for (size_t q = 1; q < kParts; ++q) {
-            try {
-                workers[q - 1] = std::thread(sortQuarter, q);
-            } catch (const std::system_error&) {
-                // No thread to be had: the quarter is sorted here below.
-            }
-        }
-        sortQuarter(0);
-        for (size_t q = 1; q < kParts; ++q) {
-            if (workers[q - 1].joinable())
-                workers[q - 1].join();
-            else
-                sortQuarter(q);
-        }
+        });
         // Pairs of quarters into `spare`, then the two halves back into `keys`: every merge has
         // room of its own to write to, so none needs a buffer of its own.
         TNameKey* k = keys.get();
         TNameKey* s = spare.get();
-        std::merge(k + at(0), k + at(1), k + at(1), k + at(2), s + at(0), less);
-        std::merge(k + at(2), k + at(3), k + at(3), k + at(4), s + at(2), less);
+        platform::RunShared(2, [&](size_t half) {
+            const size_t q = 2 * half;
+            std::merge(k + at(q), k + at(q + 1), k + at(q + 1), k + at(q + 2), s + at(q), less);
+        });
         std::merge(s + at(0), s + at(2), s + at(2), s + at(4), k, less);
     }
 

@@ -1,0 +1,126 @@
+// Helper threads that take waiting tasks of a shared job.
+//
+// A job is a count of tasks and a counter of the next task to take; the caller and every helper
+// that joins take tasks by incrementing the counter, so each task runs once and nobody is handed
+// a task it might be late for. The caller, when the counter has run past the end, withdraws the
+// job (a helper that wakes later finds none) and waits only for the helpers that joined it, which
+// are working. The helpers live as long as the process: the pool is never destroyed, so no exit
+// path waits for a thread.
+
+#include "platform/Parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kMaxHelpers = 3;
+// How long a helper keeps looking for the next job before it sleeps: a caller often has a second
+// job right after the first, and a sleeping helper can take milliseconds to wake.
+constexpr auto kLinger = std::chrono::microseconds(200);
+
+struct Job {
+    const std::function<void(size_t)>* task = nullptr;
+    size_t count = 0;
+    std::atomic<size_t> next{0};
+    int helpers = 0;  ///< helpers working on the job; guarded by the pool's mutex
+};
+
+void TakeTasks(Job& job)
+{
+    for (size_t i; (i = job.next.fetch_add(1, std::memory_order_relaxed)) < job.count;)
+        (*job.task)(i);
+}
+
+class HelperPool {
+public:
+    HelperPool()
+    {
+        const unsigned processors = std::thread::hardware_concurrency();
+        const unsigned wanted = processors > 1 ? std::min(processors - 1, kMaxHelpers) : 0;
+        for (unsigned i = 0; i < wanted; ++i) {
+            try {
+                std::thread(&HelperPool::Serve, this).detach();
+                ++m_helpers;
+            } catch (const std::system_error&) {
+                break;  // as many helpers as could be had
+            }
+        }
+    }
+
+    void Run(size_t count, const std::function<void(size_t)>& task)
+    {
+        std::unique_lock<std::mutex> alone(m_running, std::try_to_lock);
+        if (!alone || m_helpers == 0 || count < 2) {
+            for (size_t i = 0; i < count; ++i)
+                task(i);
+            return;
+        }
+        Job job;
+        job.task = &task;
+        job.count = count;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_job = &job;
+            m_generation.fetch_add(1, std::memory_order_release);
+        }
+        m_wake.notify_all();
+        TakeTasks(job);
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_job = nullptr;
+        m_done.wait(guard, [&] { return job.helpers == 0; });
+    }
+
+private:
+    void Serve()
+    {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> guard(m_lock);
+        while (true) {
+            if (m_generation.load(std::memory_order_relaxed) == seen) {
+                guard.unlock();
+                const auto until = std::chrono::steady_clock::now() + kLinger;
+                while (m_generation.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                guard.lock();
+                m_wake.wait(guard, [&] { return m_generation.load(std::memory_order_relaxed) != seen; });
+            }
+            seen = m_generation.load(std::memory_order_relaxed);
+            Job* job = m_job;
+            if (!job)
+                continue;  // came too late: the job is withdrawn
+            ++job->helpers;
+            guard.unlock();
+            TakeTasks(*job);
+            guard.lock();
+            if (--job->helpers == 0)
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_running;  ///< held by the caller whose job the helpers serve
+    std::mutex m_lock;     ///< guards m_job and the jobs' helper counts
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::atomic<uint64_t> m_generation{0};  ///< changed (under m_lock) whenever a job is posted
+    Job* m_job = nullptr;
+    unsigned m_helpers = 0;
+};
+
+}  // namespace
+
+void RunShared(size_t count, const std::function<void(size_t)>& task)
+{
+    static HelperPool* const pool = new HelperPool;  // never destroyed: see the notes at the top
+    pool->Run(count, task);
+}
+
+}  // namespace platform
