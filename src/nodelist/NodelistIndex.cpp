@@ -31,6 +31,8 @@
 #include "nodelist/NodelistIndex.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -73,6 +75,13 @@ TNodeRecord ReadRecord(const unsigned char* p)
     r.offset = Get32LE(p + 44);
     return r;
 }
+
+// Whether a TNodeRecord in memory has the bytes of the record on disk.
+constexpr bool kRecordsAsStored = std::endian::native == std::endian::little && sizeof(TNodeRecord) == kRecordBytes &&
+                                  offsetof(TNodeRecord, addr) == 32 && sizeof(TFidoAddr) == 8 &&
+                                  offsetof(TFidoAddr, net) == 2 && offsetof(TFidoAddr, node) == 4 &&
+                                  offsetof(TFidoAddr, point) == 6 && offsetof(TNodeRecord, source) == 40 &&
+                                  offsetof(TNodeRecord, offset) == 44;
 
 void WriteRecord(unsigned char* p, const TNodeRecord& r)
 {
@@ -534,14 +543,16 @@ TIndexWriteStatus WriteIndexFile(TNodelistIndex& index, TProgressControl* progre
     TReplacement file(index.ndlPath);
     if (!file.Open() || !file.Write(data))
         return TIndexWriteStatus::CannotWrite;
-    // The records go out in blocks, so the whole file never needs to be held at once.
+    // The records go out in blocks, so the whole file never needs to be held at once. Where the
+    // records in memory are laid out as on disk, the blocks are written straight from them.
     const size_t count = index.records.size();
     // 8192 records (384 KiB) a write: fewer, larger writes cost the kernel less.
     const size_t blockRecords = std::min<size_t>(count, 8192);
-    std::unique_ptr<unsigned char[]> blockBytes(new unsigned char[blockRecords * kRecordBytes]);
-    unsigned char* block = blockBytes.get();
+    std::unique_ptr<unsigned char[]> blockBytes(kRecordsAsStored ? nullptr
+                                                                 : new unsigned char[blockRecords * kRecordBytes]);
     internal::TPercentSteps steps(count);
     for (size_t i = 0; i < count;) {
+        const size_t first = i;
         size_t inBlock = 0;
         for (; inBlock < blockRecords && i < count; ++inBlock, ++i) {
             if (progress) {
@@ -550,9 +561,11 @@ TIndexWriteStatus WriteIndexFile(TNodelistIndex& index, TProgressControl* progre
                 if (steps.Reached(i))
                     progress->SetPos(steps.Percent());
             }
-            WriteRecord(block + inBlock * kRecordBytes, index.records[i]);
+            if (!kRecordsAsStored)
+                WriteRecord(blockBytes.get() + inBlock * kRecordBytes, index.records[i]);
         }
-        if (!file.Write(std::string_view(reinterpret_cast<char*>(block), inBlock * kRecordBytes)))
+        const void* block = kRecordsAsStored ? static_cast<const void*>(&index.records[first]) : blockBytes.get();
+        if (!file.Write(std::string_view(static_cast<const char*>(block), inBlock * kRecordBytes)))
             return TIndexWriteStatus::CannotWrite;
     }
     return file.Commit() ? TIndexWriteStatus::Written : TIndexWriteStatus::CannotWrite;
