@@ -114,6 +114,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -318,12 +319,66 @@ const Subfield* FindSubfield(const std::vector<Subfield>& subs, uint16_t id)
 // sees at once that its read-ahead windows may be behind (CheckWindows).
 uint64_t g_jamWrites = 0;
 
+// Bytes of .jhr or .jdt read at a time by a reader going through the file in order.
+constexpr size_t kReadWindow = 64 * 1024;
+
+// The buffer of a read-ahead window, shared by the window and the messages whose subfields view
+// it: a shared pointer whose count is a plain integer, as the handles of an area are used by one
+// thread at a time and the count changes twice a message. Page-aligned, kReadWindow bytes.
+class WindowBuffer {
+public:
+    WindowBuffer() = default;
+    WindowBuffer(const WindowBuffer& other) : m_block(other.m_block)
+    {
+        if (m_block)
+            ++m_block->users;
+    }
+    WindowBuffer(WindowBuffer&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+    WindowBuffer& operator=(WindowBuffer other) noexcept
+    {
+        std::swap(m_block, other.m_block);
+        return *this;
+    }
+    ~WindowBuffer() { reset(); }
+
+    // A buffer of its own; empty when there is no memory for one.
+    static WindowBuffer Allocate()
+    {
+        WindowBuffer b;
+        auto* bytes = static_cast<unsigned char*>(std::aligned_alloc(4096, kReadWindow));
+        if (!bytes)
+            return b;
+        b.m_block = new (std::nothrow) Block{1, bytes};
+        if (!b.m_block)
+            std::free(bytes);
+        return b;
+    }
+    void reset()
+    {
+        if (m_block && --m_block->users == 0) {
+            std::free(m_block->bytes);
+            delete m_block;
+        }
+        m_block = nullptr;
+    }
+    unsigned char* get() const { return m_block ? m_block->bytes : nullptr; }
+    bool Shared() const { return m_block && m_block->users > 1; }
+    explicit operator bool() const { return m_block != nullptr; }
+
+private:
+    struct Block {
+        unsigned users;
+        unsigned char* bytes;
+    };
+    Block* m_block = nullptr;
+};
+
 // A stretch of .jhr or .jdt read ahead for a reader going through the file in order.
 struct ReadWindow {
-    // Page-aligned: the system copies whole pages of the file into it. Shared with the messages
-    // whose subfields were read from it (they view its bytes instead of copying them); a window
-    // still shared when it moves on gets a buffer of its own.
-    std::shared_ptr<unsigned char> bytes;
+    // The system copies whole pages of the file into it. Shared with the messages whose
+    // subfields were read from it (they view its bytes instead of copying them); a window still
+    // shared when it moves on gets a buffer of its own.
+    WindowBuffer bytes;
     uint64_t start = 0;
     size_t size = 0;           // bytes of `bytes` that hold file data; 0: empty
     uint64_t lastReadEnd = 0;  // where the last read through this window ended; 0: none yet
@@ -350,7 +405,7 @@ struct JamMessage {
     MsgHeader hdr;
     // The subfields' bytes as read, which `subs` views: the read-ahead window they came from,
     // else a copy of their own.
-    std::shared_ptr<const unsigned char> subWindow;
+    WindowBuffer subWindow;
     std::string subRaw;
     std::vector<Subfield> subs;
     // The index in `subs` of the first subfield of each header field, kNoSubfield for none (and
@@ -411,9 +466,10 @@ struct JamArea {
     uint32_t windowCounter = 0;
     uint64_t windowCheckedAt = 0;          // monotonic milliseconds of the last look at the counter
     uint64_t windowCheckedGeneration = ~uint64_t(0);  // g_jamWrites at that look; none yet
-    // The state of the last message closed, taken by the next one opened: a reader going through
-    // the base allocates nothing per message.
+    // The state and the handle of the last message closed, taken by the next one opened: a
+    // reader going through the base allocates nothing per message.
     std::unique_ptr<JamMessage> spare;
+    std::unique_ptr<MbMessage> spareHandle;
 };
 
 
@@ -1052,10 +1108,12 @@ void ForEachTrailerPiece(const JamMessage& m, Piece&& piece)
 // bytes are copied unless they lie in `window`, which the message then keeps. Each subfield gets
 // its shape, the first of each header field is noted, and the lengths of the
 // control string and the trailer are summed on the way.
-void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m,
-                    std::shared_ptr<const unsigned char> window = nullptr)
+void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m, const WindowBuffer* window = nullptr)
 {
-    m.subWindow = std::move(window);
+    if (window)
+        m.subWindow = *window;
+    else
+        m.subWindow.reset();
     if (!m.subWindow) {
         m.subRaw.assign(reinterpret_cast<const char*>(bytes), size);
         bytes = reinterpret_cast<const unsigned char*>(m.subRaw.data());
@@ -1236,9 +1294,6 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 
 // --- Messages --------------------------------------------------------------------------------------
 
-// Bytes of .jhr or .jdt read at a time by a reader going through the file in order.
-constexpr size_t kReadWindow = 64 * 1024;
-
 // For a read of up to `n` bytes at `offset` of `fd` by a reader going through the file in order:
 // the bytes in the window, which is moved forward when the read starts at or a little after where
 // the previous one ended. Returns where they start in the window and sets `got` to how many of
@@ -1253,14 +1308,12 @@ const unsigned char* WindowBytes(ReadWindow& w, int fd, uint64_t offset, size_t 
         if (n > kReadWindow || w.lastReadEnd == 0 || offset < w.lastReadEnd
             || offset - w.lastReadEnd > kReadWindow)
             return nullptr;
-        if (!w.bytes || w.bytes.use_count() > 1) {
-            auto* fresh = static_cast<unsigned char*>(std::aligned_alloc(4096, kReadWindow));
-            if (!fresh) {
-                w.bytes.reset();
+        if (!w.bytes || w.bytes.Shared()) {
+            w.bytes = WindowBuffer::Allocate();
+            if (!w.bytes) {
                 w.size = 0;
                 return nullptr;  // read straight from the file instead
             }
-            w.bytes.reset(fresh, [](unsigned char* p) { std::free(p); });
         }
         w.size = 0;
         const ssize_t filled = platform::PreadAt(fd, offset, w.bytes.get(), kReadWindow);
@@ -1381,7 +1434,7 @@ bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfield
     if (m.hdr.subfieldLen <= have || size_t(got) < want) {
         // All of them are here, or the file ends before they do.
         ParseSubfields(bytes + kMsgHeaderSize, std::min<size_t>(m.hdr.subfieldLen, have), m,
-                       fromWindow ? a.hdrWindow.bytes : nullptr);
+                       fromWindow ? &a.hdrWindow.bytes : nullptr);
         return true;
     }
     // The rest is read as far as the file reaches, never as far as the length alone claims.
@@ -1558,7 +1611,7 @@ MbMessage* JamOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
         m->rcvCrc = e.rcvCrc;
         area->current = n;
     }
-    auto* msg = new MbMessage;
+    MbMessage* msg = a.spareHandle ? a.spareHandle.release() : new MbMessage;
     msg->area = area;
     msg->signature = kMbMessageSignature;
     msg->state = m.release();
@@ -1580,7 +1633,10 @@ int16_t JamCloseMessage(MbMessage* msg)
     msg->signature = 0;
     msg->state = nullptr;
     MbUnregisterMessage(msg);
-    delete msg;
+    if (!a.spareHandle)
+        a.spareHandle.reset(msg);
+    else
+        delete msg;
     MbOk();
     return 0;
 }
