@@ -147,16 +147,19 @@ std::vector<std::string> FilesOf(const Format& f, const std::string& base)
     return files;
 }
 
-// One pass over every file of the base, front to back in 1 MiB reads. Returns bytes read.
+// One pass over every file of the base, front to back in 1 MiB reads into a page-aligned buffer.
+// Returns bytes read. The alignment matters: here the system copies into a buffer that starts 16
+// bytes past a cache line (where a large heap block starts) at a fifth of the speed.
 uint64_t ReadFilesOnce(const std::vector<std::string>& files)
 {
-    static std::vector<char> buf(1 << 20);
+    constexpr size_t kBlock = 1 << 20;
+    static char* const buf = static_cast<char*>(std::aligned_alloc(4096, kBlock));  // kept for the run
     uint64_t total = 0;
     for (const std::string& file : files) {
         int fd = open(file.c_str(), O_RDONLY);
         if (fd < 0)
             continue;
-        for (ssize_t n; (n = read(fd, buf.data(), buf.size())) > 0;)
+        for (ssize_t n; (n = read(fd, buf, kBlock)) > 0;)
             total += uint64_t(n);
         close(fd);
     }
