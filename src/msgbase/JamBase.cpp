@@ -123,6 +123,7 @@
 #include "msgbase/Control.h"
 #include "msgbase/Crc32.h"
 #include "msgbase/MsgbaseInternal.h"
+#include "platform/BackgroundRead.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
 #include "platform/Time.h"
@@ -321,10 +322,16 @@ uint64_t g_jamWrites = 0;
 
 // Bytes of .jhr or .jdt read at a time by a reader going through the file in order.
 constexpr size_t kReadWindow = 64 * 1024;
+// A window's buffer holds this much room before the stretch read into it, for the unread end of
+// the window before: a message that runs on past one stretch is copied there from the end of the
+// old window, so that it lies whole in the new one (a read is at most kReadWindow bytes). The
+// stretch itself stays page-aligned, as the system copies into it fastest.
+constexpr size_t kWindowLead = kReadWindow;
+constexpr size_t kWindowBufferSize = kWindowLead + kReadWindow;
 
 // The buffer of a read-ahead window, shared by the window and the messages whose subfields view
 // it: a shared pointer whose count is a plain integer, as the handles of an area are used by one
-// thread at a time and the count changes twice a message. Page-aligned, kReadWindow bytes.
+// thread at a time and the count changes twice a message. Page-aligned, kWindowBufferSize bytes.
 class WindowBuffer {
 public:
     WindowBuffer() = default;
@@ -345,7 +352,7 @@ public:
     static WindowBuffer Allocate()
     {
         WindowBuffer b;
-        auto* bytes = static_cast<unsigned char*>(std::aligned_alloc(4096, kReadWindow));
+        auto* bytes = static_cast<unsigned char*>(std::aligned_alloc(4096, kWindowBufferSize));
         if (!bytes)
             return b;
         b.m_block = new (std::nothrow) Block{1, bytes};
@@ -373,15 +380,22 @@ private:
     Block* m_block = nullptr;
 };
 
-// A stretch of .jhr or .jdt read ahead for a reader going through the file in order.
+// A stretch of .jhr or .jdt read ahead for a reader going through the file in order, and the
+// stretch after it, which a helper thread reads while the reader works on this one.
 struct ReadWindow {
-    // The system copies whole pages of the file into it. Shared with the messages whose
-    // subfields were read from it (they view its bytes instead of copying them); a window still
-    // shared when it moves on gets a buffer of its own.
+    // Shared with the messages whose subfields were read from it (they view its bytes instead of
+    // copying them); a buffer still shared when it is to be filled again is replaced by a new one.
     WindowBuffer bytes;
+    const unsigned char* data = nullptr;  // the window's first byte, inside `bytes`
     uint64_t start = 0;
-    size_t size = 0;           // bytes of `bytes` that hold file data; 0: empty
+    size_t size = 0;           // bytes from `data` that hold file data; 0: empty
     uint64_t lastReadEnd = 0;  // where the last read through this window ended; 0: none yet
+    // The stretch from `nextStart`, the end of the window it was started for, read into `next`
+    // at kWindowLead by `ahead`. The window moves onto it only from that window: once the window
+    // is emptied (its bytes no longer what the file holds), the stretch is given up with it.
+    WindowBuffer next;
+    uint64_t nextStart = 0;
+    platform::BackgroundRead ahead;  // declared last: gone before the buffers it fills
 };
 
 // One active message of the in-memory index.
@@ -505,10 +519,10 @@ bool FileReaches(JamArea& a, int fd, uint64_t end) { return end <= SeenSize(a, f
 
 void DropWindows(JamArea& a)
 {
-    a.hdrWindow.size = 0;
-    a.hdrWindow.lastReadEnd = 0;
-    a.textWindow.size = 0;
-    a.textWindow.lastReadEnd = 0;
+    for (ReadWindow* w : {&a.hdrWindow, &a.textWindow}) {
+        w->size = 0;
+        w->lastReadEnd = 0;
+    }
 }
 
 uint32_t RecordCount(JamArea& a) { return uint32_t(SizeNow(a, a.jdx) / kIndexRecordSize); }
@@ -1294,6 +1308,60 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 
 // --- Messages --------------------------------------------------------------------------------------
 
+// Moves the window on to `offset`, for a read of up to `n` bytes there: onto the stretch read
+// ahead when the window runs on into it (the unread end of the window is copied in front of it),
+// else onto a stretch read now. Then hands the stretch after the new window to a helper, unless
+// the window reached the end of the file. Returns false when the window is empty afterwards:
+// `failed` tells a failed read from a lack of memory.
+bool MoveWindow(ReadWindow& w, int fd, uint64_t offset, bool& failed)
+{
+    failed = false;
+    const ssize_t ahead = w.ahead.Started() ? w.ahead.Collect() : -1;
+    const uint64_t end = w.start + w.size;
+    size_t stretch = 0;  // bytes read into the new window's buffer by the last read
+    if (ahead >= 0 && w.size > 0 && w.nextStart == end && offset >= w.start && offset <= end
+        && end - offset <= kWindowLead) {
+        const size_t tail = size_t(end - offset);  // less than the read that did not fit
+        unsigned char* from = w.next.get() + kWindowLead - tail;
+        std::memcpy(from, w.data + (offset - w.start), tail);
+        std::swap(w.bytes, w.next);
+        w.data = from;
+        w.start = offset;
+        w.size = tail + size_t(ahead);
+        stretch = size_t(ahead);
+    } else {
+        if (!w.bytes || w.bytes.Shared()) {
+            w.bytes = WindowBuffer::Allocate();
+            if (!w.bytes) {
+                w.size = 0;
+                return false;  // read straight from the file instead
+            }
+        }
+        w.size = 0;
+        unsigned char* into = w.bytes.get() + kWindowLead;
+        const ssize_t filled = platform::PreadAt(fd, offset, into, kReadWindow);
+        if (filled < 0) {
+            w.lastReadEnd = 0;
+            failed = true;
+            return false;
+        }
+        w.data = into;
+        w.start = offset;
+        w.size = size_t(filled);
+        stretch = size_t(filled);
+    }
+    w.nextStart = 0;  // none
+    if (stretch == kReadWindow) {
+        if (!w.next || w.next.Shared())
+            w.next = WindowBuffer::Allocate();
+        if (w.next) {
+            w.nextStart = w.start + w.size;
+            w.ahead.Start(fd, w.nextStart, w.next.get() + kWindowLead, kReadWindow);
+        }
+    }
+    return true;
+}
+
 // For a read of up to `n` bytes at `offset` of `fd` by a reader going through the file in order:
 // the bytes in the window, which is moved forward when the read starts at or a little after where
 // the previous one ended. Returns where they start in the window and sets `got` to how many of
@@ -1308,28 +1376,17 @@ const unsigned char* WindowBytes(ReadWindow& w, int fd, uint64_t offset, size_t 
         if (n > kReadWindow || w.lastReadEnd == 0 || offset < w.lastReadEnd
             || offset - w.lastReadEnd > kReadWindow)
             return nullptr;
-        if (!w.bytes || w.bytes.Shared()) {
-            w.bytes = WindowBuffer::Allocate();
-            if (!w.bytes) {
-                w.size = 0;
-                return nullptr;  // read straight from the file instead
-            }
-        }
-        w.size = 0;
-        const ssize_t filled = platform::PreadAt(fd, offset, w.bytes.get(), kReadWindow);
-        if (filled < 0) {
-            w.lastReadEnd = 0;
-            got = -1;
+        bool failed = false;
+        if (!MoveWindow(w, fd, offset, failed)) {
+            got = failed ? -1 : 0;
             return nullptr;
         }
-        w.start = offset;
-        w.size = size_t(filled);
     }
     const size_t at = size_t(offset - w.start);
     const size_t take = std::min(n, w.size - std::min(at, w.size));
     w.lastReadEnd = offset + take;
     got = ssize_t(take);
-    return w.bytes.get() + at;
+    return w.data + at;
 }
 
 // Reads up to `n` bytes at `offset` of `fd` into `out` for a message being read; returns the
@@ -1515,6 +1572,8 @@ void FreeArea(MbArea* area)
 {
     JamArea* a = static_cast<JamArea*>(area->state);
     if (a) {
+        a->hdrWindow.ahead.Cancel();  // no helper reads the files once they are closed
+        a->textWindow.ahead.Cancel();
         platform::CloseFile(a->jhr);
         platform::CloseFile(a->jdt);
         platform::CloseFile(a->jdx);

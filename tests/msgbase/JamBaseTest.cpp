@@ -886,6 +886,69 @@ TEST_F(JamBaseTest, AReaderSeesWhatASecondHandleRewroteAfterItReadAhead)
     }
 }
 
+TEST_F(JamBaseTest, AReaderGoingThroughManyStretchesOfTheFilesGetsEveryMessageAsItIsNow)
+{
+    // Headers and texts of uneven sizes fill both files for many read-ahead stretches, so that
+    // many messages lie across the end of one. Halfway through, a second handle rewrites the
+    // subjects of the next forty messages in place and gives one of them a new text: the reader
+    // must show each message as the files hold it now, the ones it had read ahead included.
+    constexpr uint32_t kCount = 600;
+    std::vector<std::string> subjects, texts;
+    MbArea* area = Open(kMbModeCreate);
+    ASSERT_NE(area, nullptr);
+    for (uint32_t n = 1; n <= kCount; ++n) {
+        std::string seenBy = "SEEN-BY:";
+        for (uint32_t k = 0; k <= (n * 7) % 60; ++k)
+            seenBy += " 5020/" + std::to_string(100 + k);
+        std::string text = "Line " + std::to_string(n) + "\r" + std::string((n * 397) % 2900, char('a' + n % 26))
+                           + "\r" + seenBy + "\r";
+        subjects.push_back("s" + std::to_string(n));
+        texts.push_back(text);
+        ASSERT_EQ(WriteNew(area, MakeHeader("Ann", "All", subjects.back().c_str()), text,
+                           "\x01MSGID: 2:5020/1 " + std::to_string(n)),
+                  0);
+    }
+    ASSERT_EQ(MbCloseArea(area), 0);
+    ASSERT_GT(ReadFileBytes(base + ".jdt").size(), 8 * 65536u);
+    ASSERT_GT(ReadFileBytes(base + ".jhr").size(), 2 * 65536u);
+
+    MbArea* a = Open();
+    ASSERT_NE(a, nullptr);
+    auto expectAsWritten = [&](uint32_t n) {
+        ReadBack r = ReadWhole(a, n, 65536);
+        ASSERT_TRUE(r.ok) << n;
+        EXPECT_STREQ(r.header.subject, subjects[n - 1].c_str()) << n;
+        EXPECT_EQ(r.text, texts[n - 1]) << n;
+        EXPECT_EQ(r.ctrl, "\x01MSGID: 2:5020/1 " + std::to_string(n)) << n;
+    };
+    for (uint32_t n = 1; n <= kCount / 2; ++n)
+        expectAsWritten(n);
+
+    MbArea* b = Open();
+    ASSERT_NE(b, nullptr);
+    for (uint32_t n = kCount / 2 + 1; n <= kCount / 2 + 40; ++n) {
+        MbHeader h = ReadWhole(b, n).header;
+        subjects[n - 1] = "S" + std::to_string(n);  // as long as before: rewritten in place
+        std::strncpy(h.subject, subjects[n - 1].c_str(), sizeof h.subject - 1);
+        MbMessage* msg = MbOpenMessage(b, kMsgReadWrite, n);
+        ASSERT_NE(msg, nullptr);
+        if (n == kCount / 2 + 20) {
+            texts[n - 1] = "A new text, now at the end of the file\r";
+            ASSERT_EQ(MbWriteMessage(msg, 0, &h, texts[n - 1].data(), uint32_t(texts[n - 1].size()),
+                                     uint32_t(texts[n - 1].size()), 0, nullptr),
+                      0);
+        } else {
+            ASSERT_EQ(MbWriteMessage(msg, 0, &h, nullptr, 0, 0, 0, nullptr), 0);
+        }
+        MbCloseMessage(msg);
+    }
+    ASSERT_EQ(MbCloseArea(b), 0);
+
+    for (uint32_t n = kCount / 2 + 1; n <= kCount; ++n)
+        expectAsWritten(n);
+    ASSERT_EQ(MbCloseArea(a), 0);
+}
+
 // --- Failed writes ----------------------------------------------------------------------------------
 
 struct WriteOp {

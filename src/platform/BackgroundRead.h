@@ -1,0 +1,58 @@
+// Positioned reads copied by a helper thread while the caller goes on with its work.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+namespace platform {
+
+/// One read of a reader going through a file in order: it hands the stretch after the one it is
+/// working on to a helper thread (Start), and collects it when it gets there (Collect). A helper
+/// takes the read only if it comes for it before the reader does; otherwise the reader withdraws
+/// it and reads itself. So collecting never waits for a helper to wake, which the idle processors
+/// of a virtual machine can take milliseconds to do, only, at worst, for one already copying, and
+/// the worst case is the time of reading on the calling thread.
+///
+/// The helpers (a few, started on first use) live as long as the process. An object is used by
+/// one thread at a time; its destructor waits for a read a helper is copying.
+class BackgroundRead {
+public:
+    BackgroundRead() = default;
+    BackgroundRead(const BackgroundRead&) = delete;
+    BackgroundRead& operator=(const BackgroundRead&) = delete;
+    ~BackgroundRead() { Cancel(); }
+
+    /// Hands the read of `n` bytes at `offset` of `fd` into `out` to a helper. Any read started
+    /// before is cancelled first. `out` and `fd` must stay valid until Collect or Cancel returns.
+    void Start(int fd, uint64_t offset, void* out, size_t n);
+
+    /// Whether a read was started and not yet collected or cancelled.
+    bool Started() const { return m_started; }
+
+    /// The result of the read started last, as PreadAt gives it (the bytes read, or -1): copied
+    /// by a helper, or now by the caller when no helper had taken it yet.
+    ssize_t Collect();
+
+    /// Forgets the read started last; returns once no helper writes into its buffer any more.
+    void Cancel();
+
+private:
+    friend class BackgroundReadHelpers;
+    enum State : int { kIdle, kQueued, kCopying, kDone };
+
+    // The read is queued when m_state is kQueued; a helper that takes it sets kCopying and, when
+    // it is done, m_result and kDone. Both changes away from kQueued happen under the helpers'
+    // lock, so a read is taken once, by a helper or by its owner.
+    std::atomic<int> m_state{kIdle};
+    bool m_started = false;
+    int m_fd = -1;
+    uint64_t m_offset = 0;
+    void* m_out = nullptr;
+    size_t m_size = 0;
+    ssize_t m_result = -1;
+    BackgroundRead* m_nextQueued = nullptr;  ///< the helpers' queue; guarded by their lock
+};
+
+}  // namespace platform
