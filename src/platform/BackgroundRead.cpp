@@ -12,12 +12,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <pthread.h>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <pthread.h>
 
 #include "platform/File.h"
+#include "platform/Parallel.h"
 
 namespace platform {
 
@@ -86,16 +85,7 @@ public:
 private:
     BackgroundReadHelpers()
     {
-        const unsigned processors = std::thread::hardware_concurrency();
-        const unsigned wanted = processors > 1 ? std::min(processors - 1, kMaxHelpers) : 0;
-        for (unsigned i = 0; i < wanted; ++i) {
-            try {
-                std::thread(&BackgroundReadHelpers::Serve, this).detach();
-                m_helpers.fetch_add(1, std::memory_order_relaxed);
-            } catch (const std::system_error&) {
-                break;  // as many helpers as could be had
-            }
-        }
+        m_helpers.store(StartHelperThreads(kMaxHelpers, [this] { Serve(); }), std::memory_order_relaxed);
         // A child process has none of the threads, and perhaps a copy of the lock as a helper
         // held it: it reads on its own and never touches the lock.
         pthread_atfork(nullptr, nullptr, [] { Get().m_helpers.store(0, std::memory_order_relaxed); });

@@ -44,16 +44,7 @@ class HelperPool {
 public:
     HelperPool()
     {
-        const unsigned processors = std::thread::hardware_concurrency();
-        const unsigned wanted = processors > 1 ? std::min(processors - 1, kMaxHelpers) : 0;
-        for (unsigned i = 0; i < wanted; ++i) {
-            try {
-                std::thread(&HelperPool::Serve, this).detach();
-                ++m_helpers;
-            } catch (const std::system_error&) {
-                break;  // as many helpers as could be had
-            }
-        }
+        m_helpers = StartHelperThreads(kMaxHelpers, [this] { Serve(); });
     }
 
     void Run(size_t count, const std::function<void(size_t)>& task)
@@ -116,6 +107,21 @@ private:
 };
 
 }  // namespace
+
+unsigned StartHelperThreads(unsigned most, const std::function<void()>& serve)
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned wanted = processors > 1 ? std::min(processors - 1, most) : 0;
+    unsigned started = 0;
+    for (; started < wanted; ++started) {
+        try {
+            std::thread(serve).detach();
+        } catch (const std::system_error&) {
+            break;  // as many helpers as could be had
+        }
+    }
+    return started;
+}
 
 void RunShared(size_t count, const std::function<void(size_t)>& task)
 {

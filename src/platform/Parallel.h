@@ -14,4 +14,8 @@ namespace platform {
 /// from a second thread is done on that thread alone. `task` must not throw.
 void RunShared(size_t count, const std::function<void(size_t)>& task);
 
+/// Starts up to `most` threads, never more than the processors less one, that run `serve` for the
+/// life of the process (they are detached); returns how many could be started.
+unsigned StartHelperThreads(unsigned most, const std::function<void()>& serve);
+
 }  // namespace platform
