@@ -1308,9 +1308,9 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 
 // --- Messages --------------------------------------------------------------------------------------
 
-// Moves the window on to `offset`, for a read of up to `n` bytes there: onto the stretch read
-// ahead when the window runs on into it (the unread end of the window is copied in front of it),
-// else onto a stretch read now. Then hands the stretch after the new window to a helper, unless
+// Moves the window on to `offset`, for a read there that runs past the window's end: onto the
+// stretch read ahead when the window runs on into it (the unread end of the window is copied in
+// front of it), else onto a stretch read now. Then hands the stretch after the new window to a helper, unless
 // the window reached the end of the file. Returns false when the window is empty afterwards:
 // `failed` tells a failed read from a lack of memory.
 bool MoveWindow(ReadWindow& w, int fd, uint64_t offset, bool& failed)
