@@ -123,6 +123,7 @@
 #include "msgbase/Control.h"
 #include "msgbase/Crc32.h"
 #include "msgbase/MsgbaseInternal.h"
+#include "msgbase/WindowBuffer.h"
 #include "platform/BackgroundRead.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
@@ -328,57 +329,6 @@ constexpr size_t kReadWindow = 64 * 1024;
 // stretch itself stays page-aligned, as the system copies into it fastest.
 constexpr size_t kWindowLead = kReadWindow;
 constexpr size_t kWindowBufferSize = kWindowLead + kReadWindow;
-
-// The buffer of a read-ahead window, shared by the window and the messages whose subfields view
-// it: a shared pointer whose count is a plain integer, as the handles of an area are used by one
-// thread at a time and the count changes twice a message. Page-aligned, kWindowBufferSize bytes.
-class WindowBuffer {
-public:
-    WindowBuffer() = default;
-    WindowBuffer(const WindowBuffer& other) : m_block(other.m_block)
-    {
-        if (m_block)
-            ++m_block->users;
-    }
-    WindowBuffer(WindowBuffer&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
-    WindowBuffer& operator=(WindowBuffer other) noexcept
-    {
-        std::swap(m_block, other.m_block);
-        return *this;
-    }
-    ~WindowBuffer() { reset(); }
-
-    // A buffer of its own; empty when there is no memory for one.
-    static WindowBuffer Allocate()
-    {
-        WindowBuffer b;
-        auto* bytes = static_cast<unsigned char*>(std::aligned_alloc(4096, kWindowBufferSize));
-        if (!bytes)
-            return b;
-        b.m_block = new (std::nothrow) Block{1, bytes};
-        if (!b.m_block)
-            std::free(bytes);
-        return b;
-    }
-    void reset()
-    {
-        if (m_block && --m_block->users == 0) {
-            std::free(m_block->bytes);
-            delete m_block;
-        }
-        m_block = nullptr;
-    }
-    unsigned char* get() const { return m_block ? m_block->bytes : nullptr; }
-    bool Shared() const { return m_block && m_block->users > 1; }
-    explicit operator bool() const { return m_block != nullptr; }
-
-private:
-    struct Block {
-        unsigned users;
-        unsigned char* bytes;
-    };
-    Block* m_block = nullptr;
-};
 
 // A stretch of .jhr or .jdt read ahead for a reader going through the file in order, and the
 // stretch after it, which a helper thread reads while the reader works on this one.
@@ -1331,7 +1281,7 @@ bool MoveWindow(ReadWindow& w, int fd, uint64_t offset, bool& failed)
         stretch = size_t(ahead);
     } else {
         if (!w.bytes || w.bytes.Shared()) {
-            w.bytes = WindowBuffer::Allocate();
+            w.bytes = WindowBuffer::Allocate(kWindowBufferSize);
             if (!w.bytes) {
                 w.size = 0;
                 return false;  // read straight from the file instead
@@ -1353,7 +1303,7 @@ bool MoveWindow(ReadWindow& w, int fd, uint64_t offset, bool& failed)
     w.nextStart = 0;  // none
     if (stretch == kReadWindow) {
         if (!w.next || w.next.Shared())
-            w.next = WindowBuffer::Allocate();
+            w.next = WindowBuffer::Allocate(kWindowBufferSize);
         if (w.next) {
             w.nextStart = w.start + w.size;
             w.ahead.Start(fd, w.nextStart, w.next.get() + kWindowLead, kReadWindow);

@@ -114,8 +114,8 @@
 ** the index or the header changes, or an update begins. Opening a message reads its frame header,
 ** message header and control information (and, mostly, the whole text) in one read: the size is
 ** bounded by the next record's frame, as frames usually follow in index order. A reader going
-** through the frames in file order is served from a 64 KiB window of .sqd, forgotten with the
-** records. A record read ahead is checked against its frame (a message frame with the record's
+** through the frames in file order is served from a window of .sqd, read 128 KiB at a time and
+** forgotten with the records. A record read ahead is checked against its frame (a message frame with the record's
 ** unique id, where the header holds one); when it does not check, the record is read again.
 ** The handle keeps what was read at open; a write through it drops that.
 **
@@ -154,14 +154,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "msgbase/Control.h"
 #include "msgbase/MsgbaseInternal.h"
+#include "msgbase/WindowBuffer.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
 
@@ -189,7 +192,14 @@ constexpr uint32_t kIndexPreExtend = 64;
 constexpr size_t kReadAhead = 4096;        // at most this much is read with a frame header at open
 constexpr uint32_t kTailScanBlock = 256;   // index records read at a time when trimming blank ones
 constexpr uint32_t kRecordsAhead = 256;    // index records read at a time for look-ups
-constexpr size_t kReadWindow = 65536;      // bytes of .sqd read at a time when frames are read in order
+// A reader going through the frames in file order is served from a window over .sqd, read
+// kReadWindow bytes at a time into a buffer with kWindowLead bytes of room in front: the unread
+// end of the old window is copied there, so that a message running on past one stretch lies whole
+// in the next, and no byte of the file is read twice. A read through the window is at most
+// kWindowLead bytes. The stretches start on file pages, at page-aligned places of the buffer,
+// where the system copies fastest.
+constexpr size_t kReadWindow = 128 * 1024;
+constexpr size_t kWindowLead = 64 * 1024;
 constexpr int kLockTries = 50;
 constexpr auto kLockRetryDelay = std::chrono::milliseconds(100);
 
@@ -491,7 +501,7 @@ private:
 // Bytes of a frame read together with its header: the header first, then what follows it. The
 // buffer may be a window over several frames, shared with other handles.
 struct ReadAhead {
-    std::shared_ptr<const unsigned char[]> buffer;
+    WindowBuffer buffer;
     const unsigned char* data = nullptr;
     size_t size = 0;
 };
@@ -509,7 +519,8 @@ struct SquishArea {
     uint32_t diskCount = 0;   // the count the header on disk holds, blank records at its end included
     std::vector<IndexRecord> records;  // index records read ahead while the index is not loaded
     uint32_t recordsFirst = 0;         // the position of records[0]
-    std::shared_ptr<unsigned char[]> window;  // .sqd bytes read ahead for frames read in file order
+    WindowBuffer window;      // .sqd bytes read ahead for frames read in file order (kReadWindow)
+    const unsigned char* windowData = nullptr;  // the byte at windowStart, inside `window`
     size_t windowSize = 0;
     uint64_t windowStart = 0;
     uint64_t lastReadEnd = 0;          // where the last frame read ended (0: none)
@@ -519,6 +530,10 @@ struct SquishArea {
     int baseLocks = 0;        // LockBase count
     SquishIndex index;
     std::vector<MbMessage*> messages;
+    // The state and the handle of the last message closed, taken by the next one opened: a
+    // reader going through the base allocates nothing per message.
+    std::unique_ptr<SquishMsg> spare;
+    std::unique_ptr<MbMessage> spareHandle;
 };
 
 struct SquishMsg {
@@ -574,6 +589,7 @@ void ForgetCachedRecords(SquishArea* st)
     st->records.clear();
     st->recordsFirst = 0;
     st->window.reset();
+    st->windowData = nullptr;
     st->windowSize = 0;
     st->lastReadEnd = 0;
 }
@@ -654,39 +670,77 @@ bool WriteHeaderImage(SquishArea* st, const BaseHeader& h)
 
 bool WriteBaseHeader(SquishArea* st) { return WriteHeaderImage(st, st->hdr); }
 
+// Moves the window on for a read at `offset` that runs past its end, `offset` at or a little after
+// where the last read ended: the window's unread end goes in front of the next stretch, read now.
+// Returns false when the window is empty afterwards: `failed` tells a failed read (the window is
+// then forgotten with the records) from a lack of memory.
+bool MoveWindow(SquishArea* st, uint64_t offset, bool& failed)
+{
+    failed = false;
+    const uint64_t end = st->windowStart + st->windowSize;
+    const bool runsOn = st->windowSize > 0 && offset >= st->windowStart && offset < end;
+    const size_t tail = runsOn ? size_t(end - offset) : 0;  // less than the read, so within the lead
+    const uint64_t from = runsOn ? end : offset & ~uint64_t(WindowBuffer::kPage - 1);
+    WindowBuffer buffer = std::move(st->window);
+    if (!buffer || buffer.Shared()) {
+        WindowBuffer own = WindowBuffer::Allocate(kWindowLead + kReadWindow);
+        if (own && tail > 0)
+            std::memcpy(own.get() + kWindowLead - tail, st->windowData + (offset - st->windowStart), tail);
+        buffer = std::move(own);
+    } else if (tail > 0) {
+        std::memmove(buffer.get() + kWindowLead - tail, st->windowData + (offset - st->windowStart), tail);
+    }
+    st->windowData = nullptr;
+    st->windowSize = 0;
+    if (!buffer)
+        return false;
+    unsigned char* stretch = buffer.get() + kWindowLead;
+    const ssize_t got = platform::PreadAt(st->sqd, from, stretch, size_t(std::min<uint64_t>(kReadWindow, st->hdr.endFrame - std::min<uint64_t>(from, st->hdr.endFrame))));
+    if (got < 0) {
+        ForgetCachedRecords(st);
+        failed = true;
+        return false;
+    }
+    st->window = std::move(buffer);
+    st->windowData = stretch - tail;
+    st->windowStart = from - tail;
+    st->windowSize = tail + size_t(got);
+    return true;
+}
+
 // Reads up to `n` bytes at `offset` for a message being opened into `ahead`; returns the bytes
-// read or -1. A reader going through the frames in file order is served from a window read
-// kReadWindow bytes at a time; the window is as fresh as the index records read ahead and is
-// forgotten with them.
+// read or -1. Read in file order, they come from the window (kReadWindow), which is as fresh as
+// the index records read ahead and is forgotten with them; elsewhere at most kReadAhead bytes are
+// read on their own.
 ssize_t ReadFrameBytes(SquishArea* st, uint64_t offset, size_t n, ReadAhead* ahead)
 {
-    const uint64_t windowEnd = st->windowStart + st->windowSize;
-    const bool inWindow = st->window && offset >= st->windowStart && offset + n <= windowEnd;
-    if (!inWindow && st->lastReadEnd != 0 && offset >= st->lastReadEnd && offset - st->lastReadEnd <= kReadWindow) {
-        const size_t len = size_t(std::min<uint64_t>(std::max(n, kReadWindow), st->hdr.endFrame - offset));
-        std::shared_ptr<unsigned char[]> buf(new unsigned char[std::max(len, n)]);
-        const ssize_t got = platform::PreadAt(st->sqd, offset, buf.get(), len);
-        if (got < 0) {
-            ForgetCachedRecords(st);
+    bool inWindow = st->windowSize > 0 && offset >= st->windowStart && offset - st->windowStart <= st->windowSize
+                    && n <= st->windowSize - size_t(offset - st->windowStart);
+    if (!inWindow && st->lastReadEnd != 0 && offset >= st->lastReadEnd && offset - st->lastReadEnd <= kReadWindow
+        && n <= kWindowLead) {
+        bool failed = false;
+        inWindow = MoveWindow(st, offset, failed);
+        if (failed)
             return -1;
-        }
-        st->window = std::move(buf);
-        st->windowSize = size_t(got);
-        st->windowStart = offset;
-    } else if (!inWindow) {
-        std::shared_ptr<unsigned char[]> buf(new unsigned char[n]);
-        const ssize_t got = platform::PreadAt(st->sqd, offset, buf.get(), n);
+    }
+    if (!inWindow) {
+        n = std::min(n, kReadAhead);
+        WindowBuffer own = WindowBuffer::Allocate(n);
+        if (!own)
+            throw std::bad_alloc();
+        const ssize_t got = platform::PreadAt(st->sqd, offset, own.get(), n);
         st->window.reset();
+        st->windowData = nullptr;
         st->windowSize = 0;
         st->lastReadEnd = got > 0 ? offset + uint64_t(got) : 0;
-        ahead->buffer = std::move(buf);
+        ahead->buffer = std::move(own);
         ahead->data = ahead->buffer.get();
         return got;
     }
     const size_t at = size_t(offset - st->windowStart);
-    const size_t take = std::min(n, st->windowSize - std::min(at, st->windowSize));
+    const size_t take = std::min(n, st->windowSize - at);
     ahead->buffer = st->window;
-    ahead->data = st->window.get() + at;
+    ahead->data = st->windowData + at;
     st->lastReadEnd = offset + take;
     return ssize_t(take);
 }
@@ -694,7 +748,8 @@ ssize_t ReadFrameBytes(SquishArea* st, uint64_t offset, size_t n, ReadAhead* ahe
 // Reads a frame header at `offset`; offsets inside the base header are a bad argument (error 6),
 // everything else that does not hold a frame is damage (error 2).
 // With `ahead`, the bytes that follow the frame header are read in the same call, `want` in all
-// (at least a frame and a message header, at most kReadAhead); `ahead` then holds the frame
+// (at least a frame and a message header, at most kWindowLead, or kReadAhead where the bytes do
+// not come from the window); `ahead` then holds the frame
 // header and what could be read after it.
 bool ReadFrameHeader(SquishArea* st, uint32_t offset, FrameHeader& fh, ReadAhead* ahead = nullptr,
                      size_t want = kReadAhead)
@@ -710,7 +765,7 @@ bool ReadFrameHeader(SquishArea* st, uint32_t offset, FrameHeader& fh, ReadAhead
     unsigned char small[kFrameHeaderSize];
     const unsigned char* buf = small;
     if (ahead) {
-        want = std::clamp<size_t>(want, size_t(kFrameHeaderSize) + kMsgHeaderSize, kReadAhead);
+        want = std::clamp<size_t>(want, size_t(kFrameHeaderSize) + kMsgHeaderSize, kWindowLead);
         want = std::max<size_t>(kFrameHeaderSize, std::min<uint64_t>(want, st->hdr.endFrame - offset));
         const ssize_t got = ReadFrameBytes(st, offset, want, ahead);
         ahead->size = got > 0 ? size_t(got) : 0;
@@ -1311,9 +1366,8 @@ bool ApplySizeLimit(SquishArea* st)
 }
 
 // ---- handles -----------------------------------------------------------------------------------
-
-bool CheckSquishArea(MbArea* area) { return MbCheckArea(area) == 0; }
-bool CheckSquishMessage(MbMessage* msg) { return MbCheckMessage(msg) == 0; }
+// The slots are reached only through the layer's checked calls (MsgBase.cpp) and the exit hook's
+// list of open areas: the handles they are given are live.
 
 void FreeMessage(MbMessage* msg)
 {
@@ -1321,8 +1375,22 @@ void FreeMessage(MbMessage* msg)
     st->messages.erase(std::remove(st->messages.begin(), st->messages.end(), msg), st->messages.end());
     MbUnregisterMessage(msg);
     msg->signature = 0;
-    delete StateOf(msg);
-    delete msg;
+    std::unique_ptr<SquishMsg> state(StateOf(msg));
+    msg->state = nullptr;
+    if (!st->spare) {
+        *state = SquishMsg{};  // gives back its share of the read-ahead window
+        st->spare = std::move(state);
+    }
+    if (!st->spareHandle)
+        st->spareHandle.reset(msg);
+    else
+        delete msg;
+}
+
+// A message state as new, the spare one when there is one.
+std::unique_ptr<SquishMsg> NewMessageState(SquishArea* st)
+{
+    return st->spare ? std::move(st->spare) : std::make_unique<SquishMsg>();
 }
 
 // ---- slots -------------------------------------------------------------------------------------
@@ -1331,8 +1399,6 @@ int16_t SqCloseMessage(MbMessage* msg);
 
 int16_t SqCloseArea(MbArea* area)
 {
-    if (!CheckSquishArea(area))
-        return -1;
     SquishArea* st = StateOf(area);
     while (!st->messages.empty()) {
         if (SqCloseMessage(st->messages.back()) != 0) {
@@ -1362,11 +1428,12 @@ int16_t SqCloseArea(MbArea* area)
 
 MbMessage* NewMessageHandle(MbArea* area, SquishMsg* m)
 {
-    auto* msg = new MbMessage;
+    SquishArea* st = StateOf(area);
+    MbMessage* msg = st->spareHandle ? st->spareHandle.release() : new MbMessage;
     msg->area = area;
     msg->signature = kMbMessageSignature;
     msg->state = m;
-    StateOf(area)->messages.push_back(msg);
+    st->messages.push_back(msg);
     MbRegisterMessage(msg);
     return msg;
 }
@@ -1375,7 +1442,7 @@ MbMessage* OpenForCreate(MbArea* area, SquishArea* st, uint32_t number)
 {
     if (!BeginUpdate(st))
         return nullptr;
-    auto m = std::make_unique<SquishMsg>();
+    std::unique_ptr<SquishMsg> m = NewMessageState(st);
     m->mode = kMsgCreate;
     if (number > st->hdr.numMsg)
         number = 0;
@@ -1435,8 +1502,6 @@ MbMessage* OpenForCreate(MbArea* area, SquishArea* st, uint32_t number)
 
 MbMessage* SqOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
 {
-    if (!CheckSquishArea(area))
-        return nullptr;
     SquishArea* st = StateOf(area);
     if (mode > kMsgReadWrite) {
         MB_FAIL(MB_EBADARG);
@@ -1469,13 +1534,13 @@ MbMessage* SqOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
             return nullptr;
         ahead.size = std::min<size_t>(ahead.size, size_t(kFrameHeaderSize) + fh.msgLength);
         area->current = number;
-        auto* m = new SquishMsg;
+        std::unique_ptr<SquishMsg> m = NewMessageState(st);
         m->mode = mode;
         m->position = number;
         m->frame = frame;
         m->fh = fh;
         m->body = std::move(ahead);
-        msg = NewMessageHandle(area, m);
+        msg = NewMessageHandle(area, m.release());
     }
     if (msg)
         MbOk();
@@ -1495,8 +1560,6 @@ bool TakeBack(SquishArea* st, SquishMsg* m)
 
 int16_t SqCloseMessage(MbMessage* msg)
 {
-    if (!CheckSquishMessage(msg))
-        return -1;
     SquishArea* st = StateOf(msg->area);
     SquishMsg* m = StateOf(msg);
     bool ok = true;
@@ -1524,8 +1587,6 @@ bool ReadMessageBytes(SquishArea* st, const SquishMsg* m, uint64_t at, void* dst
 uint32_t SqReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32_t textBytes, char* text,
                        uint32_t ctrlBytes, char* ctrl)
 {
-    if (!CheckSquishMessage(msg))
-        return 0xFFFFFFFFu;
     SquishArea* st = StateOf(msg->area);
     SquishMsg* m = StateOf(msg);
     if (m->mode != kMsgRead && m->mode != kMsgReadWrite) {
@@ -1767,8 +1828,6 @@ bool FirstCreateWrite(SquishArea* st, SquishMsg* m, const MbHeader* header, cons
 int16_t SqWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, const char* text,
                        uint32_t textLen, uint32_t totalLen, uint32_t ctrlLen, const char* ctrl)
 {
-    if (!CheckSquishMessage(msg))
-        return -1;
     SquishArea* st = StateOf(msg->area);
     SquishMsg* m = StateOf(msg);
     if (m->mode != kMsgCreate && m->mode != kMsgWrite && m->mode != kMsgReadWrite) {
@@ -1854,8 +1913,6 @@ int16_t SqWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, 
 
 int16_t SqDeleteMessage(MbArea* area, uint32_t number)
 {
-    if (!CheckSquishArea(area))
-        return -1;
     SquishArea* st = StateOf(area);
     if (number == 0 || number > st->hdr.numMsg) {
         MB_FAIL(MB_ENOTFOUND);
@@ -1880,8 +1937,6 @@ int16_t SqDeleteMessage(MbArea* area, uint32_t number)
 
 int16_t SqLockBase(MbArea* area)
 {
-    if (!CheckSquishArea(area))
-        return -1;
     SquishArea* st = StateOf(area);
     if (st->baseLocks == 0) {
         if (!TakeFileLock(st))
@@ -1899,8 +1954,6 @@ int16_t SqLockBase(MbArea* area)
 
 int16_t SqUnlockBase(MbArea* area)
 {
-    if (!CheckSquishArea(area))
-        return -1;
     SquishArea* st = StateOf(area);
     if (st->baseLocks == 0) {
         MB_FAIL(MB_ENOLOCK);
@@ -1920,8 +1973,6 @@ int16_t SqUnlockBase(MbArea* area)
 
 SquishMsg* ReadableMessage(MbMessage* msg)
 {
-    if (!CheckSquishMessage(msg))
-        return nullptr;
     SquishMsg* m = StateOf(msg);
     if (m->mode != kMsgRead && m->mode != kMsgReadWrite) {
         MB_FAIL(MB_EMODE);
@@ -1969,8 +2020,6 @@ uint32_t SqControlLength(MbMessage* msg)
 
 bool RecordOf(MbArea* area, uint32_t number, IndexRecord& rec)
 {
-    if (!CheckSquishArea(area))
-        return false;
     SquishArea* st = StateOf(area);
     if (number == 0 || number > RecordsInUse(st)) {
         MB_FAIL(MB_ENOTFOUND);
@@ -1999,8 +2048,6 @@ uint32_t SqNameHash(MbArea* area, uint32_t number)
 
 uint32_t SqIdToNumber(MbArea* area, uint32_t id, uint16_t mode)
 {
-    if (!CheckSquishArea(area))
-        return 0;
     SquishArea* st = StateOf(area);
     if (id == 0) {
         MB_FAIL(MB_ENOTFOUND);
@@ -2053,15 +2100,11 @@ uint32_t SqIdToNumber(MbArea* area, uint32_t id, uint16_t mode)
 
 uint32_t SqQueryHighWater(MbArea* area)
 {
-    if (!CheckSquishArea(area))
-        return 0xFFFFFFFFu;
     return SqIdToNumber(area, StateOf(area)->hdr.highWater, kIdPreceding);
 }
 
 int16_t SqStoreHighWater(MbArea* area, uint32_t number)
 {
-    if (!CheckSquishArea(area))
-        return -1;
     SquishArea* st = StateOf(area);
     if (number > st->hdr.numMsg) {
         MB_FAIL(MB_ENOTFOUND);
@@ -2091,8 +2134,6 @@ int16_t SqStoreHighWater(MbArea* area, uint32_t number)
 
 uint32_t SqNextId(MbArea* area)
 {
-    if (!CheckSquishArea(area))
-        return 0;
     MbOk();
     return StateOf(area)->hdr.uid;
 }

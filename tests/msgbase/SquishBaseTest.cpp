@@ -814,6 +814,61 @@ TEST_F(SquishBase, RecordsReadAheadGiveWayToAnotherWriter)
     MbCloseArea(reader);
 }
 
+TEST_F(SquishBase, AReaderGoingThroughManyStretchesGetsEveryMessageWhole)
+{
+    // Texts of uneven sizes, a few larger than a read through the read-ahead window may be and a
+    // few just under it, fill the data file for many stretches, so that many messages run on past
+    // the end of one. Every fiftieth message is kept open while the next ones are read, so the
+    // window moves on while a message still views its bytes.
+    constexpr uint32_t kCount = 500;
+    std::vector<std::string> texts;
+    MbArea* area = Create();
+    ASSERT_NE(area, nullptr);
+    for (uint32_t n = 1; n <= kCount; ++n) {
+        const size_t size = n % 97 == 0 ? 70000 : n % 89 == 0 ? 60000 : (n * 397) % 2900;
+        std::string text = "Line " + std::to_string(n) + "\r" + std::string(size, char('a' + n % 26)) + "\r";
+        texts.push_back(text);
+        ASSERT_EQ(Add(area, MakeHeader("Ann", "All", ("s" + std::to_string(n)).c_str()), text,
+                      "\x01MSGID: 2:5020/1 " + std::to_string(n)),
+                  n);
+    }
+    ASSERT_EQ(MbCloseArea(area), 0);
+    ASSERT_GT(Files().sqd.size(), 8 * 131072u);
+
+    area = Open();
+    ASSERT_NE(area, nullptr);
+    MbMessage* held = nullptr;
+    uint32_t heldNumber = 0;
+    auto expectWhole = [&](MbMessage* msg, uint32_t n) {
+        const uint32_t len = MbTextLength(msg), clen = MbControlLength(msg);
+        std::string text(len, '\0'), ctrl(clen, '\0');
+        MbHeader h;
+        ASSERT_EQ(MbReadMessage(msg, &h, 0, len, text.data(), clen, ctrl.data()), len) << n;
+        EXPECT_EQ(text, texts[n - 1]) << n;
+        EXPECT_EQ(ctrl, "\x01MSGID: 2:5020/1 " + std::to_string(n)) << n;
+        EXPECT_EQ(std::string(h.subject), "s" + std::to_string(n)) << n;
+    };
+    for (uint32_t n = 1; n <= kCount; ++n) {
+        MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
+        ASSERT_NE(msg, nullptr) << n;
+        expectWhole(msg, n);
+        if (held && n == heldNumber + 60) {
+            expectWhole(held, heldNumber);
+            MbCloseMessage(held);
+            held = nullptr;
+        }
+        if (!held && n % 50 == 0) {
+            held = msg;
+            heldNumber = n;
+        } else {
+            MbCloseMessage(msg);
+        }
+    }
+    if (held)
+        MbCloseMessage(held);
+    ASSERT_EQ(MbCloseArea(area), 0);
+}
+
 TEST_F(SquishBase, StaleMessageHandleIsRejected)
 {
     MbArea* area = Create();
