@@ -1595,9 +1595,13 @@ uint32_t SqReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32
     }
     if (header) {
         unsigned char buf[kMsgHeaderSize];
-        if (!ReadMessageBytes(st, m, 0, buf, sizeof buf))
-            return 0xFFFFFFFFu;
-        ReadMsgHeader(buf, *header);
+        const unsigned char* at = m->body.data + kFrameHeaderSize;
+        if (m->body.size < size_t(kFrameHeaderSize) + kMsgHeaderSize) {
+            if (!ReadMessageBytes(st, m, 0, buf, sizeof buf))
+                return 0xFFFFFFFFu;
+            at = buf;
+        }
+        ReadMsgHeader(at, *header);
         if (header->attributes & kAttrUidValid)
             m->uid = header->uniqueId;
     }
