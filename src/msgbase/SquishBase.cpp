@@ -115,8 +115,9 @@
 ** message header and control information (and, mostly, the whole text) in one read: the size is
 ** bounded by the next record's frame, as frames usually follow in index order. A reader going
 ** through the frames in file order is served from a window of .sqd, read 128 KiB at a time and
-** forgotten with the records. A record read ahead is checked against its frame (a message frame with the record's
-** unique id, where the header holds one); when it does not check, the record is read again.
+** forgotten with the records. A record read ahead is checked against its frame (a message frame
+** with the record's unique id, where the header holds one); when it does not check, the record is
+** read again.
 ** The handle keeps what was read at open; a write through it drops that.
 **
 ** Invariants:
@@ -695,7 +696,8 @@ bool MoveWindow(SquishArea* st, uint64_t offset, bool& failed)
     if (!buffer)
         return false;
     unsigned char* stretch = buffer.get() + kWindowLead;
-    const ssize_t got = platform::PreadAt(st->sqd, from, stretch, size_t(std::min<uint64_t>(kReadWindow, st->hdr.endFrame - std::min<uint64_t>(from, st->hdr.endFrame))));
+    const uint64_t left = st->hdr.endFrame - std::min<uint64_t>(from, st->hdr.endFrame);
+    const ssize_t got = platform::PreadAt(st->sqd, from, stretch, size_t(std::min<uint64_t>(kReadWindow, left)));
     if (got < 0) {
         ForgetCachedRecords(st);
         failed = true;
@@ -714,10 +716,12 @@ bool MoveWindow(SquishArea* st, uint64_t offset, bool& failed)
 // read on their own.
 ssize_t ReadFrameBytes(SquishArea* st, uint64_t offset, size_t n, ReadAhead* ahead)
 {
-    bool inWindow = st->windowSize > 0 && offset >= st->windowStart && offset - st->windowStart <= st->windowSize
+    bool inWindow = st->windowSize > 0 && offset >= st->windowStart
+                    && offset - st->windowStart <= st->windowSize
                     && n <= st->windowSize - size_t(offset - st->windowStart);
-    if (!inWindow && st->lastReadEnd != 0 && offset >= st->lastReadEnd && offset - st->lastReadEnd <= kReadWindow
-        && n <= kWindowLead) {
+    const bool inOrder = st->lastReadEnd != 0 && offset >= st->lastReadEnd
+                         && offset - st->lastReadEnd <= kReadWindow;
+    if (!inWindow && inOrder && n <= kWindowLead) {
         bool failed = false;
         inWindow = MoveWindow(st, offset, failed);
         if (failed)
@@ -749,8 +753,7 @@ ssize_t ReadFrameBytes(SquishArea* st, uint64_t offset, size_t n, ReadAhead* ahe
 // everything else that does not hold a frame is damage (error 2).
 // With `ahead`, the bytes that follow the frame header are read in the same call, `want` in all
 // (at least a frame and a message header, at most kWindowLead, or kReadAhead where the bytes do
-// not come from the window); `ahead` then holds the frame
-// header and what could be read after it.
+// not come from the window); `ahead` then holds the frame header and what could be read after it.
 bool ReadFrameHeader(SquishArea* st, uint32_t offset, FrameHeader& fh, ReadAhead* ahead = nullptr,
                      size_t want = kReadAhead)
 {
@@ -1595,12 +1598,11 @@ uint32_t SqReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint32
     }
     if (header) {
         unsigned char buf[kMsgHeaderSize];
-        const unsigned char* at = m->body.data + kFrameHeaderSize;
-        if (m->body.size < size_t(kFrameHeaderSize) + kMsgHeaderSize) {
-            if (!ReadMessageBytes(st, m, 0, buf, sizeof buf))
-                return 0xFFFFFFFFu;
-            at = buf;
-        }
+        const unsigned char* at = buf;
+        if (m->body.size >= size_t(kFrameHeaderSize) + kMsgHeaderSize)
+            at = m->body.data + kFrameHeaderSize;  // read at open: parsed where it lies
+        else if (!ReadMessageBytes(st, m, 0, buf, sizeof buf))
+            return 0xFFFFFFFFu;
         ReadMsgHeader(at, *header);
         if (header->attributes & kAttrUidValid)
             m->uid = header->uniqueId;
