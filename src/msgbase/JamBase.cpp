@@ -1070,8 +1070,8 @@ void ForEachTrailerPiece(const JamMessage& m, Piece&& piece)
 // Walks the subfields of a header from `size` bytes read after it; a list that breaks off ends at
 // the last whole subfield. The header's subfield length becomes the number of bytes walked. The
 // bytes are copied unless they lie in `window`, which the message then keeps. Each subfield gets
-// its shape, the first of each header field is noted, and the lengths of the
-// control string and the trailer are summed on the way.
+// its shape, the first of each header field is noted, and the lengths of the control string and
+// the trailer are summed on the way.
 void ParseSubfields(const unsigned char* bytes, size_t size, JamMessage& m, const WindowBuffer* window = nullptr)
 {
     if (window)
@@ -1260,8 +1260,8 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 
 // Moves the window on to `offset`, for a read there that runs past the window's end: onto the
 // stretch read ahead when the window runs on into it (the unread end of the window is copied in
-// front of it), else onto a stretch read now. Then hands the stretch after the new window to a helper, unless
-// the window reached the end of the file. Returns false when the window is empty afterwards:
+// front of it), else onto a stretch read now. Then hands the stretch after the new window to a
+// helper, unless the window reached the end of the file. Returns false when the window is empty afterwards:
 // `failed` tells a failed read from a lack of memory.
 bool MoveWindow(ReadWindow& w, int fd, uint64_t offset, bool& failed)
 {

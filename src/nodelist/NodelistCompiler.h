@@ -56,8 +56,8 @@ struct TCompileRunResult {
 TCompileRunResult RunCompile(TNodelistIndex& index, std::vector<TNodelistSource> sources,
                              TCompileMonitor& monitor, const TStringLookup& texts);
 
-/// After a cancelled run: deletes the index file and its spare and removes every record, so nothing half-built
-/// survives. The sources are kept.
+/// After a cancelled run: deletes the index file and its spare and removes every record, so
+/// nothing half-built survives. The sources are kept.
 void AbandonCompile(TNodelistIndex& index);
 
 }  // namespace nodelist

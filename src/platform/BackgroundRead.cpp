@@ -82,6 +82,25 @@ public:
         return true;
     }
 
+    // Waits while a helper copies into the buffer of `r`'s read; the copy is under way, so a
+    // short spin nearly always sees it end. A helper that is done touches `r` no more (its owner
+    // may free it at once): it announces the end on the helpers' own counter, which the owner
+    // sleeps on.
+    void WaitWhileCopying(const BackgroundRead* r)
+    {
+        for (int spins = 0; spins < 20000; ++spins) {
+            if (r->m_state.load(std::memory_order_acquire) != BackgroundRead::kCopying)
+                return;
+            Pause();
+        }
+        for (;;) {
+            const unsigned seen = m_finished.load(std::memory_order_acquire);
+            if (r->m_state.load(std::memory_order_acquire) != BackgroundRead::kCopying)
+                return;
+            m_finished.wait(seen, std::memory_order_acquire);
+        }
+    }
+
 private:
     BackgroundReadHelpers()
     {
@@ -97,7 +116,8 @@ private:
             BackgroundRead* r = Take();
             r->m_result = PreadAt(r->m_fd, r->m_offset, r->m_out, r->m_size);
             r->m_state.store(BackgroundRead::kDone, std::memory_order_release);
-            r->m_state.notify_one();
+            m_finished.fetch_add(1, std::memory_order_release);
+            m_finished.notify_all();
         }
     }
 
@@ -145,6 +165,7 @@ private:
     BackgroundRead* m_tail = nullptr;
     int m_sleeping = 0;
     std::atomic<int> m_queued{0};  // reads in the queue, looked at without the lock
+    std::atomic<unsigned> m_finished{0};  // reads copied by the helpers so far
 };
 
 void BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
@@ -160,23 +181,6 @@ void BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
         m_state.store(kIdle, std::memory_order_relaxed);  // read by Collect
 }
 
-namespace {
-
-// Waits while a helper copies into the buffer of `state`'s read; the copy is under way, so a short
-// spin nearly always sees it end.
-void WaitWhileCopying(std::atomic<int>& state, int copying)
-{
-    for (int spins = 0; spins < 20000; ++spins) {
-        if (state.load(std::memory_order_acquire) != copying)
-            return;
-        Pause();
-    }
-    while (state.load(std::memory_order_acquire) == copying)
-        state.wait(copying, std::memory_order_acquire);
-}
-
-}  // namespace
-
 ssize_t BackgroundRead::Collect()
 {
     if (!m_started)
@@ -184,7 +188,7 @@ ssize_t BackgroundRead::Collect()
     m_started = false;
     if (BackgroundReadHelpers::Get().Withdraw(this) || m_state.load(std::memory_order_acquire) == kIdle)
         return PreadAt(m_fd, m_offset, m_out, m_size);
-    WaitWhileCopying(m_state, kCopying);
+    BackgroundReadHelpers::Get().WaitWhileCopying(this);
     m_state.store(kIdle, std::memory_order_relaxed);
     return m_result;
 }
@@ -195,7 +199,7 @@ void BackgroundRead::Cancel()
         return;
     m_started = false;
     if (!BackgroundReadHelpers::Get().Withdraw(this))
-        WaitWhileCopying(m_state, kCopying);
+        BackgroundReadHelpers::Get().WaitWhileCopying(this);
     m_state.store(kIdle, std::memory_order_relaxed);
 }
 

@@ -3,8 +3,8 @@
 #include "platform/Time.h"
 
 #include <chrono>
-#include <time.h>
 #include <cstdint>
+#include <time.h>
 
 namespace platform {
 
@@ -45,21 +45,10 @@ std::tm UtcTime(std::time_t t)
         secs += kDay;
         --days;
     }
-    // Dates come in runs of the same day (a base read in order, a list sorted by date): the
-    // calendar part of the last day converted is kept for the next.
-    struct Day {
-        int64_t days = INT64_MIN;
-        std::tm date{};
-    };
-    thread_local Day last;
-    if (days == last.days) {
-        std::tm tm = last.date;
-        tm.tm_hour = int(secs / 3600);
-        tm.tm_min = int(secs / 60 % 60);
-        tm.tm_sec = int(secs % 60);
-        return tm;
-    }
     std::tm tm{};
+    tm.tm_hour = int(secs / 3600);
+    tm.tm_min = int(secs / 60 % 60);
+    tm.tm_sec = int(secs % 60);
     tm.tm_wday = int((days % 7 + 11) % 7);  // 1 January 1970 was a Thursday
     const int64_t z = days + 719468;          // days since 1 March of the year 0
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -78,11 +67,6 @@ std::tm UtcTime(std::time_t t)
     tm.tm_isdst = 0;
     tm.tm_gmtoff = 0;
     tm.tm_zone = "GMT";
-    last.days = days;
-    last.date = tm;
-    tm.tm_hour = int(secs / 3600);
-    tm.tm_min = int(secs / 60 % 60);
-    tm.tm_sec = int(secs % 60);
     return tm;
 }
 
