@@ -18,6 +18,8 @@
 #include "textview/TextWnd.h"
 
 class QInputMethodEvent;
+Q_DECLARE_METATYPE(TextPos)
+
 class CSearchDialog;
 class CReplaceDialog;
 
