@@ -21,7 +21,8 @@
 #include "framework/MessageBox.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
-#include "textview/TextWnd.h"
+#include "textview/EditWnd.h"
+#include "textview/SearchDialogs.h"  // EditWnd.h keeps QPointers to these dialogs
 
 namespace {
 
@@ -37,19 +38,6 @@ std::vector<std::string> BufferLines(const CTextBuffer& buffer)
     for (int i = 0; i < buffer.GetLineCount(); ++i)
         lines.emplace_back(buffer.LineText(i), size_t(buffer.GetLineLength(i)));
     return lines;
-}
-
-void LoadBuffer(CTextBuffer& buffer, const std::string& text)
-{
-    buffer.SetReadOnly(false);
-    buffer.ResetToEmpty();
-    if (!text.empty()) {
-        int endLine = 0;
-        int endChar = 0;
-        buffer.InsertText(nullptr, 0, 0, text.c_str(), endLine, endChar);
-    }
-    buffer.ClearUndo();
-    buffer.SetModified(false);
 }
 
 }  // namespace
@@ -96,13 +84,13 @@ CEditChild::CEditChild(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
     m_header->SetAutoAka(settings.editor.autoAka);
     m_header->Fill(m_message.get(), m_area && m_area->IsNetmail(), settings.names, settings.addresses);
 
-    m_editor = new CTextWnd(settings.editor, settings.editColors, this);
+    m_editor = new CEditWnd(settings.editor, settings.editColors, this);
     m_editor->setObjectName(QStringLiteral("id%1").arg(kEditorId));
     m_editor->setFocusPolicy(Qt::StrongFocus);
     m_editor->AttachBuffer(&m_buffer);
     m_header->SetTabTarget(m_editor);
     setTabOrder(m_header->Subject(), m_editor);
-    connect(m_editor, &CTextWnd::focusGained, this, [this] {
+    connect(m_editor, &CEditWnd::focusGained, this, [this] {
         if (m_templatePending)
             RerunTemplate();
     });
@@ -133,11 +121,7 @@ void CEditChild::FillText()
     for (char& c : text)
         if (c == '\0')
             c = ' ';
-    LoadBuffer(m_buffer, text);
-    m_editor->RecalcLayout();
-    m_editor->MoveCaretTo(TextPos(0, 0));
-    m_editor->SetSelection(TextPos(0, 0), TextPos(0, 0));
-    m_editor->ScrollTopToRow(0);
+    m_editor->SetText(text);
     m_editor->viewport()->update();
 }
 
@@ -220,9 +204,9 @@ void CEditChild::ApplyEditorSettings()
         const bool modified = m_buffer.IsModified();
         const std::string text =
             charset::RecodeEditorText(BufferLines(m_buffer), wasDos ? charset::kCp866 : charset::kCp1251, editor.useDos);
-        LoadBuffer(m_buffer, text);
-        m_buffer.SetModified(modified);
         m_editor->ApplyEditorSettings(editor);
+        m_editor->SetText(text);
+        m_buffer.SetModified(modified);
         m_editor->MoveCaretTo(caret);
     } else {
         m_editor->ApplyEditorSettings(editor);

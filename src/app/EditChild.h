@@ -14,7 +14,7 @@
 #include "textedit/TextBuffer.h"
 
 class CMsgHeaderBar;
-class CTextWnd;
+class CEditWnd;
 class IEditorOwner;
 class QPushButton;
 class TEchoArea;
@@ -54,7 +54,7 @@ public:
     bool TemplatePending() const { return m_templatePending; }
     TAreaTicks& SendAlso() { return m_sendAlso; }
     CMsgHeaderBar* HeaderBar() const { return m_header; }
-    CTextWnd* Editor() const { return m_editor; }
+    CEditWnd* Editor() const { return m_editor; }
     CTextBuffer& Buffer() { return m_buffer; }
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
@@ -79,7 +79,7 @@ private:
     std::unique_ptr<TEchoMessage> m_message;
     std::unique_ptr<TEchoMessage> m_source;
     IEditorOwner* m_owner;
-    CTextWnd* m_editor = nullptr;
+    CEditWnd* m_editor = nullptr;
     CTextBuffer m_buffer;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -133,7 +133,10 @@ CEditFrame::~CEditFrame()
     qApp->removeEventFilter(this);
     Unregister();
     g_frames.erase(std::remove(g_frames.begin(), g_frames.end(), this), g_frames.end());
-    // The child owns the message; it goes with the window's children.
+    // The child (with the message it owns) goes first, while this frame still is one: its text
+    // view reports the caret until the end.
+    delete m_child;
+    m_child = nullptr;
 }
 
 void CEditFrame::Register()
@@ -166,11 +169,10 @@ void CEditFrame::Create(const std::string& titleAnsi)
     m_clock->setInterval(1000);
     connect(m_clock, &QTimer::timeout, this, &CEditFrame::ShowClock);
     m_clock->start();
-    // The caret position and the tool-bar states follow the user closely enough at this pace.
+    connect(m_child->Editor(), &CEditWnd::caretChanged, this, [this] { UpdateStatusPanes(); });
     m_idle = new QTimer(this);
-    m_idle->setInterval(100);
+    m_idle->setInterval(250);
     connect(m_idle, &QTimer::timeout, this, [this] {
-        UpdateStatusPanes();
         UpdateToolBar();
         UpdateLockPanes(m_lockPanes);
     });
@@ -274,12 +276,14 @@ void CEditFrame::CreateStatusBar()
     auto addPane = [bar](int id, int width) {
         auto* pane = new QLabel(bar);
         pane->setObjectName(QStringLiteral("id%1").arg(id));
-        pane->setFixedWidth(width);
+        // The widths of the panes' texts in this font, at least those the layout asks for.
+        pane->setMinimumWidth(std::max(width, pane->fontMetrics().horizontalAdvance(QStringLiteral("#ff (255)")) + 8));
         pane->setAlignment(Qt::AlignCenter);
         bar->addPermanentWidget(pane);
         return pane;
     };
     m_positionPane = addPane(61204, 130);
+    m_positionPane->setMinimumWidth(std::max(130, m_positionPane->fontMetrics().horizontalAdvance(QStringLiteral("Стр: 99999  Кол: 9999")) + 8));
     m_codePane = addPane(110, 50);
     m_clockPane = addPane(111, 50);
     m_lockPanes = AddLockPanes(bar);
@@ -320,19 +324,12 @@ void CEditFrame::UpdateStatusPanes()
 {
     if (!m_positionPane)
         return;
-    const CTextWnd* view = m_child->Editor();
-    const CTextBuffer& buffer = m_child->Buffer();
+    const CEditWnd* view = m_child->Editor();
     const TextPos caret = view->CaretPosition();
+    const unsigned byte = view->CharCodeAtCaret();
     const std::string position = FormatStringsText(GlobalMessageStrings().Text("POSITION"),
                                                    {std::to_string(caret.y + 1), std::to_string(caret.x + 1)});
     m_positionPane->setText(framework::FromAnsi(position));
-    unsigned byte = 0;
-    if (caret.y >= 0 && caret.y < buffer.GetLineCount()) {
-        if (caret.x < buffer.GetLineLength(caret.y))
-            byte = static_cast<unsigned char>(buffer.LineText(caret.y)[caret.x]);
-        else if (caret.y < buffer.GetLineCount() - 1)
-            byte = 10;
-    }
     char code[24];
     std::snprintf(code, sizeof code, "#%2.2x (%u)", byte, byte);
     m_codePane->setText(QLatin1String(code));
@@ -379,8 +376,7 @@ bool CEditFrame::SaveAndClose()
 bool CEditFrame::OnCommand(unsigned id)
 {
     QWidget* focus = FocusedWidget();
-    CTextWnd* view = m_child->Editor();
-    const bool inView = focus == view;
+    CEditWnd* view = m_child->Editor();
     QLineEdit* edit = LineEditOf(focus);
     switch (id) {
     case editcmd::kSave: SaveAndClose(); return true;
@@ -388,28 +384,22 @@ bool CEditFrame::OnCommand(unsigned id)
     case editcmd::kExit: close(); return true;
     case editcmd::kToolBar: m_toolBar->setVisible(!m_toolBar->isVisible()); return true;
     case editcmd::kStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); return true;
-    case editcmd::kCopy:
-        if (inView)
-            view->Copy();
-        else if (edit)
-            edit->copy();
-        return true;
-    case editcmd::kSelectAll:
-        if (inView)
-            view->SelectAll();
-        return true;
-    case editcmd::kUndo:
-        if (edit)
-            edit->undo();
-        return true;
-    case editcmd::kPaste:
-        if (edit)
-            edit->paste();
-        return true;
-    case editcmd::kCut:
-        if (edit)
-            edit->cut();
-        return true;
+    // Find and replace work on the text wherever the focus is.
+    case editcmd::kFind:
+    case editcmd::kFindNext:
+    case editcmd::kReplace: return view->OnCommand(id);
+    default: break;
+    }
+    if (focus == view)
+        return view->OnCommand(id);
+    if (!edit)
+        return false;
+    switch (id) {
+    case editcmd::kUndo: edit->undo(); return true;
+    case editcmd::kCopy: edit->copy(); return true;
+    case editcmd::kPaste: edit->paste(); return true;
+    case editcmd::kCut: edit->cut(); return true;
+    case editcmd::kSelectAll: edit->selectAll(); return true;
     default: return false;
     }
 }
@@ -417,8 +407,7 @@ bool CEditFrame::OnCommand(unsigned id)
 bool CEditFrame::OnUpdateCommand(framework::TCmdUI& ui)
 {
     QWidget* focus = FocusedWidget();
-    CTextWnd* view = m_child->Editor();
-    const bool inView = focus == view;
+    CEditWnd* view = m_child->Editor();
     QLineEdit* edit = LineEditOf(focus);
     switch (ui.id) {
     case editcmd::kSave:
@@ -426,11 +415,20 @@ bool CEditFrame::OnUpdateCommand(framework::TCmdUI& ui)
     case editcmd::kExit: ui.enabled = true; return true;
     case editcmd::kToolBar: ui.SetCheck(m_toolBar->isVisible()); return true;
     case editcmd::kStatusBar: ui.SetCheck(statusBar()->isVisible()); return true;
-    case editcmd::kCopy: ui.enabled = inView ? view->IsSelection() : edit && edit->hasSelectedText(); return true;
-    case editcmd::kSelectAll: ui.enabled = inView; return true;
-    case editcmd::kUndo: ui.enabled = !inView && edit && edit->isUndoAvailable(); return true;
-    case editcmd::kPaste: ui.enabled = !inView && edit && ClipboardHasText(); return true;
-    case editcmd::kCut: ui.enabled = !inView && edit && edit->hasSelectedText(); return true;
+    case editcmd::kFind:
+    case editcmd::kFindNext:
+    case editcmd::kReplace: return view->OnUpdateCommand(ui);
+    default: break;
+    }
+    if (focus == view)
+        return view->OnUpdateCommand(ui);
+    switch (ui.id) {
+    case editcmd::kUndo: ui.enabled = edit && edit->isUndoAvailable(); return true;
+    case editcmd::kRedo: ui.enabled = false; return true;
+    case editcmd::kCopy: ui.enabled = edit && edit->hasSelectedText(); return true;
+    case editcmd::kPaste: ui.enabled = edit && ClipboardHasText(); return true;
+    case editcmd::kCut: ui.enabled = edit && edit->hasSelectedText(); return true;
+    case editcmd::kSelectAll: ui.enabled = edit != nullptr; return true;
     default: return false;
     }
 }

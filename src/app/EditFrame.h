@@ -16,6 +16,8 @@
 #include "app/KeyTableHost.h"
 #include "app/LockKeys.h"
 #include "framework/CommandTarget.h"
+#include "textview/EditWnd.h"
+#include "textview/SearchDialogs.h"  // EditWnd.h keeps QPointers to these dialogs
 
 class CEditChild;
 class IEditorOwner;
@@ -27,23 +29,14 @@ class QToolBar;
 class TEchoArea;
 class TEchoMessage;
 
-/// Command ids of the editor window. Stored with the key bindings in the settings file; never
-/// renumber.
+/// Command ids of the editor window besides those of the text (EditWnd.h). Stored with the key
+/// bindings in the settings file; never renumber.
 namespace editcmd {
 constexpr unsigned kSave = 32785;
 constexpr unsigned kSendAlso = 32821;
 constexpr unsigned kExit = 32786;
 constexpr unsigned kToolBar = 59392;
 constexpr unsigned kStatusBar = 59393;
-constexpr unsigned kUndo = 57643;
-constexpr unsigned kRedo = 57644;
-constexpr unsigned kCopy = 57634;
-constexpr unsigned kPaste = 57637;
-constexpr unsigned kCut = 57635;
-constexpr unsigned kSelectAll = 57642;
-constexpr unsigned kFind = 57636;
-constexpr unsigned kFindNext = 57640;
-constexpr unsigned kReplace = 57641;
 constexpr unsigned kNodelist = 32806;
 }  // namespace editcmd
 
