@@ -553,6 +553,9 @@ void CEditWnd::ShowFindDialog()
     m_findDialog->activateWindow();
 }
 
+CSearchDialog* CEditWnd::FindDialog() const { return m_findDialog; }
+CReplaceDialog* CEditWnd::ReplaceDialog() const { return m_replaceDialog; }
+
 void CEditWnd::FindNextOrAsk()
 {
     if (TextSearchWasUsed())

@@ -113,8 +113,9 @@ public:
     void FindNextOrAsk();
     /// Opens (or brings forward) the modeless replace dialog.
     void ShowReplaceDialog();
-    CSearchDialog* FindDialog() const { return m_findDialog; }
-    CReplaceDialog* ReplaceDialog() const { return m_replaceDialog; }
+    /// The open dialogs, or null.
+    CSearchDialog* FindDialog() const;
+    CReplaceDialog* ReplaceDialog() const;
 
     // ---- Status ----
     /// The byte at the caret; 10 at the end of a line that is not the last; 0 at the end of text.
