@@ -206,10 +206,16 @@ benchmark::Counter PerKeystroke(const benchmark::State& state)
                               benchmark::Counter::Flags(benchmark::Counter::kIsRate | benchmark::Counter::kInvert));
 }
 
-// One typed letter, then one Backspace (so the text stays the same size), each painted.
+// One typed letter, then one Backspace (so the text stays the same size), each painted: in the
+// middle of a 1 MB message (long line 0) or of one 1 MB line (long line 1).
 void BM_KeystrokeTypeAndPaint(benchmark::State& state)
 {
-    Editor e(state.range(0) != 0, MessageText(1 << 20));
+    const bool longLine = state.range(1) != 0;
+    Editor e(state.range(0) != 0, longLine ? OneLongLine(1 << 20) : MessageText(1 << 20));
+    if (longLine) {
+        e.view.MoveCaretTo(TextPos(1 << 19, 0));
+        e.view.ScrollIntoView(e.view.CaretPosition());
+    }
     for (auto _ : state) {
         e.Press(Qt::Key_X, QStringLiteral("x"));
         e.Paint();
@@ -218,10 +224,13 @@ void BM_KeystrokeTypeAndPaint(benchmark::State& state)
     }
     state.counters["keystrokes"] = PerKeystroke(state);
 }
-BENCHMARK(BM_KeystrokeTypeAndPaint)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeTypeAndPaint)
+    ->ArgNames({"wrap", "long line"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
-// Enter in a quoted line (a new line with the quote prefix), then Backspace twice over the prefix
-// and once over the line break, which join the lines again.
+// Enter in a quoted line (a new line with the quote prefix), then, after the prefix is taken away
+// untimed, a Backspace that joins the lines again.
 void BM_KeystrokeEnterAndPaint(benchmark::State& state)
 {
     Editor e(state.range(0) != 0, MessageText(1 << 20));
@@ -245,22 +254,6 @@ void BM_KeystrokeEnterAndPaint(benchmark::State& state)
     state.counters["keystrokes"] = PerKeystroke(state);
 }
 BENCHMARK(BM_KeystrokeEnterAndPaint)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
-// A typed letter in the middle of one 1 MB line.
-void BM_KeystrokeInLongLine(benchmark::State& state)
-{
-    Editor e(state.range(0) != 0, OneLongLine(1 << 20));
-    e.view.MoveCaretTo(TextPos(1 << 19, 0));
-    e.view.ScrollIntoView(e.view.CaretPosition());
-    for (auto _ : state) {
-        e.Press(Qt::Key_X, QStringLiteral("x"));
-        e.Paint();
-        e.Press(Qt::Key_Backspace);
-        e.Paint();
-    }
-    state.counters["keystrokes"] = PerKeystroke(state);
-}
-BENCHMARK(BM_KeystrokeInLongLine)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -18,8 +18,6 @@
 #include "textview/TextWnd.h"
 
 class QInputMethodEvent;
-Q_DECLARE_METATYPE(TextPos)
-
 class CSearchDialog;
 class CReplaceDialog;
 

@@ -37,6 +37,9 @@
 
 class QPainter;
 
+// Positions travel in signals (the editor's caret report).
+Q_DECLARE_METATYPE(TextPos)
+
 /// The colours a view gives a whole line; unset members fall back to the colour classes.
 struct TLineColours {
     std::optional<QColor> background;  ///< unset: class Background

@@ -26,14 +26,8 @@
 #include "textedit/TextBuffer.h"
 #include "textview/EditWnd.h"
 #include "textview/SearchDialogs.h"
+#include "TextPosPrint.h"
 
-namespace QTest {
-template <>
-char* toString(const TextPos& pos)
-{
-    return qstrdup(QByteArray("(" + QByteArray::number(pos.x) + ", " + QByteArray::number(pos.y) + ")").constData());
-}
-}  // namespace QTest
 
 namespace {
 
