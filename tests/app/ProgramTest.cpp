@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
+#include <filesystem>
 
 #include "AppFixture.h"
 #include "TempDir.h"
@@ -55,6 +56,16 @@ void ProgramTest::installsShippedFilesOnFirstStart()
     QVERIFY(testsupport::ReadFileBytes(fresh.File("lorvanta.str")).find("NOAREASEL=") != std::string::npos);
     // A folder that cannot be written reports every file it could not install.
     QCOMPARE(InstallShippedFiles(fresh.File("missing/folder")).size(), size_t(1 + kStandardTemplateCount));
+
+    // An installed program copies what its data folder holds, and the built-in copy of the rest.
+    testsupport::TempDir data, installed;
+    std::filesystem::create_directories(data.File("templates"));
+    testsupport::WriteFileBytes(data.File("lorvanta.str"), "NOAREASEL=packaged\n");
+    testsupport::WriteFileBytes(data.File("templates/new.tpl"), "packaged new\r\n");
+    QVERIFY(InstallShippedFiles(installed.Path(), data.Path()).empty());
+    QCOMPARE(testsupport::ReadFileBytes(installed.File("lorvanta.str")), std::string("NOAREASEL=packaged\n"));
+    QCOMPARE(testsupport::ReadFileBytes(installed.File("new.tpl")), std::string("packaged new\r\n"));
+    QVERIFY(!testsupport::ReadFileBytes(installed.File("answer.tpl")).empty());
 }
 
 void ProgramTest::helpPath_data()
