@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/AreaGroup.h"
+#include "config/EditorSettings.h"
 #include "config/KeyBindings.h"
 #include "config/MessageStrings.h"
 #include "config/SettingsSections.h"
@@ -29,9 +30,6 @@ class TEchoArea;  // an area over one message base; defined by the message model
 /// record does not need the area's definition.
 using TEchoAreaPtr = std::unique_ptr<TEchoArea, void (*)(TEchoArea*)>;
 
-/// A colour as the settings file keeps it: 0x00BBGGRR.
-using TColorRef = uint32_t;
-
 /// Options of the message search window.
 struct TMsgSearchOpts {
     bool useRegexp = false;
@@ -47,23 +45,6 @@ struct TNodelistPaths {
     std::string nodelistPath;  ///< folder of the raw nodelists, with its trailing separator
 };
 
-/// Editor and viewer behaviour.
-struct TEditorSettings {
-    int tabSize = 0;
-    bool showTabs = false;
-    bool wordWrap = false;
-    bool replaceTabs = false;
-    bool autoIndent = false;
-    bool useDos = false;       ///< show and edit text in CP866 instead of CP1251
-    bool equalTabs = false;
-    bool autoAka = false;
-    bool useStdKeys = false;
-    int lineLen = 0;           ///< right margin in characters
-    std::string fontFace;
-    int fontSize = 0;          ///< points
-};
-
-constexpr int kEditColorCount = 21;
 constexpr int kMsgListColorCount = 7;
 
 /// The settings record. Empty until LoadSettings; it owns everything it holds.
