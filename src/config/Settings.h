@@ -22,6 +22,7 @@
 #include "model/EchoMessage.h"  // TKludgeDefaults: the PID, TZUTC and CHRS texts of new messages
 #include "msgbase/MsgBase.h"
 #include "platform/ProfileFile.h"
+#include "textedit/MessageMatch.h"  // TMsgSearchOpts: the message search window's options
 #include "textedit/TextSearch.h"  // TTextSearchOpts, TTextReplOpts: the editor's find and replace options
 
 class TEchoArea;  // an area over one message base; defined by the message model
@@ -29,14 +30,6 @@ class TEchoArea;  // an area over one message base; defined by the message model
 /// Owning pointer to an area. The deleter comes with the area from whoever builds it, so that this
 /// record does not need the area's definition.
 using TEchoAreaPtr = std::unique_ptr<TEchoArea, void (*)(TEchoArea*)>;
-
-/// Options of the message search window.
-struct TMsgSearchOpts {
-    bool useRegexp = false;
-    bool inBody = false;
-    bool caseSense = false;
-    std::string text;
-};
 
 /// Where the nodelists are and where their compiled index lives. The index itself belongs to the
 /// nodelist layer, which is given these paths.
