@@ -162,7 +162,6 @@ void CEchoList::SelectOnly(int row)
     scrollTo(index);
 }
 
-void CEchoList::ClearSelected() { selectionModel()->clearSelection(); }
 
 int CEchoList::RowsPerPage() const
 {
