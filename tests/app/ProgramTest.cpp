@@ -2,6 +2,7 @@
 // end of a session by SIGTERM, which must save like the close box.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,6 +29,7 @@ private slots:
     void installsShippedFilesOnFirstStart();
     void helpPath_data();
     void helpPath();
+    void helpOpensTheManualWithoutAHelpFile();
     void splashSwitch();
     void keyPressOnlyHidesTheSplash();
     void splashGoesByItself();
@@ -82,6 +84,22 @@ void ProgramTest::helpPath()
     QFETCH(QString, program);
     QFETCH(QString, help);
     QCOMPARE(HelpPathFor(program), help);
+}
+
+void ProgramTest::helpOpensTheManualWithoutAHelpFile()
+{
+    const QString saved = HelpFilePath();
+    // No help file beside the program: a program run from its build folder opens the manual of
+    // its source tree.
+    SetHelpFilePath(QStringLiteral("/nonexistent/lorvanta.chm"));
+    QVERIFY(ManualPath().endsWith(QStringLiteral("docs/manual/index.html")));
+    QVERIFY(QFileInfo::exists(ManualPath()));
+    // A help file that exists wins.
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(dir.File("lorvanta.chm"), "chm");
+    SetHelpFilePath(QString::fromStdString(dir.File("lorvanta.chm")));
+    QCOMPARE(ManualPath(), QString::fromStdString(dir.File("lorvanta.chm")));
+    SetHelpFilePath(saved);
 }
 
 void ProgramTest::splashSwitch()
