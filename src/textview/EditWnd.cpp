@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "charset/CodePages.h"
+#include "config/Settings.h"
 #include "framework/CommandMenu.h"
 #include "textedit/LineColours.h"
 #include "textedit/TextCodePage.h"

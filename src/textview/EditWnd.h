@@ -18,6 +18,7 @@
 #include "textview/TextWnd.h"
 
 class QInputMethodEvent;
+class TTextReplOpts;
 class CSearchDialog;
 class CReplaceDialog;
 

@@ -36,6 +36,7 @@
 #include "textview/TextRenderer.h"
 
 class QPainter;
+class TTextSearchOpts;
 
 // Positions travel in signals (the editor's caret report).
 Q_DECLARE_METATYPE(TextPos)
