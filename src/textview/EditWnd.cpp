@@ -15,9 +15,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 
 #include "charset/CodePages.h"
+#include "config/Settings.h"
 #include "framework/CommandMenu.h"
 #include "textedit/LineColours.h"
 #include "textedit/TextCodePage.h"
@@ -395,9 +397,32 @@ void CEditWnd::keyPressEvent(QKeyEvent* event)
 
 void CEditWnd::inputMethodEvent(QInputMethodEvent* event)
 {
+    const QString preedit = CanEdit() ? event->preeditString() : QString();
     if (!event->commitString().isEmpty())
         TypeText(event->commitString());
+    if (preedit != m_preedit || !preedit.isEmpty()) {
+        m_preedit = preedit;
+        viewport()->update();
+    }
     event->accept();
+}
+
+void CEditWnd::paintEvent(QPaintEvent* event)
+{
+    CTextWnd::paintEvent(event);
+    if (m_preedit.isEmpty())
+        return;
+    // The composition in progress stands over the text at the caret, underlined, as input methods
+    // expect; it reaches the buffer only when committed.
+    QPainter painter(viewport());
+    QFont font = GetFont();
+    font.setUnderline(true);
+    painter.setFont(font);
+    const QPoint at = TextPosToPoint(ClampPosition(CaretPosition()));
+    const QRect rect(at, QSize(CharWidth() * int(m_preedit.size()), LineHeight()));
+    painter.fillRect(rect, ClassColour(ColourClass::Background));
+    painter.setPen(ClassColour(ColourClass::Text));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_preedit);
 }
 
 QVariant CEditWnd::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -552,6 +577,9 @@ void CEditWnd::ShowFindDialog()
     m_findDialog->raise();
     m_findDialog->activateWindow();
 }
+
+CSearchDialog* CEditWnd::FindDialog() const { return m_findDialog; }
+CReplaceDialog* CEditWnd::ReplaceDialog() const { return m_replaceDialog; }
 
 void CEditWnd::FindNextOrAsk()
 {

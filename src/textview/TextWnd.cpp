@@ -18,8 +18,10 @@
 #include <algorithm>
 
 #include "charset/CodePages.h"
+#include "config/Settings.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
+#include "textedit/TextSearch.h"
 #include "textview/TextviewInternal.h"
 
 namespace {

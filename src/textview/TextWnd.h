@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/Settings.h"
+#include "config/EditorSettings.h"
 #include "textedit/LineColours.h"
 #include "textedit/TextBuffer.h"
 #include "textedit/TextWrap.h"
@@ -36,6 +36,10 @@
 #include "textview/TextRenderer.h"
 
 class QPainter;
+class TTextSearchOpts;
+
+// Positions travel in signals (the editor's caret report).
+Q_DECLARE_METATYPE(TextPos)
 
 /// The colours a view gives a whole line; unset members fall back to the colour classes.
 struct TLineColours {

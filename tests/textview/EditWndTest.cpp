@@ -26,14 +26,8 @@
 #include "textedit/TextBuffer.h"
 #include "textview/EditWnd.h"
 #include "textview/SearchDialogs.h"
+#include "TextPosPrint.h"
 
-namespace QTest {
-template <>
-char* toString(const TextPos& pos)
-{
-    return qstrdup(QByteArray("(" + QByteArray::number(pos.x) + ", " + QByteArray::number(pos.y) + ")").constData());
-}
-}  // namespace QTest
 
 namespace {
 
@@ -175,12 +169,18 @@ private slots:
         f.Type(typed);
         QCOMPARE(QByteArray::fromStdString(f.view->Text()), stored);
         QCOMPARE(f.view->CaretPosition(), TextPos(int(stored.size()), 0));
-        // The same characters as one input-method commit (dead keys, compose, input methods).
+        // The same characters as one input-method commit (dead keys, compose, input methods),
+        // after a composition that is shown but not stored.
         Fixture g({""}, useDos);
+        QInputMethodEvent composing(typed, {});
+        QApplication::sendEvent(g.view.get(), &composing);
+        QCOMPARE(g.view->PreeditText(), typed);
+        QCOMPARE(g.view->Text(), std::string());
         QInputMethodEvent commit;
         commit.setCommitString(typed);
         QApplication::sendEvent(g.view.get(), &commit);
         QCOMPARE(QByteArray::fromStdString(g.view->Text()), stored);
+        QCOMPARE(g.view->PreeditText(), QString());
         QCOMPARE(g.view->TypeText(typed), refused);
     }
 

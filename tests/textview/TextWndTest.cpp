@@ -16,16 +16,7 @@
 #include "textedit/TextBuffer.h"
 #include "textview/TextRenderer.h"
 #include "textview/TextWnd.h"
-
-Q_DECLARE_METATYPE(TextPos)
-
-namespace QTest {
-template <>
-char* toString(const TextPos& pos)
-{
-    return qstrdup(QByteArray("(" + QByteArray::number(pos.x) + ", " + QByteArray::number(pos.y) + ")").constData());
-}
-}  // namespace QTest
+#include "TextPosPrint.h"
 
 namespace {
 
