@@ -179,7 +179,13 @@ bool CEditChild::Save()
     }
     m_message->body = BodyFromBuffer(m_buffer, settings.editor.useDos);
     m_message->UpdateOriginAddress();
-    return m_owner->SaveEditedMessage(*m_message, m_area, m_sendAlso, frame);
+    const bool saved = m_owner->SaveEditedMessage(*m_message, m_area, m_sendAlso, frame);
+    // The window is about to go; its message holds nothing open in a base meanwhile.
+    if (m_message->handle) {
+        MbCloseMessage(m_message->handle);
+        m_message->handle = nullptr;
+    }
+    return saved;
 }
 
 void CEditChild::ChooseSendAlso()

@@ -488,6 +488,9 @@ void CEditFrame::closeEvent(QCloseEvent* event)
         settings.editWidth = width();
         settings.editHeight = height();
     }
+    // The window is deleted a moment later; from now on nobody finds it open.
+    Unregister();
+    g_frames.erase(std::remove(g_frames.begin(), g_frames.end(), this), g_frames.end());
     event->accept();
 }
 

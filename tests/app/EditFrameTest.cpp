@@ -69,6 +69,7 @@ private slots:
     void editingASentMessageAsksBeforeSendingItAgain();
     void openingARowTwiceBringsItsEditorForward();
     void menuShowsTheKeysAndTheWindowKeepsItsSize();
+    void changedEditorSettingsKeepTheText();
     void formatsOfTheStringsFile_data();
     void formatsOfTheStringsFile();
     void typedAddresses_data();
@@ -588,6 +589,33 @@ void EditFrameTest::menuShowsTheKeysAndTheWindowKeepsItsSize()
     editor = Reply("SU.GENERAL");
     QVERIFY(editor);
     QCOMPARE(editor->size(), QSize(820, 610));
+}
+
+void EditFrameTest::changedEditorSettingsKeepTheText()
+{
+    Start();
+    CEditFrame* editor = Reply("SU.GENERAL");
+    QVERIFY(editor);
+    CEditWnd* view = editor->Child()->Editor();
+    Type(view, QStringLiteral("Ёж "));
+    const QString before = Shown(view);
+    QVERIFY(view->UseDos());
+    // The text is carried into the other code page, and back, and stays what the user sees.
+    for (bool useDos : {false, true}) {
+        GlobalSettings().editor.useDos = useDos;
+        m_frame->SettingsChanged(settings_kind::kEditor, 0);
+        QCOMPARE(view->UseDos(), useDos);
+        QCOMPARE(Shown(view), before);
+        QVERIFY(editor->Child()->IsModified());
+    }
+    // Another setting changes nothing of the text.
+    GlobalSettings().editor.tabSize = 4;
+    m_frame->SettingsChanged(settings_kind::kEditor, 0);
+    QCOMPARE(Shown(view), before);
+    // Tabs and spaces shown from the main window's menu reach the editors too.
+    const bool shown = view->ShowTabs();
+    QVERIFY(m_frame->SendCommand(cmd::kShowTabs));
+    QCOMPARE(view->ShowTabs(), !shown);
 }
 
 void EditFrameTest::formatsOfTheStringsFile_data()
