@@ -5,6 +5,7 @@
 // editors.
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -70,6 +71,7 @@ private slots:
     void openingARowTwiceBringsItsEditorForward();
     void menuShowsTheKeysAndTheWindowKeepsItsSize();
     void changedEditorSettingsKeepTheText();
+    void standardKeysReachTheFocusedField();
     void formatsOfTheStringsFile_data();
     void formatsOfTheStringsFile();
     void typedAddresses_data();
@@ -616,6 +618,40 @@ void EditFrameTest::changedEditorSettingsKeepTheText()
     const bool shown = view->ShowTabs();
     QVERIFY(m_frame->SendCommand(cmd::kShowTabs));
     QCOMPARE(view->ShowTabs(), !shown);
+}
+
+void EditFrameTest::standardKeysReachTheFocusedField()
+{
+    Start();
+    CEditFrame* editor = Reply("RU.JAM");
+    QVERIFY(editor);
+    CEditWnd* view = editor->Child()->Editor();
+    QApplication::clipboard()->setText(QStringLiteral("из буфера"));
+    const QString before = Shown(view);
+    // In the text: Ctrl+V pastes (text from another program comes with the paste marks), Ctrl+Z
+    // takes it back, Alt+Shift+Backspace brings it again.
+    view->setFocus();
+    Press(editor, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY2(Shown(view).contains(QStringLiteral("из буфера")), qPrintable(Shown(view)));
+    QVERIFY(Shown(view).startsWith(QStringLiteral("--- Начало вставки ---")));
+    const QString pasted = Shown(view);
+    Press(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Shown(view), before);
+    Press(editor, Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(Shown(view), pasted);
+    // In a header field the same keys act on the field.
+    QLineEdit* subject = editor->Child()->HeaderBar()->Subject();
+    subject->setFocus();
+    subject->end(false);
+    Press(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(subject->text(), QStringLiteral("Weekend plansиз буфера"));
+    QVERIFY(editor->Child()->HeaderBar()->IsModified());
+    // Without the standard keys Ctrl+V is no command of the editor's.
+    GlobalSettings().editor.useStdKeys = false;
+    QVERIFY(!editor->TranslateKey('V', 2, subject));
+    QCOMPARE(*editor->TranslateKey(0x71, 0, subject), uint16_t(editcmd::kSave));  // F2, bound
+    GlobalSettings().editor.useStdKeys = true;
+    QCOMPARE(*editor->TranslateKey('V', 2, subject), uint16_t(editcmd::kPaste));
 }
 
 void EditFrameTest::formatsOfTheStringsFile_data()
