@@ -89,12 +89,6 @@ bool ClipboardHasText()
     return data && data->hasText() && !data->text().isEmpty();
 }
 
-template <size_t N>
-std::string Field(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
 }  // namespace
 
 CEditFrame::CEditFrame(IEditorOwner* owner, std::unique_ptr<TEchoMessage> message, TEchoArea* area,
