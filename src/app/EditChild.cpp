@@ -3,12 +3,12 @@
 #include "app/EditChild.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <vector>
 
 #include "app/EchoSelDialog.h"
+#include "app/EditFrame.h"
 #include "app/EditorOwner.h"
 #include "app/KeyEdit.h"
 #include "app/MsgHeaderBar.h"
@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr unsigned kSaveCommand = 32785;
-constexpr unsigned kExitCommand = 32786;
 constexpr int kEditorId = 10;
 
 // The lines of a buffer, each without its line end.
@@ -101,8 +99,8 @@ CEditChild::CEditChild(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
     m_cancel->setObjectName(QStringLiteral("id2"));
     m_ok->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
-    connect(m_ok, &QPushButton::clicked, this, [this] { emit command(kSaveCommand); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { emit command(kExitCommand); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { emit command(editcmd::kSave); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { emit command(editcmd::kExit); });
 
     FillText();
 }
@@ -155,8 +153,6 @@ void CEditChild::SetArea(TEchoArea* area)
 {
     m_area = area;
     m_message->area = area;
-    if (m_source && m_source->area && !area)
-        m_source->area = nullptr;
 }
 
 bool CEditChild::Save()

@@ -79,7 +79,7 @@ private slots:
     void screenshotOfAReply();
 
 private:
-    void Start(size_t bigBody = 0);
+    void Start(size_t bigBody = 0, const std::string& extraIni = {});
     void Close();
     void OpenArea(const char* tag);
     CEditFrame* Reply(const char* tag);
@@ -91,9 +91,9 @@ private:
 
 void EditFrameTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-void EditFrameTest::Start(size_t bigBody)
+void EditFrameTest::Start(size_t bigBody, const std::string& extraIni)
 {
-    m_fixture = std::make_unique<TEditorFixture>(bigBody);
+    m_fixture = std::make_unique<TEditorFixture>(bigBody, extraIni);
     LoadProgramSettings(m_fixture->Dir());
     GlobalDescriptionFill().Wait();
     m_frame = new CMainFrame;
@@ -143,9 +143,12 @@ void EditFrameTest::typedReplyIsSavedWithItsKludges_data()
     QTest::addColumn<QString>("aka");
     QTest::addColumn<QString>("initials");
     QTest::addColumn<int>("how");  // 0 the F2 binding, 1 Ctrl+Enter, 2 the OK button
-    QTest::newRow("Squish echomail, saved with F2") << "SU.GENERAL" << "2:5020/1.5" << QStringLiteral(" АП> ") << 0;
-    QTest::newRow("JAM echomail, saved with Ctrl+Enter") << "RU.JAM" << "2:463/77.1" << " BS> " << 1;
-    QTest::newRow("*.msg netmail, saved with OK") << "NETMAIL" << "2:463/77.1" << " C> " << 2;
+    QTest::addColumn<bool>("useDos");
+    QTest::newRow("Squish echomail, saved with F2") << "SU.GENERAL" << "2:5020/1.5" << QStringLiteral(" АП> ") << 0 << true;
+    QTest::newRow("JAM echomail, saved with Ctrl+Enter") << "RU.JAM" << "2:463/77.1" << " BS> " << 1 << true;
+    QTest::newRow("*.msg netmail, saved with OK") << "NETMAIL" << "2:463/77.1" << " C> " << 2 << true;
+    QTest::newRow("Squish echomail written in the Windows code page")
+        << "SU.GENERAL" << "2:5020/1.5" << QStringLiteral(" АП> ") << 0 << false;
 }
 
 void EditFrameTest::typedReplyIsSavedWithItsKludges()
@@ -154,7 +157,8 @@ void EditFrameTest::typedReplyIsSavedWithItsKludges()
     QFETCH(QString, aka);
     QFETCH(QString, initials);
     QFETCH(int, how);
-    Start();
+    QFETCH(bool, useDos);
+    Start(0, useDos ? "" : "UseDos=0\n");
     const std::string tagText = tag.toStdString();
     TEchoArea* area = AreaByTag(tagText.c_str());
     QVERIFY(area);
@@ -167,6 +171,7 @@ void EditFrameTest::typedReplyIsSavedWithItsKludges()
     QCOMPARE(editor->windowTitle(), QStringLiteral("Ответ - ") + tag);
     CEditChild* child = editor->Child();
     QVERIFY(!child->TemplatePending());
+    QCOMPARE(child->Editor()->UseDos(), useDos);
     // The quote: the parent's lines under its author's initials, its own quote quoted once more,
     // its signature lines left out.
     const QString shown = Shown(child->Editor());
