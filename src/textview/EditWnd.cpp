@@ -281,12 +281,14 @@ void CEditWnd::OnTab()
         SetSelectionAnchor(TextPos(0, firstLine));
         SetSelection(TextPos(0, firstLine), end);
         MoveCaretTo(end);
-        ScrollIntoView(end);
         const std::string indent = m_replaceTabs ? std::string(size_t(std::max(1, TabSize())), ' ') : "\t";
+        // The view scrolls to the block's end once it is indented: while the text at the top of the
+        // view lies above the lines being changed, no change makes the view sum up the rows below.
         HoldScrollBar(Qt::Horizontal, true);
         for (int y = firstLine; y <= lastLine; ++y)
             InsertAt(TextPos(0, y), indent);
         HoldScrollBar(Qt::Horizontal, false);
+        ScrollIntoView(CaretPosition());
     } else {
         DeleteSelection();
         CollapseTo(InsertAt(ClampPosition(CaretPosition()), "\t"));
