@@ -255,6 +255,21 @@ void BM_KeystrokeEnterAndPaint(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeEnterAndPaint)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Tab over the whole 1 MB message selected: every line indented in one undo step, then painted.
+void BM_BlockIndentAll(benchmark::State& state)
+{
+    Editor e(state.range(0) != 0, MessageText(1 << 20));
+    for (auto _ : state) {
+        e.view.SelectAll();
+        e.Press(Qt::Key_Tab);
+        e.Paint();
+        state.PauseTiming();
+        e.view.Undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BlockIndentAll)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)

@@ -30,6 +30,15 @@ namespace {
 
 bool IsSpaceOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
 
+// The buffer takes terminated text: a NUL (a damaged message, a macro's result) would cut off
+// everything after it, so it goes in as a space.
+std::string WithoutNul(std::string_view text)
+{
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '\0', ' ');
+    return out;
+}
+
 }  // namespace
 
 CEditWnd::CEditWnd(QWidget* parent) : CTextWnd(parent) { InitEditor(); }
@@ -77,7 +86,7 @@ void CEditWnd::SetText(std::string_view text)
         buffer->DeleteText(nullptr, 0, 0, last, buffer->GetLineLength(last));
     int endLine = 0;
     int endChar = 0;
-    buffer->InsertText(nullptr, 0, 0, std::string(text).c_str(), endLine, endChar);
+    buffer->InsertText(nullptr, 0, 0, WithoutNul(text).c_str(), endLine, endChar);
     buffer->ClearUndo();
     buffer->SetModified(false);
     CollapseTo(TextPos(0, 0));
@@ -117,7 +126,8 @@ TextPos CEditWnd::InsertAt(TextPos pos, const std::string& text)
 {
     int endLine = pos.y;
     int endChar = pos.x;
-    if (!Buffer()->InsertText(this, pos.y, pos.x, text.c_str(), endLine, endChar))
+    const bool clean = text.find('\0') == std::string::npos;
+    if (!Buffer()->InsertText(this, pos.y, pos.x, clean ? text.c_str() : WithoutNul(text).c_str(), endLine, endChar))
         return pos;
     return TextPos(endChar, endLine);
 }
@@ -281,12 +291,14 @@ void CEditWnd::OnTab()
         SetSelectionAnchor(TextPos(0, firstLine));
         SetSelection(TextPos(0, firstLine), end);
         MoveCaretTo(end);
-        ScrollIntoView(end);
         const std::string indent = m_replaceTabs ? std::string(size_t(std::max(1, TabSize())), ' ') : "\t";
+        // The view scrolls to the block's end once it is indented: while the text at the top of the
+        // view lies above the lines being changed, no change makes the view sum up the rows below.
         HoldScrollBar(Qt::Horizontal, true);
         for (int y = firstLine; y <= lastLine; ++y)
             InsertAt(TextPos(0, y), indent);
         HoldScrollBar(Qt::Horizontal, false);
+        ScrollIntoView(CaretPosition());
     } else {
         DeleteSelection();
         CollapseTo(InsertAt(ClampPosition(CaretPosition()), "\t"));

@@ -254,6 +254,8 @@ private:
     /// `chars` when the code page has trail bytes, else null (every byte a character).
     const TLineChars* CharsOf(const TLineChars& chars) const;
     int RowCountOf(int line);
+    /// Makes the layout cache cover the buffer's lines.
+    void SyncCacheLines();
     /// The wrap points of a line at WrapColumns(), kept for the line asked for last.
     const std::vector<int>& LineBreaks(int line);
     /// Forgets the kept blocks and wrap points.

@@ -358,6 +358,12 @@ private slots:
         f.view->SetText("x\ry");
         QCOMPARE(f.Text(), (Lines{"x", "y"}));
         QCOMPARE(f.view->CaretPosition(), TextPos(0, 0));
+        // A NUL inside the text does not cut off the rest.
+        f.view->SetText(std::string_view("a\0b\r\nc", 6));
+        QCOMPARE(f.Text(), (Lines{"a b", "c"}));
+        f.view->InsertTextAtCaret(std::string("1\0" "2", 3));
+        QCOMPARE(f.Text(), (Lines{"1 2a b", "c"}));
+        QCOMPARE(f.view->CaretPosition(), TextPos(3, 0));
     }
 
     void readOnlyBufferTakesNoEdits()
