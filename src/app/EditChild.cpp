@@ -186,12 +186,21 @@ bool CEditChild::Save()
 
 void CEditChild::ChooseSendAlso()
 {
-    int row = 0;
+    // The chooser ticks rows; the areas may have been sorted anew since the last time, so the
+    // ticks are laid out in today's row order first.
     const TSettings& settings = GlobalSettings();
-    for (size_t i = 0; i < settings.areas.size(); ++i)
-        if (settings.areas[i].get() == m_area)
+    TAreaTicks rows;
+    int row = 0;
+    for (size_t i = 0; i < settings.areas.size(); ++i) {
+        TEchoArea* area = settings.areas[i].get();
+        bool ticked = false;
+        for (const auto& [tick, a] : m_sendAlso)
+            ticked = ticked || (tick && a == area);
+        rows.emplace_back(ticked, area);
+        if (area == m_area)
             row = int(i);
-    CEchoSelDialog chooser(true, window(), m_sendAlso, row);
+    }
+    CEchoSelDialog chooser(true, window(), rows, row);
     chooser.exec();
     m_sendAlso = chooser.List()->Model().Ticks();
 }
