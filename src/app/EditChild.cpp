@@ -75,6 +75,8 @@ CEditChild::CEditChild(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
             m->handle = nullptr;
         }
     }
+    if (m_number != 0 && m_area && m_area->Base())
+        m_messageId = MbNumberToId(m_area->Base(), m_number);
     const TSettings& settings = GlobalSettings();
     setFont(QApplication::font());
 
@@ -162,6 +164,12 @@ bool CEditChild::Save()
     if (m_header->Store(CMsgHeaderBar::AddressCheck::Require) == CMsgHeaderBar::StoreResult::BadAddress) {
         framework::ShowMessageBox(frame, GlobalMessageStrings().Text("BADADDRS"));
         return false;
+    }
+    if (m_message->number != 0 && m_area && m_area->Base() && m_messageId != 0) {
+        // The tosser may have purged or renumbered the area while the user wrote: the message is
+        // found again by its id, and one that is gone is saved as a new one instead of over
+        // whatever message now has its old number.
+        m_message->number = MbIdToNumber(m_area->Base(), m_messageId, kIdExact);
     }
     if (m_message->number != 0 && m_area) {
         const MbHeader stored = m_area->ReadHeader(m_message->number);

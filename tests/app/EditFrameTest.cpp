@@ -68,6 +68,7 @@ private slots:
     void recipientAddressChoosesTheSenderAddress();
     void attributesDialogSetsAndClearsItsBits();
     void editingASentMessageAsksBeforeSendingItAgain();
+    void editedMessageGoneFromTheBaseIsSavedAsNew();
     void openingARowTwiceBringsItsEditorForward();
     void menuShowsTheKeysAndTheWindowKeepsItsSize();
     void changedEditorSettingsKeepTheText();
@@ -533,6 +534,47 @@ void EditFrameTest::editingASentMessageAsksBeforeSendingItAgain()
     std::unique_ptr<TEchoMessage> saved = area->OpenMessage(1);
     QCOMPARE(saved->header.attributes & (kAttrSnt | kAttrScn), 0u);
     QVERIFY(saved->body.rfind("P.S. ", 0) == 0);
+}
+
+void EditFrameTest::editedMessageGoneFromTheBaseIsSavedAsNew()
+{
+    Start();
+    TEchoArea* area = AreaByTag("SU.GENERAL");
+    QVERIFY(TypeAndSaveReply(m_frame, "SU.GENERAL", QStringLiteral("Ответ")));
+    QCOMPARE(area->MessageCount(), 2u);
+    // Message 2 is ours: opened without a question.
+    OpenArea("SU.GENERAL");
+    emit Splitter()->msgListDblClick(1);
+    CEditFrame* editor = NewestEditor();
+    QVERIFY(editor && Activate(editor));
+    QCOMPARE(editor->Child()->Number(), 2u);
+    editor->Child()->Editor()->setFocus();
+    Type(editor->Child()->Editor(), QStringLiteral("Исправлено. "));
+
+    // Meanwhile the tosser purges message 1: ours is number 1 now, and is rewritten there.
+    QVERIFY(area->DeleteMessage(1));
+    QPointer<CEditFrame> guard(editor);
+    QVERIFY(editor->SendCommand(editcmd::kSave));
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(area->MessageCount(), 1u);
+    QVERIFY(FromOem(area->OpenMessage(1)->body).startsWith(QStringLiteral("Исправлено. Ответ")));
+
+    // And when the message itself is gone, the text goes in as a new message, never over another.
+    QVERIFY(TypeAndSaveReply(m_frame, "SU.GENERAL", QStringLiteral("Второй")));
+    OpenArea("SU.GENERAL");
+    emit Splitter()->msgListDblClick(0);
+    editor = NewestEditor();
+    QVERIFY(editor && Activate(editor));
+    editor->Child()->Editor()->setFocus();
+    Type(editor->Child()->Editor(), QStringLiteral("Снова. "));
+    QVERIFY(area->DeleteMessage(1));
+    const std::string other = area->OpenMessage(1)->body;
+    guard = editor;
+    QVERIFY(editor->SendCommand(editcmd::kSave));
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(area->MessageCount(), 2u);
+    QCOMPARE(area->OpenMessage(1)->body, other);
+    QVERIFY(FromOem(area->OpenMessage(2)->body).startsWith(QStringLiteral("Снова. Исправлено.")));
 }
 
 void EditFrameTest::openingARowTwiceBringsItsEditorForward()
