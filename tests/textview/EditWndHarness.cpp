@@ -2,7 +2,7 @@
 // server (Xvfb, xdotool, import): a status line with the caret report, an Edit menu routed to the
 // view, and Ctrl+V/X/Z/Y sent to it as the editor frame's standard keys would. Not run by ctest.
 //
-// Usage: lv_editwnd_harness [--usedos] [--autoindent] [--strings FILE] [--out FILE]
+// Usage: lv_editwnd_harness [--usedos] [--autoindent] [--wrap N] [--strings FILE] [--out FILE]
 // With --out the text is written there (bytes of the display code page) when the window closes.
 
 #include <QApplication>
@@ -71,6 +71,10 @@ int main(int argc, char** argv)
     editor.useDos = useDos;
     editor.autoIndent = args.contains(QStringLiteral("--autoindent"));
     editor.fontSize = 11;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--wrap")); i > 0 && i + 1 < args.size()) {
+        editor.wordWrap = true;
+        editor.lineLen = args[i + 1].toInt();
+    }
     CTextBuffer buffer;
     buffer.ResetToEmpty();
     QMainWindow window;

@@ -561,6 +561,8 @@ private slots:
         QVERIFY(find->isVisible());
         f.view->OnCommand(editcmd::kFindNext);  // now a search
         QCOMPARE(f.view->CaretPosition(), TextPos(4, 1));
+        QTest::keyClick(find, Qt::Key_Escape);
+        QTRY_VERIFY(!f.view->FindDialog());
 
         // Replace: case set in this dialog holds, not the find dialog's.
         f.Caret(TextPos(0, 0));
