@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -37,6 +38,7 @@
 #include "app/StringsFormat.h"
 #include "config/AreaDescriptions.h"
 #include "config/Settings.h"
+#include "config/Templates.h"
 #include "config/TosserConfig.h"
 #include "framework/WidgetText.h"
 #include "msgbase/Control.h"
@@ -61,6 +63,7 @@ private slots:
     void typedReplyIsSavedWithItsKludges_data();
     void typedReplyIsSavedWithItsKludges();
     void newMessageRunsItsTemplateAgainOnceAtTheFirstFocus();
+    void newMessageFromAnExtraTemplate();
     void copiesGoIntoEveryTickedAreaOnce();
     void closingAsksOnlyAboutChanges();
     void failedSaveKeepsTheWindowAndItsText();
@@ -272,6 +275,37 @@ void EditFrameTest::newMessageRunsItsTemplateAgainOnceAtTheFirstFocus()
     QVERIFY(saved);
     QCOMPARE(FromOem(saved->header.toName), QStringLiteral("Петя"));
     QCOMPARE(FromOem(saved->header.subject), QStringLiteral("Про выходные"));
+}
+
+void EditFrameTest::newMessageFromAnExtraTemplate()
+{
+    m_fixture = std::make_unique<TEditorFixture>(0, "[Templates]\nExtraTemplates=1\nTemplate1=Thanks\n");
+    WriteTemplateFile(ExtraTemplatePath(m_fixture->Dir(), 1), ToOem(QStringLiteral("Спасибо, @toname@!\r\n")));
+    LoadProgramSettings(m_fixture->Dir());
+    GlobalDescriptionFill().Wait();
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    OpenArea("RU.JAM");
+    // The item of "Новое по шаблону" opens the editor on the extra template.
+    QMenu* templates = m_frame->findChild<QMenu*>(QStringLiteral("menuTemplates"));
+    QVERIFY(templates && templates->actions().size() == 1);
+    templates->actions().front()->trigger();
+    QCOMPARE(CEditFrame::All().size(), size_t(1));
+    CEditFrame* editor = NewestEditor();
+    QVERIFY(Activate(editor));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Новое сообщение - RU.JAM"));
+    QCOMPARE(editor->Child()->TemplateIndex(), 6);
+    QVERIFY(editor->Child()->TemplatePending());
+    editor->Child()->HeaderBar()->ToName()->setText(QStringLiteral("Олег"));
+    editor->Child()->Editor()->setFocus();
+    QTRY_VERIFY(!editor->Child()->TemplatePending());
+    QVERIFY2(Shown(editor->Child()->Editor()).startsWith(QStringLiteral("Спасибо, Олег!")),
+             qPrintable(Shown(editor->Child()->Editor())));
+    // A template number without a template opens nothing.
+    QVERIFY(m_frame->SendCommand(5007));
+    QCOMPARE(CEditFrame::All().size(), size_t(1));
 }
 
 void EditFrameTest::copiesGoIntoEveryTickedAreaOnce()
