@@ -143,27 +143,32 @@ void TEchoMessage::SplitText(std::string_view text)
     body.clear();
     tail.clear();
 
-    // Lines are walked from the end; trailing carriage returns belong to no line.
+    // A line ends at CR, LF or CR LF: tossers and gates store CR, but packets from some systems
+    // carry LF or CR LF, often mixed within one message (a body in CR, SEEN-BY lines in CR LF).
+    // Lines are walked from the end; trailing line ends belong to no line.
+    auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
     size_t end = text.size();
-    while (end > 0 && text[end - 1] == '\r')
+    while (end > 0 && isLineEnd(text[end - 1]))
         --end;
 
     struct Line {
         size_t start;
         size_t len;
+        size_t next;  ///< where the next line starts, past this one's line end
     };
     std::vector<Line> lines;
-    for (size_t start = 0; start <= end;) {
-        size_t cr = text.find('\r', start);
-        if (cr == std::string_view::npos || cr > end)
-            cr = end;
-        lines.push_back({start, cr - start});
-        if (cr >= end)
-            break;
-        start = cr + 1;
+    for (size_t start = 0; start < end;) {
+        size_t stop = start;
+        while (stop < end && !isLineEnd(text[stop]))
+            ++stop;
+        size_t next = stop;
+        if (next < text.size() && text[next] == '\r')
+            ++next;
+        if (next < text.size() && text[next] == '\n')
+            ++next;
+        lines.push_back({start, stop - start, next});
+        start = next;
     }
-    if (end == 0)
-        lines.clear();
 
     size_t i = lines.size();
     size_t tailStart = text.size();
@@ -177,21 +182,18 @@ void TEchoMessage::SplitText(std::string_view text)
     if (tailStart < text.size())
         tail = std::string(text.substr(tailStart));
 
-    // The body keeps the text as it stands up to the tail, less its ^A lines (each with the
-    // carriage return that ends it). Kludges found here come before those of the control string.
+    // The body keeps the text as it stands up to the tail, less its ^A lines (each with the line
+    // end that ends it). Kludges found here come before those of the control string.
     std::vector<TKludge> found;
     const size_t bodyEnd = tail.empty() ? text.size() : tailStart;
     size_t pos = 0;
     for (size_t k = 0; k < i; ++k) {
         const Line& l = lines[k];
         std::string_view line = text.substr(l.start, l.len);
-        size_t lineEnd = l.start + l.len;
-        if (lineEnd < bodyEnd && text[lineEnd] == '\r')
-            ++lineEnd;
         if (StartsWith(line, "\x01")) {
             body.append(text.substr(pos, l.start - pos));
             found.push_back(ParseKludge(line.substr(1)));
-            pos = lineEnd;
+            pos = std::min(l.next, bodyEnd);
         }
     }
     if (pos < bodyEnd)

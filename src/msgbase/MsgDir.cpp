@@ -1037,6 +1037,8 @@ int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, co
     }
 }
 
+uint32_t QueryHighWater(MbArea* area);
+
 int16_t DeleteMessage(MbArea* area, uint32_t number)
 {
     if (MbCheckArea(area) != 0)
@@ -1047,6 +1049,9 @@ int16_t DeleteMessage(MbArea* area, uint32_t number)
         MB_FAIL(MB_ENOTFOUND);
         return -1;
     }
+    // The mark is read before the file goes: the file may be the marker itself.
+    if (area->highWater == kUnknown)
+        QueryHighWater(area);
     // The file goes first: when it cannot be removed the list still tells the truth.
     if (!platform::RemoveFile(MessagePath(d, fileNumber))) {
         MB_FAIL(MB_ENOTFOUND);
@@ -1055,8 +1060,13 @@ int16_t DeleteMessage(MbArea* area, uint32_t number)
     d.numbers.erase(std::lower_bound(d.numbers.begin(), d.numbers.end(), fileNumber));
     d.spelling.erase(fileNumber);
     SyncAreaCounts(area);
-    if (area->highWater != kUnknown && area->highWater != 0 && area->highWater >= fileNumber)
-        area->highWater = fileNumber - 1;
+    // The messages at or below the mark were scanned and stay so; only a mark past the highest
+    // file left comes down to it, so that the next message written under a freed number is
+    // scanned.
+    if (area->highWater != kUnknown && area->highWater > area->highest) {
+        area->highWater = area->highest;
+        d.highWaterChanged = 1;
+    }
     MbOk();
     return 0;
 }
