@@ -1283,7 +1283,11 @@ MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags)
         return nullptr;
     }
     if (!platform::DirectoryExists(dir)) {
-        if (mode == kMbModeOpen || !platform::MakeDirectories(dir)) {
+        // Only the area's own folder is made, inside a folder that exists: a path written for
+        // another system ("K:/POST/...") or on a disk not mounted must not grow a tree of its own.
+        const std::string parent = platform::DirectoryOf(dir.substr(0, dir.size() - 1));
+        if (mode == kMbModeOpen || !platform::DirectoryExists(parent.empty() ? "." : parent)
+            || !platform::MakeDirectories(dir)) {
             MB_FAIL(MB_ENOTFOUND);
             return nullptr;
         }

@@ -59,8 +59,8 @@ TEST(CliAreas, ListsTheConfiguredAreasInSortedOrderWithCounts)
 TEST(CliAreas, ReportsAnUnreadableTosserConfiguration)
 {
     TSetup s;
-    std::filesystem::remove(s.File("squish.cfg"));
-    ExpectOneErrorLine(s.Run({"areas"}), 1, "squish.cfg");
+    std::filesystem::remove(s.File("config"));
+    ExpectOneErrorLine(s.Run({"areas"}), 1, "config");
 }
 
 TEST(CliAreas, DirOptionReadsTheSettingsOfAnotherFolder)
@@ -363,7 +363,7 @@ TEST(CliDirectBase, OpensBasesByPathWithoutTheConfiguration)
     TSetup s;
     s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "Прямо", "x\n");
     s.AddMessage("NETMAIL", "Ivan Petrov", "Test User", "Нетмейл", "x\n");
-    std::filesystem::remove(s.File("squish.cfg"));
+    std::filesystem::remove(s.File("config"));
     const auto jam = JsonLines(s.Run({"list", "jam:jam/test", "--json"}).out);
     ASSERT_EQ(jam.size(), 1u);
     EXPECT_EQ(jam[0]["subject"], "Прямо");

@@ -224,11 +224,17 @@ TEST_F(MsgDir, OpenAreaPaths)
     EXPECT_EQ(MbLastError, MB_ENOTFOUND);
     EXPECT_FALSE(std::filesystem::exists(Dir("missing")));
 
-    // Mode 2 creates every level; a trailing separator is accepted.
+    // Mode 2 makes the area's own folder in one that exists; a trailing separator is accepted.
+    std::filesystem::create_directories(Dir("net"));
     MbArea* a = Open(kMbOpenMsgDir, kMbModeOpenOrCreate, "net/mail/");
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(Dir("net/mail")));
     EXPECT_EQ(a->count, 0u);
+
+    // Nothing is made under a parent folder that does not exist.
+    EXPECT_EQ(MbOpenArea(Dir("K:/POST/NETMAIL").c_str(), kMbModeOpenOrCreate, kMbOpenMsgDir), nullptr);
+    EXPECT_EQ(MbLastError, MB_ENOTFOUND);
+    EXPECT_FALSE(std::filesystem::exists(Dir("K:")));
 
     // A level that is a file.
     WriteFileBytes(Dir("plain"), "x");
