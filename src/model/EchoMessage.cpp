@@ -48,6 +48,9 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     if (!msg || MbCheckMessage(msg) != 0)
         return;
     const uint32_t textLen = SaneLength(MbTextLength(msg));
+    // The base has the header but not the text (a JAM base of headers only): what follows the
+    // text still reads, and the message says the rest is missing.
+    bool missing = MbLastError == MB_ENOTEXT;
     const uint32_t ctrlLen = SaneLength(MbControlLength(msg));
     // One byte more than asked for each piece: the readers that end a piece with a NUL write it
     // there, and the one that does not leaves the zero that is already there.
@@ -59,6 +62,7 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
         MbCloseMessage(msg);
         return;
     }
+    missing = missing || MbLastError == MB_ENOTEXT;
     text.resize(std::min<size_t>(got, textLen));
     text.resize(std::strlen(text.c_str()));
     ctrl.resize(std::strlen(ctrl.c_str()));
@@ -66,13 +70,14 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     handle = msg;
     header = hdr;
     number = num;
+    textMissing = missing;
     SplitText(text);
     ParseControl(ctrl);
 }
 
 TEchoMessage::TEchoMessage(const TEchoMessage& other)
     : area(other.area), header(other.header), body(other.body), tail(other.tail),
-      kludges(other.kludges)
+      kludges(other.kludges), textMissing(other.textMissing)
 {
 }
 

@@ -200,6 +200,20 @@ TEST(CliRead, ShowsKludgesHiddenLinesAndOtherCodePagesOnRequest)
     EXPECT_EQ(koi.out, s.Run({"read", "TEST.SQ", "1", "--charset", "22"}).out);
 }
 
+TEST(CliRead, AMessageWhoseTextIsMissingShowsWhatIsLeftAndFails)
+{
+    // The real BLOG-MTW base comes without its .jdt; message 729 keeps SEEN-BY and PATH in .jhr.
+    TSetup s;
+    std::filesystem::create_directory(s.File("blog"));
+    for (const char* ext : {".jhr", ".jdx", ".jlr"})
+        testsupport::CopyFile(std::string(LV_SHARED_DATA) + "/bases/jam/ru.blog.mithgol/BLOG-MTW" + ext,
+                              s.File(std::string("blog/BLOG-MTW") + ext));
+    const TCliResult r = s.Run({"read", "jam:blog/BLOG-MTW", "729", "--hidden"});
+    ExpectOneErrorLine(r, 1, "text is missing");
+    EXPECT_EQ(r.out.rfind("SEEN-BY: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("PATH: 5030/830 1080"), std::string::npos) << r.out;
+}
+
 TEST(CliDelete, DeletesTheMessagesNamedWhateverTheOrderGiven)
 {
     TSetup s;
