@@ -26,6 +26,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+/// A tagline, tearline or origin line.
+bool IsSignatureLine(std::string_view line)
+{
+    return StartsWith(line, " * Origin: ") || StartsWith(line, "---") || StartsWith(line, "... ");
+}
+
 /// Appends the non-empty lines of a line-set file. The line end is LF, CR LF or a lone CR.
 void AppendFileLines(const std::string& path, std::vector<std::string>& out)
 {
@@ -122,15 +128,6 @@ std::string QuoteLine(std::string_view prefix, std::string_view line, int codePa
     out += line.substr(k - 1);
     return out;
 }
-
-namespace {
-
-bool IsSignatureLine(std::string_view line)
-{
-    return StartsWith(line, " * Origin: ") || StartsWith(line, "---") || StartsWith(line, "... ");
-}
-
-}  // namespace
 
 std::string QuoteText(std::string_view text, std::string_view prefix, int codePage)
 {
