@@ -11,6 +11,7 @@
 #include "compose/TemplateEngine.h"
 #include "model/EchoMessage.h"
 #include "msgbase/Control.h"
+#include "platform/Ascii.h"
 #include "platform/File.h"
 
 namespace {
@@ -22,14 +23,10 @@ constexpr size_t kQuoteMarkLimit = 15;
 /// The most name characters (the author's initials) a quote prefix holds before its ">".
 constexpr size_t kQuoteNameLimit = 4;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 /// A tagline, tearline or origin line.
 bool IsSignatureLine(std::string_view line)
 {
-    return StartsWith(line, " * Origin: ") || StartsWith(line, "---") || StartsWith(line, "... ");
+    return line.starts_with(" * Origin: ") || line.starts_with("---") || line.starts_with("... ");
 }
 
 /// Appends the non-empty lines of a line-set file. The line end is LF, CR LF or a lone CR.
@@ -101,7 +98,7 @@ std::string QuotePrefix(std::string_view name, int codePage)
     std::string prefix = " ";
     for (size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
-        if ((i == 0 || IsBlank(name[i - 1])) && charset::IsWordChar(byte, codePage))
+        if ((i == 0 || platform::IsSpaceOrLineEnd(name[i - 1])) && charset::IsWordChar(byte, codePage))
             prefix += name[i];
     }
     prefix += "> ";
@@ -111,7 +108,7 @@ std::string QuotePrefix(std::string_view name, int codePage)
 std::string QuoteLine(std::string_view prefix, std::string_view line, int codePage)
 {
     size_t i = 0;
-    while (i < line.size() && IsBlank(line[i]))
+    while (i < line.size() && platform::IsSpaceOrLineEnd(line[i]))
         ++i;
     size_t name = i;
     while (name < line.size() && name - i < kQuoteNameLimit + 1

@@ -22,10 +22,6 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // Russian mail than the soft carriage return it once stood for.
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-bool StartsWith(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 // The C library's decimal conversion stored as a 16-bit value (strtol's saturation wraps like
 // the original's assignment to an unsigned short).
@@ -81,7 +77,7 @@ void StoreText(char text[20], const std::string& s)
 std::string KludgesToControl(std::string_view text, size_t& textStart)
 {
     auto kludgeAt = [&](size_t at) {
-        return at < text.size() && (text[at] == kSoh || StartsWith(text.substr(at), "AREA:"));
+        return at < text.size() && (text[at] == kSoh || text.substr(at).starts_with("AREA:"));
     };
     auto pastLineEnds = [&](size_t at) {
         while (at < text.size() && IsLineEnd(text[at]))
@@ -127,7 +123,7 @@ std::string ControlToKludges(std::string_view ctrl)
         while (end < ctrl.size() && ctrl[end] != kSoh && ctrl[end] != '\0')
             ++end;
         std::string_view field = ctrl.substr(i, end - i);
-        if (!StartsWith(field, "AREA:"))
+        if (!field.starts_with("AREA:"))
             out += kSoh;
         out.append(field);
         out += '\r';

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "nodelist/NodelistInternal.h"
+#include "platform/Ascii.h"
 #include "platform/File.h"
 
 namespace nodelist {
@@ -32,26 +33,6 @@ namespace nodelist {
 using internal::TLineReader;
 
 namespace {
-
-// `lower` is in small ASCII letters (and punctuation without case).
-bool StartsIgnoringCase(std::string_view text, std::string_view lower)
-{
-    if (text.size() < lower.size())
-        return false;
-    for (size_t i = 0; i < lower.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view lower)
-{
-    return a.size() == lower.size() && StartsIgnoringCase(a, lower);
-}
 
 // Day numbers run from 001 to 366 and start again in January. The numbers present are taken to
 // straddle a year change when they lie more than half a year apart.
@@ -184,7 +165,7 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
         }
         if (line.empty() || line[0] == ';' || static_cast<unsigned char>(line[0]) < 32)
             continue;
-        if (StartsIgnoringCase(line, "boss,")) {
+        if (platform::StartsWithIgnoringAsciiCase(line, "boss,")) {
             boss = internal::ParseAddress4(line.substr(5));
             afterBoss = true;
             continue;
@@ -196,11 +177,12 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
         };
         std::string_view keyword = field(0);
         uint16_t number = commas >= 1 ? internal::ParseNumber16(field(1)) : 0;
-        const bool zone = EqualsIgnoringCase(keyword, "zone");
-        const bool netLine = EqualsIgnoringCase(keyword, "region") || EqualsIgnoringCase(keyword, "host");
+        const bool zone = platform::EqualIgnoringAsciiCase(keyword, "zone");
+        const bool netLine =
+            platform::EqualIgnoringAsciiCase(keyword, "region") || platform::EqualIgnoringAsciiCase(keyword, "host");
         if (zone || netLine)
             afterBoss = false;
-        if (afterBoss || EqualsIgnoringCase(keyword, "point")) {
+        if (afterBoss || platform::EqualIgnoringAsciiCase(keyword, "point")) {
             const TFidoAddr& node = afterBoss ? boss : lastNode;
             state.zone = node.zone;
             state.net = node.net;

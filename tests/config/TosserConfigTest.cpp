@@ -758,8 +758,9 @@ TEST_F(ReadTosserConfigTest, RealSquishCfgMakesNoBaseForItsPassThroughAreas)
         EXPECT_FALSE(platform::FileExists(path + ".sqd")) << t[1];
         const bool parentOfABase = std::any_of(bases.begin(), bases.end(),
                                                [&](const std::string& b) { return b.rfind(path + "/", 0) == 0; });
-        if (!parentOfABase)
+        if (!parentOfABase) {
             EXPECT_FALSE(std::filesystem::exists(path)) << t[1];
+        }
     }
     EXPECT_EQ(passThrough, 336u);
 }

@@ -1,14 +1,14 @@
 // Writing the demo point setup.
 //
 // Order of writing: the folder (refused when it holds anything), the shipped files, the taglines
-// file, each base with its messages and last-read mark, the nodelist and point list, then
-// the tosser configuration (fidoconfig, HPT's format) and last lorvanta.ini, so that a setup interrupted half-way has no settings file
-// and is not mistaken for a complete one.
+// file, each base with its messages and last-read mark, the nodelist and point list, then the
+// tosser configuration (fidoconfig, HPT's format) and last lorvanta.ini, so that a setup
+// interrupted half-way has no settings file and is not mistaken for a complete one.
 //
 // The bases are written the way a tosser leaves them: messages of others as received (arrival
 // after writing, SEEN-BY and PATH in the tail of echomail), the user's own as local and sent.
 
-#include "compose/DemoSetup.h"
+#include "demo/DemoSetup.h"
 
 #include <cstdio>
 #include <ctime>
@@ -16,7 +16,7 @@
 
 #include "charset/CodePages.h"
 #include "charset/Recode.h"
-#include "compose/DemoContent.h"
+#include "demo/DemoContent.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 #include "model/LastReadMark.h"
