@@ -200,7 +200,7 @@ TEST(CliRead, ShowsKludgesHiddenLinesAndOtherCodePagesOnRequest)
     EXPECT_EQ(koi.out, s.Run({"read", "TEST.SQ", "1", "--charset", "22"}).out);
 }
 
-TEST(CliRead, AMessageWhoseTextIsMissingShowsWhatIsLeftAndFails)
+TEST(CliRead, AMessageWhoseTextIsMissingShowsWhatIsLeftAndFailsAsDoesItsDump)
 {
     // The real BLOG-MTW base comes without its .jdt; message 729 keeps SEEN-BY and PATH in .jhr.
     TSetup s;
@@ -212,6 +212,13 @@ TEST(CliRead, AMessageWhoseTextIsMissingShowsWhatIsLeftAndFails)
     ExpectOneErrorLine(r, 1, "text is missing");
     EXPECT_EQ(r.out.rfind("SEEN-BY: ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("PATH: 5030/830 1080"), std::string::npos) << r.out;
+
+    const TCliResult dumped = s.Run({"dump", "jam:blog/BLOG-MTW", "1", "729", "--json"});
+    ExpectOneErrorLine(dumped, 1, "text of 2 message(s)");
+    const auto records = JsonLines(dumped.out);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[1]["textMissing"].get<bool>());
+    EXPECT_EQ(records[1]["tail"].get<std::string>().rfind("SEEN-BY: ", 0), 0u);
 }
 
 TEST(CliDelete, DeletesTheMessagesNamedWhateverTheOrderGiven)
