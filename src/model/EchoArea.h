@@ -71,7 +71,8 @@ public:
     MbHeader ReadHeader(uint32_t number) const;
     /// Rewrites the header of message `number`, keeping its text and kludges.
     bool WriteHeader(uint32_t number, const MbHeader& header);
-    /// Deletes message `number`; in a *.msg area the high-water mark moves down by one.
+    /// Deletes message `number`. A *.msg base lowers its high-water mark only when it pointed past
+    /// the highest message left.
     bool DeleteMessage(uint32_t number);
     /// A new message without a handle from `fromName` (cut to 35 characters) at `ownAddr`, to
     /// `destAddr`; local, and in a netmail area also private, with the origin chosen from

@@ -44,6 +44,9 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     if (!msg || MbCheckMessage(msg) != 0)
         return;
     const uint32_t textLen = SaneLength(MbTextLength(msg));
+    // The base has the header but not the text (a JAM base of headers only): what follows the
+    // text still reads, and the message says the rest is missing.
+    bool missing = MbLastError == MB_ENOTEXT;
     const uint32_t ctrlLen = SaneLength(MbControlLength(msg));
     // One byte more than asked for each piece: the readers that end a piece with a NUL write it
     // there, and the one that does not leaves the zero that is already there.
@@ -55,6 +58,7 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
         MbCloseMessage(msg);
         return;
     }
+    missing = missing || MbLastError == MB_ENOTEXT;
     text.resize(std::min<size_t>(got, textLen));
     text.resize(std::strlen(text.c_str()));
     ctrl.resize(std::strlen(ctrl.c_str()));
@@ -62,13 +66,14 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     handle = msg;
     header = hdr;
     number = num;
+    textMissing = missing;
     SplitText(text);
     ParseControl(ctrl);
 }
 
 TEchoMessage::TEchoMessage(const TEchoMessage& other)
     : area(other.area), header(other.header), body(other.body), tail(other.tail),
-      kludges(other.kludges)
+      kludges(other.kludges), textMissing(other.textMissing)
 {
 }
 
@@ -139,27 +144,32 @@ void TEchoMessage::SplitText(std::string_view text)
     body.clear();
     tail.clear();
 
-    // Lines are walked from the end; trailing carriage returns belong to no line.
+    // A line ends at CR, LF or CR LF: tossers and gates store CR, but packets from some systems
+    // carry LF or CR LF, often mixed within one message (a body in CR, SEEN-BY lines in CR LF).
+    // Lines are walked from the end; trailing line ends belong to no line.
+    auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
     size_t end = text.size();
-    while (end > 0 && text[end - 1] == '\r')
+    while (end > 0 && isLineEnd(text[end - 1]))
         --end;
 
     struct Line {
         size_t start;
         size_t len;
+        size_t next;  ///< where the next line starts, past this one's line end
     };
     std::vector<Line> lines;
-    for (size_t start = 0; start <= end;) {
-        size_t cr = text.find('\r', start);
-        if (cr == std::string_view::npos || cr > end)
-            cr = end;
-        lines.push_back({start, cr - start});
-        if (cr >= end)
-            break;
-        start = cr + 1;
+    for (size_t start = 0; start < end;) {
+        size_t stop = start;
+        while (stop < end && !isLineEnd(text[stop]))
+            ++stop;
+        size_t next = stop;
+        if (next < text.size() && text[next] == '\r')
+            ++next;
+        if (next < text.size() && text[next] == '\n')
+            ++next;
+        lines.push_back({start, stop - start, next});
+        start = next;
     }
-    if (end == 0)
-        lines.clear();
 
     size_t i = lines.size();
     size_t tailStart = text.size();
@@ -173,21 +183,18 @@ void TEchoMessage::SplitText(std::string_view text)
     if (tailStart < text.size())
         tail = std::string(text.substr(tailStart));
 
-    // The body keeps the text as it stands up to the tail, less its ^A lines (each with the
-    // carriage return that ends it). Kludges found here come before those of the control string.
+    // The body keeps the text as it stands up to the tail, less its ^A lines (each with the line
+    // end that ends it). Kludges found here come before those of the control string.
     std::vector<TKludge> found;
     const size_t bodyEnd = tail.empty() ? text.size() : tailStart;
     size_t pos = 0;
     for (size_t k = 0; k < i; ++k) {
         const Line& l = lines[k];
         std::string_view line = text.substr(l.start, l.len);
-        size_t lineEnd = l.start + l.len;
-        if (lineEnd < bodyEnd && text[lineEnd] == '\r')
-            ++lineEnd;
         if (line.starts_with("\x01")) {
             body.append(text.substr(pos, l.start - pos));
             found.push_back(ParseKludge(line.substr(1)));
-            pos = lineEnd;
+            pos = std::min(l.next, bodyEnd);
         }
     }
     if (pos < bodyEnd)

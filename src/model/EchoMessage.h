@@ -32,7 +32,8 @@ public:
     /// area, an area without a base, or a failed open or read, the result is an empty message
     /// whose handle is null; callers test the handle with MbCheckMessage.
     TEchoMessage(TEchoArea* area, uint32_t number);
-    /// Copies area, header, kludges, body and tail. The copy has no handle and number 0.
+    /// Copies area, header, kludges, body, tail and the missing-text mark. The copy has no handle
+    /// and number 0.
     TEchoMessage(const TEchoMessage& other);
     TEchoMessage& operator=(const TEchoMessage&) = delete;
     /// Closes the handle when it is open.
@@ -82,6 +83,10 @@ public:
     std::string body;              ///< text without kludge lines and without the tail
     std::string tail;              ///< trailing SEEN-BY and ^A lines, as text
     std::vector<TKludge> kludges;
+    /// The base holds this message's header but cannot give its text (a JAM base of headers
+    /// only, a text file cut short): `body` is empty for that reason, not because the author
+    /// wrote nothing. The tail and the kludges are there all the same.
+    bool textMissing = false;
 
 private:
     void CloseHandle();

@@ -1643,8 +1643,14 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
     if ((text && textBytes) || (ctrl && ctrlBytes))
         EnsureParts(msg->area, m);
     uint32_t copied = 0;
+    bool textMissing = false;
     if (text && textBytes) {
         uint64_t stored = m.exists ? m.hdr.textLen : 0;
+        // A stored text the text file cannot give is left out; the trailer still reads.
+        if (stored && !StoredTextReadable(a, m.hdr)) {
+            stored = 0;
+            textMissing = true;
+        }
         uint64_t total = stored + m.trailerLen;
         uint64_t from = std::min<uint64_t>(offset, total);
         uint64_t n = std::min<uint64_t>(textBytes, total - from);
@@ -1673,6 +1679,10 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
         else
             ForEachControlPiece(msg->area->kind, m, PieceCopier(0, n, ctrl));
         ctrl[n] = '\0';
+    }
+    if (textMissing) {
+        MB_FAIL(MB_ENOTEXT);
+        return copied;
     }
     MbOk();
     return copied;
@@ -2133,9 +2143,12 @@ uint32_t JamTextLength(MbMessage* msg)
     JamMessage& m = StateOf(msg);
     EnsureParts(msg->area, m);
     uint32_t stored = m.exists ? m.hdr.textLen : 0;
-    // A length that the text file cannot back would have the caller allocate for nothing.
-    if (m.exists && !StoredTextReadable(a, m.hdr))
-        return 0;
+    // A length that the text file cannot back would have the caller allocate for nothing: what
+    // can be read is the trailer alone.
+    if (m.exists && !StoredTextReadable(a, m.hdr)) {
+        MB_FAIL(MB_ENOTEXT);
+        return uint32_t(std::min<uint64_t>(m.trailerLen, kMaxFileOffset - 1));
+    }
     MbOk();
     return uint32_t(std::min<uint64_t>(uint64_t(stored) + m.trailerLen, kMaxFileOffset - 1));
 }

@@ -1037,6 +1037,8 @@ int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, co
     }
 }
 
+uint32_t QueryHighWater(MbArea* area);
+
 int16_t DeleteMessage(MbArea* area, uint32_t number)
 {
     if (MbCheckArea(area) != 0)
@@ -1047,6 +1049,9 @@ int16_t DeleteMessage(MbArea* area, uint32_t number)
         MB_FAIL(MB_ENOTFOUND);
         return -1;
     }
+    // The mark is read before the file goes: the file may be the marker itself.
+    if (area->highWater == kUnknown)
+        QueryHighWater(area);
     // The file goes first: when it cannot be removed the list still tells the truth.
     if (!platform::RemoveFile(MessagePath(d, fileNumber))) {
         MB_FAIL(MB_ENOTFOUND);
@@ -1055,8 +1060,13 @@ int16_t DeleteMessage(MbArea* area, uint32_t number)
     d.numbers.erase(std::lower_bound(d.numbers.begin(), d.numbers.end(), fileNumber));
     d.spelling.erase(fileNumber);
     SyncAreaCounts(area);
-    if (area->highWater != kUnknown && area->highWater != 0 && area->highWater >= fileNumber)
-        area->highWater = fileNumber - 1;
+    // The messages at or below the mark were scanned and stay so; only a mark past the highest
+    // file left comes down to it, so that the next message written under a freed number is
+    // scanned.
+    if (area->highWater != kUnknown && area->highWater > area->highest) {
+        area->highWater = area->highest;
+        d.highWaterChanged = 1;
+    }
     MbOk();
     return 0;
 }
@@ -1273,7 +1283,11 @@ MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags)
         return nullptr;
     }
     if (!platform::DirectoryExists(dir)) {
-        if (mode == kMbModeOpen || !platform::MakeDirectories(dir)) {
+        // Only the area's own folder is made, inside a folder that exists: a path written for
+        // another system ("K:/POST/...") or on a disk not mounted must not grow a tree of its own.
+        const std::string parent = platform::DirectoryOf(dir.substr(0, dir.size() - 1));
+        if (mode == kMbModeOpen || !platform::DirectoryExists(parent.empty() ? "." : parent)
+            || !platform::MakeDirectories(dir)) {
             MB_FAIL(MB_ENOTFOUND);
             return nullptr;
         }

@@ -255,6 +255,14 @@ int64_t FileSizeOf(const std::string& path)
     return st.st_size;
 }
 
+int64_t ModifiedTimeOf(const std::string& path)
+{
+    struct stat st;
+    if (!Exists(ResolvePath(path), &st))
+        return -1;
+    return int64_t(st.st_mtime);
+}
+
 bool MakeDirectories(const std::string& path)
 {
     if (path.empty())

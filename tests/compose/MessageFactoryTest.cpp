@@ -103,7 +103,6 @@ TEST_F(MessageFactoryTest, ReplyToATossedMessageThroughTheShippedTemplate)
         " RS>> признать.\r"
         "\r"
         " KP> Это уже давно не так.\r"
-        "\r"
         "\r\n"
         "\r\n"
         "... Test tagline\r" +

@@ -770,8 +770,12 @@ TEST(MsgDirHighWater, SaveAndDeleteKeepTheTosserScanningWhatChanged)
     ASSERT_TRUE(c.Save(area.get(), true, kDefaults));
     EXPECT_EQ(MbQueryHighWater(area->Base()), 1u);
 
+    // Deleting a scanned message keeps the mark: the tosser must not scan the others again.
     ASSERT_EQ(MbStoreHighWater(area->Base(), 4), 0);
-    ASSERT_TRUE(area->DeleteMessage(3));
+    ASSERT_TRUE(area->DeleteMessage(1));  // 2.msg
+    EXPECT_EQ(MbQueryHighWater(area->Base()), 4u);
+    // Deleting the highest brings a mark past what is left down to it.
+    ASSERT_TRUE(area->DeleteMessage(2));  // 4.msg
     EXPECT_EQ(MbQueryHighWater(area->Base()), 3u);
 }
 

@@ -90,3 +90,34 @@ TEST_F(AreasOverRealBases, EveryMessageOfATossedSquishBaseSplitsIntoBodyAndTail)
 }
 
 }  // namespace
+
+TEST_F(AreasOverRealBases, HeaderOnlyJamBaseSaysItsTextsAreMissingAndKeepsTheirTrailers)
+{
+    // The real BLOG-MTW base comes without its .jdt.
+    TJamEchoArea area("RU.BLOG.MITHGOL", Copy("jam/ru.blog.mithgol", "BLOG-MTW", {".jhr", ".jdx", ".jlr"}),
+                      kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "", TEchoArea::kEchomail);
+    ASSERT_EQ(area.MessageCount(), 9151u);
+    auto first = area.OpenMessage(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->textMissing);
+    EXPECT_EQ(first->body, "");
+    EXPECT_EQ(first->Kludge("CHRS"), "CP866 2");
+    EXPECT_FALSE(first->Kludge("MSGID").empty());
+    // Message 729 carries SEEN-BY and PATH subfields: they stay in the tail.
+    auto withTrailer = area.OpenMessage(729);
+    ASSERT_NE(withTrailer, nullptr);
+    EXPECT_TRUE(withTrailer->textMissing);
+    EXPECT_EQ(withTrailer->body, "");
+    EXPECT_EQ(withTrailer->tail.rfind("SEEN-BY: ", 0), 0u) << withTrailer->tail;
+    EXPECT_NE(withTrailer->tail.find("\x01PATH: "), std::string::npos) << withTrailer->tail;
+    // A copy (a forward, a reply's source) knows it too.
+    EXPECT_TRUE(TEchoMessage(*withTrailer).textMissing);
+
+    // Where the text is there, nothing is missing.
+    TJamEchoArea whole("T", Copy("jam/bbs-samples", "general", {".jhr", ".jdt", ".jdx", ".jlr"}),
+                       kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "", TEchoArea::kEchomail);
+    auto message = whole.OpenMessage(1);
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->textMissing);
+    EXPECT_EQ(message->body, "Test Mail\r");
+}

@@ -188,7 +188,8 @@ ReadBack ReadWhole(MbArea* area, uint32_t number, uint32_t piece = 4096)
     std::vector<char> buf(piece + 1);
     for (uint32_t off = 0; off < len || len == 0;) {
         uint32_t got = MbReadMessage(msg, nullptr, off, piece, buf.data(), 0, nullptr);
-        if (got == 0xFFFFFFFFu) {
+        // A text that cannot be read is reported beside what could be (MB_ENOTEXT).
+        if (got == 0xFFFFFFFFu || MbLastError == MB_ENOTEXT) {
             r.error = MbLastError;
             MbCloseMessage(msg);
             return r;
@@ -1110,10 +1111,10 @@ const DamageCase kDamageCases[] = {
     {"index record past the end of .jhr", ".jdx", Damage::Patch, 4, Le32(0x00F00000), 0, 2, 0, "Bob"},
     {"index record into the base header", ".jdx", Damage::Patch, 4, Le32(16), 0, 2, 0, "Bob"},
     {"index cut inside a record", ".jdx", Damage::Cut, 20, "", 0, 2, 0, "Ann"},
-    {"text past the end of .jdt", ".jhr", Damage::Patch, 1024 + 64, Le32(0x00100000), 0, 3, MB_EDAMAGED, "Ann"},
-    {"text offset wrapping around", ".jhr", Damage::Patch, 1024 + 60, Le32(0xFFFFFFF0), 0, 3, MB_EDAMAGED, "Ann"},
+    {"text past the end of .jdt", ".jhr", Damage::Patch, 1024 + 64, Le32(0x00100000), 0, 3, MB_ENOTEXT, "Ann"},
+    {"text offset wrapping around", ".jhr", Damage::Patch, 1024 + 60, Le32(0xFFFFFFF0), 0, 3, MB_ENOTEXT, "Ann"},
     {"active count garbage", ".jhr", Damage::Patch, 12, Le32(0xFFFFFFF0), 0, 3, 0, "Ann"},
-    {".jdt missing", ".jdt", Damage::Remove, 0, "", 0, 3, MB_EDAMAGED, "Ann", false},
+    {".jdt missing", ".jdt", Damage::Remove, 0, "", 0, 3, MB_ENOTEXT, "Ann", false},
     {".jdx missing", ".jdx", Damage::Remove, 0, "", MB_ENOTFOUND, 0, 0, ""},
     {".jhr missing", ".jhr", Damage::Remove, 0, "", MB_ENOTFOUND, 0, 0, ""},
 };
@@ -1149,15 +1150,15 @@ TEST_P(JamDamagedFile, IsReportedAndLeftUnchanged)
     if (!c.readError) {
         EXPECT_STREQ(r.header.fromName, c.from);
     }
-    if (c.readError == MB_EDAMAGED) {
+    if (c.readError == MB_ENOTEXT) {
         // The header still reads, and no length is offered that the text file cannot back.
         MbMessage* msg = MbOpenMessage(area, kMsgRead, 1);
         ASSERT_NE(msg, nullptr);
         MbHeader h;
         EXPECT_EQ(MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr), 0u);
         EXPECT_STREQ(h.fromName, c.from);
-        EXPECT_EQ(MbTextLength(msg), 0u);
-        EXPECT_EQ(MbLastError, MB_EDAMAGED);
+        EXPECT_EQ(MbTextLength(msg), 0u);  // this message has no SEEN-BY or PATH
+        EXPECT_EQ(MbLastError, MB_ENOTEXT);
         MbCloseMessage(msg);
     }
     for (uint32_t n = 2; n <= area->count; ++n) {
@@ -1299,7 +1300,21 @@ TEST_P(JamRealBase, OpensAndReads)
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.text, c.text);
     } else {
-        EXPECT_EQ(r.error, MB_EDAMAGED);  // texts are not there to read
+        EXPECT_EQ(r.error, MB_ENOTEXT);  // texts are not there to read
+        // What follows the text is kept in the headers and still reads: message 729 is the first
+        // of the 9 with SEEN-BY and PATH subfields.
+        MbMessage* m = MbOpenMessage(area, kMsgRead, 729);
+        ASSERT_NE(m, nullptr);
+        const uint32_t len = MbTextLength(m);
+        EXPECT_EQ(MbLastError, MB_ENOTEXT);
+        ASSERT_GT(len, 0u);
+        std::string trailer(len + 1, '\0');
+        EXPECT_EQ(MbReadMessage(m, nullptr, 0, len, trailer.data(), 0, nullptr), len);
+        EXPECT_EQ(MbLastError, MB_ENOTEXT);
+        trailer.resize(len);
+        EXPECT_EQ(trailer.rfind("SEEN-BY: ", 0), 0u) << trailer;
+        EXPECT_NE(trailer.find("\r\x01PATH: "), std::string::npos) << trailer;
+        MbCloseMessage(m);
     }
     EXPECT_EQ(r.header.attributes & c.attributes, c.attributes);
     MbMessage* msg = MbOpenMessage(area, kMsgRead, c.spot);
