@@ -262,6 +262,8 @@ TEST_F(JamBaseTest, NewBaseAndFirstMessageHaveThePublishedLayout)
     EXPECT_NEAR(double(U32(jhr, 4)), double(std::time(nullptr) + platform::LocalTime(std::time(nullptr)).tm_gmtoff), 5.0);
 
     MbHeader h = MakeHeader("Sergey Petrov", kAllCrcName, "Hello there");
+    h.origAddr = {2, 5020, 1, 7};
+    h.destAddr = {2, 5020, 2, 0};
     h.attributes = kAttrLoc | kAttrPvt;
     h.replyTo = 7;
     h.replies[0] = 8;
@@ -273,13 +275,14 @@ TEST_F(JamBaseTest, NewBaseAndFirstMessageHaveThePublishedLayout)
     EXPECT_EQ(area->highest, 1u);
     ASSERT_EQ(MbCloseArea(area), 0);
 
-    for (const char* ext : {".jhr", ".jdt", ".jdx"})
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         EXPECT_TRUE(platform::FileExists(base + ext)) << ext;  // lower-case extensions as spelt
+    EXPECT_EQ(ReadFileBytes(base + ".jlr"), "");  // without it tossers make the base anew
     jhr = ReadFileBytes(base + ".jhr");
     std::string jdx = ReadFileBytes(base + ".jdx");
     EXPECT_EQ(ReadFileBytes(base + ".jdt"), "Hello\r");
     EXPECT_EQ(U32(jhr, 12), 1u);
-    EXPECT_EQ(U32(jhr, 8), 3u);  // created 1, the write, the close
+    EXPECT_EQ(U32(jhr, 8), 2u);  // created 1, the write; the close has nothing to add
     ASSERT_EQ(jdx.size(), 8u);
     EXPECT_EQ(U32(jdx, 0), 0xC4E78E22u);  // JAM CRC of "All"
     EXPECT_EQ(U32(jdx, 4), 1024u);
@@ -300,10 +303,10 @@ TEST_F(JamBaseTest, NewBaseAndFirstMessageHaveThePublishedLayout)
     EXPECT_EQ(m.Field(68), 0xFFFFFFFFu);
     EXPECT_EQ(m.Field(72), 9u);
     std::vector<RawSubfield> expected = {
-        {2, "Sergey Petrov"}, {3, "All"}, {6, "Hello there"}, {4, "2:5020/1 12345678"}, {7, "test 1"},
-        {2000, "CHRS: CP866 2"},
+        {2, "Sergey Petrov"}, {3, "All"}, {6, "Hello there"}, {0, "2:5020/1.7"}, {4, "2:5020/1 12345678"},
+        {7, "test 1"}, {2000, "CHRS: CP866 2"},
     };
-    EXPECT_EQ(m.subs, expected);  // no address subfields in an echomail area
+    EXPECT_EQ(m.subs, expected);  // echomail: the origin as tossers write it, no destination
     EXPECT_EQ(jhr.size(), 1024u + 76u + U32(jhr, 1024 + 8));
 }
 
@@ -603,7 +606,7 @@ TEST_F(JamBaseTest, IdsFollowTheBaseMessageNumber)
     EXPECT_EQ(ParseHeaderAt(jhr, idx[2].offset).Field(48), 102u);
 }
 
-TEST_F(JamBaseTest, CloseRaisesTheCounterAndStoresTheHighWaterMark)
+TEST_F(JamBaseTest, CloseWritesOnlyAChangedHighWaterMark)
 {
     BuildThree();
     uint32_t counter = U32(ReadFileBytes(base + ".jhr"), 8);
@@ -624,8 +627,10 @@ TEST_F(JamBaseTest, CloseRaisesTheCounterAndStoresTheHighWaterMark)
     area = Open();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(MbQueryHighWater(area), 2u);
+    EXPECT_EQ(ReadWhole(area, 1).text, "First\r");
+    EXPECT_EQ(MbStoreHighWater(area, 2), 0);  // the same mark is no change
     ASSERT_EQ(MbCloseArea(area), 0);
-    EXPECT_EQ(U32(ReadFileBytes(base + ".jhr"), 8), counter + 2);  // only read, still counted
+    EXPECT_EQ(ReadFileBytes(base + ".jhr"), jhr);  // only read: not a byte written, same counter
 }
 
 TEST_F(JamBaseTest, RelativeNumbersMoveTheCurrentMessage)
