@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -215,6 +217,75 @@ TEST_P(SaveAndOpen, AFailedWriteIsReportedAndLeavesTheOtherMessages)
     auto kept = area->OpenMessage(1);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->body, "kept\r");
+}
+
+TEST_P(SaveAndOpen, WhatIsSavedIsWhatTheNetworkNeeds)
+{
+    auto area = Open();
+    TempDir state;
+    TKludgeDefaults defaults = kDefaults;
+    defaults.tzutc.clear();  // the clock's offset
+    defaults.serialFile = state.File("lorvanta.msgid");
+    const char* oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    setenv("TZ", "MSK-3", 1);
+    tzset();
+
+    // A body from a template, the editor or a script: CR LF and LF line ends, no end after the
+    // last line, and lines a reader would take for control data.
+    auto msg = area->NewMessage("Sysop", kOwn, {kOwn});
+    msg->body = "Hello\r\nSEEN-BY: 5020/1 2\n\x01" "FAKE: x\n * Origin: here (2:5020/1)";
+    const TSaveStatus status = msg->Write(area.get(), true, defaults);
+    if (oldTz)
+        setenv("TZ", savedTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    ASSERT_EQ(status, TSaveStatus::Saved) << "MbLastError " << MbLastError;
+    const std::string stored = "Hello\rSEEN+BY: 5020/1 2\r@FAKE: x\r * Origin: here (2:5020/1)\r";
+    EXPECT_EQ(msg->body, stored);
+    EXPECT_EQ(msg->Kludge("TZUTC"), "0300");
+    const std::string serial = msg->Kludge("MSGID").substr(11);
+    EXPECT_EQ(ReadFileBytes(defaults.serialFile), serial + "\n");
+    const uint32_t number = msg->number;
+    msg.reset();
+
+    auto back = area->OpenMessage(number);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->body, stored);
+    EXPECT_EQ(back->tail, "");
+    EXPECT_EQ(back->Kludge("FAKE"), "");
+    MbMessage* raw = MbOpenMessage(area->Base(), kMsgRead, number);
+    ASSERT_NE(raw, nullptr);
+    std::string text(MbTextLength(raw) + 1, '\0');
+    MbReadMessage(raw, nullptr, 0, uint32_t(text.size() - 1), text.data(), 0, nullptr);
+    MbCloseMessage(raw);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    // A user's own TZUTC wins over the clock.
+    auto own = area->NewMessage("Sysop", kOwn, {kOwn});
+    own->body = "x\r";
+    ASSERT_TRUE(own->Save(area.get(), true, kDefaults));
+    EXPECT_EQ(own->Kludge("TZUTC"), "0300");
+    EXPECT_NE(own->Kludge("MSGID"), back->Kludge("MSGID"));
+}
+
+TEST_P(SaveAndOpen, ANewMessageWithoutOriginAddressIsRefused)
+{
+    auto area = Open();
+    for (const TFidoAddr& none : {TFidoAddr{}, TFidoAddr{0, 5020, 1, 0}, TFidoAddr{2, 0, 0, 0}}) {
+        SCOPED_TRACE(FormatAddress(none));
+        auto msg = area->NewMessage("Sysop", none, {none});
+        msg->body = "x\r";
+        EXPECT_EQ(msg->Write(area.get(), true, kDefaults), TSaveStatus::NoOriginAddress);
+        EXPECT_EQ(msg->handle, nullptr);
+        EXPECT_EQ(area->MessageCount(), 0u);
+    }
+    EXPECT_NE(ToString(TSaveStatus::NoOriginAddress).find("Addr1 under [UserInfo]"), std::string::npos);
+    // A message copied as it is (a tossed one, from whatever address) is not refused.
+    TEchoMessage copy;
+    copy.body = "tossed\r";
+    EXPECT_EQ(copy.Write(area.get(), false, kDefaults), TSaveStatus::Saved);
 }
 
 ALL_KINDS(SaveAndOpen);

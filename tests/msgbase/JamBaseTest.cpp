@@ -388,6 +388,39 @@ TEST_F(JamBaseTest, NetmailCarriesAddressesInSubfieldsAndRebuildsIntlFmpt)
     EXPECT_EQ(lm.Field(52), 0x1u);
 }
 
+TEST_F(JamBaseTest, EchomailOriginAddressIsWrittenNewAndKeptAsFoundOnRewrite)
+{
+    BuildThree();  // echomail written without an origin address
+    MbArea* area = Open();
+    ASSERT_NE(area, nullptr);
+    MbHeader h = MakeHeader("Dan", "All", "four");
+    h.origAddr = {2, 5020, 9999, 1};
+    ASSERT_EQ(WriteNew(area, h, "Fourth\r"), 0);
+
+    // Marking read, with the origin the reader completed from the MSGID: a message that had no
+    // origin-address subfield gets none, so its header is rewritten in place.
+    const std::string before = ReadFileBytes(base + ".jhr");
+    MbMessage* msg = MbOpenMessage(area, kMsgReadWrite, 1);
+    ASSERT_NE(msg, nullptr);
+    MbHeader r;
+    ASSERT_NE(MbReadMessage(msg, &r, 0, 0, nullptr, 0, nullptr), 0xFFFFFFFFu);
+    r.origAddr = {2, 5020, 1, 0};
+    r.replies[7] = 1;
+    ASSERT_EQ(MbWriteMessage(msg, 0, &r, nullptr, 0, 0, 0, nullptr), 0);
+    MbCloseMessage(msg);
+    ASSERT_EQ(MbCloseArea(area), 0);
+    const std::string jhr = ReadFileBytes(base + ".jhr");
+    EXPECT_EQ(jhr.size(), before.size());
+    std::vector<RawIndexRecord> idx = ParseIndex(ReadFileBytes(base + ".jdx"));
+    ASSERT_EQ(idx.size(), 4u);
+    EXPECT_EQ(ParseHeaderAt(jhr, idx[0].offset).Sub(0), nullptr);
+    EXPECT_EQ(ParseHeaderAt(jhr, idx[0].offset).Field(12), 1u);
+    const RawHeader fourth = ParseHeaderAt(jhr, idx[3].offset);
+    ASSERT_NE(fourth.Sub(0), nullptr);
+    EXPECT_EQ(*fourth.Sub(0), "2:5020/9999.1");
+    EXPECT_EQ(fourth.Sub(1), nullptr);
+}
+
 TEST_F(JamBaseTest, PathAndSeenByGoToSubfieldsAndComeBackAfterTheText)
 {
     MbArea* area = Open(kMbModeCreate);
