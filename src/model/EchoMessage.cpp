@@ -283,9 +283,10 @@ TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefa
         if (!defaults.chrs.empty())
             SetKludge("CHRS", defaults.chrs);
     }
-    // Whatever wrote the text (a template, the editor, a file), the base gets CR line ends and a
-    // body that is text from its first line to its last.
-    body = StoredBody(body);
+    // Whatever wrote the text (a template, the editor, a file), the base gets CR line ends, and
+    // the body of a message composed here is text from its first line to its last. A message
+    // copied as it is (a tossed one) keeps its body as its author wrote it.
+    body = isNew ? StoredBody(body) : StoredLineEnds(body);
     tail = StoredLineEnds(tail);
     const std::string ctrl = ControlString();
     const std::string text = Text();

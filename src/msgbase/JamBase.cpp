@@ -1197,9 +1197,26 @@ void ControlToSubfields(std::string_view ctrl, std::vector<Subfield>& out)
     }
 }
 
-// Splits a text: ^A lines and SEEN-BY lines become subfields, every other line stays, ended by CR.
+bool IsSeenByLine(std::string_view line) { return StartsWith(line, "SEEN-BY: ") && line.size() > 9; }
+
+// Splits a text: ^A lines become subfields, and so do the SEEN-BY lines of the block of SEEN-BY
+// and ^A lines that ends the text (a tossed message's control lines); a SEEN-BY line above that
+// block is text, as is every other line, each ended by CR.
 void SplitText(std::string_view text, std::string& stored, std::vector<Subfield>& subs)
 {
+    size_t blockStart = text.size();
+    for (size_t end = text.size(); end > 0;) {
+        size_t lineEnd = end;
+        if (text[lineEnd - 1] == '\r')
+            --lineEnd;
+        const size_t cr = lineEnd == 0 ? std::string_view::npos : text.rfind('\r', lineEnd - 1);
+        const size_t lineStart = cr == std::string_view::npos ? 0 : cr + 1;
+        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        if (!(IsSeenByLine(line) || (!line.empty() && line[0] == '\x01')))
+            break;
+        blockStart = lineStart;
+        end = lineStart;
+    }
     size_t pos = 0;
     while (pos < text.size()) {
         size_t cr = text.find('\r', pos);
@@ -1207,7 +1224,7 @@ void SplitText(std::string_view text, std::string& stored, std::vector<Subfield>
         std::string_view line = text.substr(pos, end - pos);
         if (!line.empty() && line[0] == '\x01') {
             AddFieldSubfield(line.substr(1), subs);
-        } else if (StartsWith(line, "SEEN-BY: ") && line.size() > 9) {
+        } else if (pos >= blockStart && IsSeenByLine(line)) {
             subs.push_back(Subfield{kSfSeenBy, 0, line.substr(9)});
         } else {
             stored += line;

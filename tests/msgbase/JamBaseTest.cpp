@@ -421,6 +421,22 @@ TEST_F(JamBaseTest, EchomailOriginAddressIsWrittenNewAndKeptAsFoundOnRewrite)
     EXPECT_EQ(fourth.Sub(1), nullptr);
 }
 
+TEST_F(JamBaseTest, OnlyTheSeenByLinesThatEndTheTextAreControlData)
+{
+    MbArea* area = Open(kMbModeCreate);
+    ASSERT_NE(area, nullptr);
+    // A SEEN-BY line inside the body (a quoted message, a line typed so) is text; the block that
+    // ends the text is the tosser's.
+    const std::string body = "Look:\rSEEN-BY: 5020/1 typed\rend\r * Origin: o (2:5020/1)\r";
+    ASSERT_EQ(WriteNew(area, MakeHeader("A", "B", "inside"), body + "SEEN-BY: 5020/2\r\x01PATH: 5020/2\r"), 0);
+    ASSERT_EQ(MbCloseArea(area), 0);
+    EXPECT_EQ(ReadFileBytes(base + ".jdt"), body);
+    RawHeader m = ParseHeaderAt(ReadFileBytes(base + ".jhr"), 1024);
+    ASSERT_EQ(m.subs.size(), 5u);
+    EXPECT_EQ(m.subs[3], (RawSubfield{2001, "5020/2"}));
+    EXPECT_EQ(m.subs[4], (RawSubfield{2002, "5020/2"}));
+}
+
 TEST_F(JamBaseTest, PathAndSeenByGoToSubfieldsAndComeBackAfterTheText)
 {
     MbArea* area = Open(kMbModeCreate);
