@@ -333,7 +333,6 @@ bool TDemoWriter::WriteSettings()
     line("Type=1");
     line("Path=squish.cfg");
     line("[Common]");
-    line("TZUTC=0300");
     line("CHRS=CP866 2");
     line("Charset=25");
     line("NGroups=1");

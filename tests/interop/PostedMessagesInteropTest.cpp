@@ -83,29 +83,6 @@ std::vector<Packet> Packets(const Crashmail& cm)
     return out;
 }
 
-// fidonet-jam gives strings decoded as latin1; turn them back into the bytes.
-std::string Bytes(const nlohmann::json& s)
-{
-    std::string utf8 = s.get<std::string>(), out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            unsigned char d = static_cast<unsigned char>(utf8[++i]);
-            out += char(((c & 0x1F) << 6) | (d & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::string Sub(const nlohmann::json& m, int id)
-{
-    for (const auto& s : m["Subfields"])
-        if (s["id"].get<int>() == id)
-            return Bytes(s["data"]);
-    return "<missing>";
-}
 
 }  // namespace
 
@@ -181,10 +158,10 @@ TEST_F(PostedMessagesInterop, AJamBaseWeCreateIsReadByTheOtherProgramsAndSurvive
     ASSERT_EQ(messages.size(), 201u);
     std::set<std::string> msgids;
     for (const auto& m : messages) {
-        EXPECT_EQ(Sub(m, 0), "2:5020/9999.1");  // the origin address, as tossers write it
-        EXPECT_EQ(Sub(m, 1), "<missing>");      // and no destination in echomail
-        EXPECT_EQ(Sub(m, 2004), "-0500");
-        const std::string msgid = Sub(m, 4);
+        EXPECT_EQ(DumpedSubfield(m, 0), "2:5020/9999.1");  // the origin address, as tossers write it
+        EXPECT_EQ(DumpedSubfield(m, 1), "<missing>");      // and no destination in echomail
+        EXPECT_EQ(DumpedSubfield(m, 2004), "-0500");
+        const std::string msgid = DumpedSubfield(m, 4);
         EXPECT_EQ(msgid.rfind("2:5020/9999.1 ", 0), 0u) << msgid;
         msgids.insert(msgid);
         EXPECT_EQ(m["Attribute"].get<uint32_t>() & 0x03000000u, 0x01000000u);  // echomail type
