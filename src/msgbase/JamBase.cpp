@@ -54,8 +54,10 @@
 ** Lock protocol with the tosser. Writers serialise on a write lock of byte 0 of .jhr (an
 ** open-file-description lock, so our own second handle on the same base is excluded as well).
 ** WriteMessage and CloseArea wait for it (10 tries one second apart) unless the caller holds it
-** through LockBase (CloseArea only when it has a changed high-water mark to write: closing a base
-** that was only read writes nothing and leaves the modification counter alone); DeleteMessage and LockBase try once. Readers take no lock. Under the lock the
+** through LockBase; DeleteMessage and LockBase try once. CloseArea takes it only when it has
+** something to write (a changed high-water mark, an active count the index put right): closing a
+** base that was only read writes nothing and leaves the modification counter alone, so readers
+** that cache by the counter keep their copies. Readers take no lock. Under the lock the
 ** base header is read again from disk, because the tosser may have added messages since we
 ** loaded it; a changed modification counter or active count drops our copy and the in-memory
 ** index. Before a message is rewritten or deleted, its index record is read again and must still
