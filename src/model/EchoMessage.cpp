@@ -405,6 +405,9 @@ void AppendStoredLineEnds(std::string_view text, std::string& out, bool asBody)
     bool lineStart = true;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        // A NUL ends a stored text: one in the middle would cut the message there.
+        if (c == '\0')
+            continue;
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;

@@ -135,8 +135,10 @@ constexpr size_t kMaxOriginLine = 79;
 std::string OriginLine(std::string_view text, const TFidoAddr& addr);
 
 /// A body as the network must get it: every line end (CR LF, a lone LF) one CR, the last line
-/// ended too, and a line the user wrote that a reader would take for control data made text: ^A
-/// at a line's start becomes "@" and "SEEN-BY:" becomes "SEEN+BY:".
+/// ended too, no NUL (which would end the stored text there), and a line the user wrote that a
+/// reader would take for control data made text: ^A at a line's start becomes "@" and
+/// "SEEN-BY:" becomes "SEEN+BY:".
 std::string StoredBody(std::string_view body);
-/// Every line end one CR and the last line ended (for a tail, whose lines stay as they are).
+/// Every line end one CR, the last line ended, no NUL (for a tail, or a body copied as it is,
+/// whose lines stay as they are).
 std::string StoredLineEnds(std::string_view text);

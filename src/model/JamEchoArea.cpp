@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "model/EchoArea.h"
 #include "msgbase/Crc32.h"
@@ -34,6 +35,19 @@ constexpr size_t kJlrHighRead = 12;
 std::string JlrPath(const std::string& base) { return base + ".jlr"; }
 
 }  // namespace
+
+TJamEchoArea::TJamEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode,
+                           uint32_t addrZoneNet, uint32_t addrNodePoint, std::string description,
+                           std::string group, int typeCode)
+    : TEchoArea(std::move(tag), std::move(basePath), flags, mode, addrZoneNet, addrNodePoint,
+                std::move(description), std::move(group), typeCode)
+{
+    if (Base() && !platform::FileExists(JlrPath(BasePath()))) {
+        const int fd = platform::OpenFile(JlrPath(BasePath()), platform::FileMode::OpenOrCreate);
+        if (fd >= 0)
+            platform::CloseFile(fd);
+    }
+}
 
 uint32_t TJamEchoArea::UserKey(std::string_view userName) const
 {

@@ -333,6 +333,7 @@ TEST(StoredBody, LineEndsAreOneCrAndTypedControlLinesStayText)
         {"typed kludge", "x\r\x01MSGID: 1:1/1 1\r", "x\r@MSGID: 1:1/1 1\r"},
         {"only at a line's start", "a SEEN-BY: b \x01c\r", "a SEEN-BY: b \x01c\r"},
         {"quoted SEEN-BY stays", " AB> SEEN-BY: 1\r", " AB> SEEN-BY: 1\r"},
+        {"a NUL would cut the text", std::string("before\0after\r", 13), "beforeafter\r"},
     };
     for (const StoredBodyCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,6 +90,17 @@ TEST_F(AreasOverRealBases, JamLastReadMarksRoundTripThroughTheRecordsOfBbsSoftwa
     EXPECT_EQ(LastReadPosition(again, "Mike Krueger"), 1u);
     EXPECT_EQ(again.LastRead("Ivan Petrov"), 3);
 
+    // A base that comes without its .jlr gets an empty one when it opens, so that a tosser does
+    // not take it for missing and make it anew.
+    const std::string bare = Copy("jam/bbs-samples", "general", {".jhr", ".jdt", ".jdx"});
+    {
+        TJamEchoArea area("T", bare, kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "",
+                          TEchoArea::kEchomail);
+        ASSERT_EQ(area.MessageCount(), 4u);
+    }
+    EXPECT_TRUE(std::filesystem::exists(bare + ".jlr"));
+    EXPECT_EQ(ReadFileBytes(bare + ".jlr"), "");
+
     // RemoteAccess leaves its .jlr empty: the first mark makes the user's record.
     const std::string ra = Copy("jam/bbs-samples", "ra", {".jhr", ".jdt", ".jdx", ".jlr"});
     TJamEchoArea raArea("T", ra, kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "",
