@@ -79,18 +79,22 @@ std::string PickLine(const TLineList& set, const TLineChooser& choose)
     return candidates[index];
 }
 
-std::string TaglineText(const TComposeEnv& env) { return "... " + PickLine(env.taglines, env.choose) + "\r"; }
+std::string TaglineText(const TComposeEnv& env)
+{
+    const std::string line = PickLine(env.taglines, env.choose);
+    return line.empty() ? std::string() : "... " + line + "\r";
+}
 
 std::string TearlineText(const TComposeEnv& env)
 {
-    const std::string line = PickLine(env.tearlines, env.choose);
-    return "--- " + ExpandTemplate(line, [&env](const std::string& macro) { return SignatureMacro(macro, env); }) +
-           "\r";
+    const std::string line = ExpandTemplate(PickLine(env.tearlines, env.choose),
+                                            [&env](const std::string& macro) { return SignatureMacro(macro, env); });
+    return line.empty() ? std::string() : "--- " + line + "\r";
 }
 
 std::string OriginText(const TEchoMessage& message, const TComposeEnv& env)
 {
-    return " * Origin: " + PickLine(env.origins, env.choose) + " (" + FormatAddress(message.header.origAddr) + ")";
+    return OriginLine(PickLine(env.origins, env.choose), message.header.origAddr);
 }
 
 std::string QuotePrefix(std::string_view name, int codePage)

@@ -17,11 +17,12 @@ class TEchoMessage;
 /// missing file adds nothing). A set with one line and no file always gives that line.
 std::string PickLine(const TLineList& set, const TLineChooser& choose = {});
 
-/// "... " + a tagline + CR.
+/// "... " + a tagline + CR; "" when the set gives an empty line.
 std::string TaglineText(const TComposeEnv& env);
-/// "--- " + a tearline with its macros expanded by SignatureMacro + CR.
+/// "--- " + a tearline with its macros expanded by SignatureMacro + CR; "" when that is empty.
 std::string TearlineText(const TComposeEnv& env);
-/// " * Origin: " + an origin + " (" + the message's origin address + ")", no line end.
+/// The origin line of an origin from the set and the message's origin address (OriginLine: ended
+/// by CR, at most 79 characters, the address never cut).
 std::string OriginText(const TEchoMessage& message, const TComposeEnv& env);
 
 /// The quote prefix of an author: a blank, the initials (the word characters of `codePage` that

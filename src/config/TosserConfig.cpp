@@ -383,12 +383,15 @@ TTosserReadResult ReadAreasBbs(const std::string& path, const TTosserReadContext
         area.kind = 1;
         area.address = context.mainAddress;
         area.description = area.tag;
+        // The list names echo areas: their bases open as echomail, or what we write into them
+        // would carry netmail's addressing (INTL, FMPT, JAM's netmail type and destination).
+        area.flags = kMbOpenEcho;
         if (tokens[0][0] == '$') {
             area.path = SubstitutePath(tokens[0].substr(1), context);
-            area.flags = kMbOpenSquish;
+            area.flags |= kMbOpenSquish;
         } else if (tokens[0][0] == '!') {
             area.path = SubstitutePath(tokens[0].substr(1), context);
-            area.flags = kMbOpenJam;
+            area.flags |= kMbOpenJam;
         } else {
             area.path = SubstitutePath(tokens[0], context);
             ChooseMsgOrJam(area);

@@ -330,7 +330,6 @@ bool TDemoWriter::WriteSettings()
     line("Type=2");
     line("Path=fidoconfig");
     line("[Common]");
-    line("TZUTC=0300");
     line("CHRS=CP866 2");
     line("Charset=25");
     line("NGroups=1");

@@ -169,7 +169,12 @@ private:
 /// chain (the parent's first reply, then each answer's next reply).
 class TJamEchoArea final : public TEchoArea {
 public:
-    using TEchoArea::TEchoArea;
+    /// As TEchoArea's. A base that opens without its .jlr (made by an earlier version of this
+    /// program, or by a tool that left it out) gets an empty one: tossers take a JAM base without
+    /// it for missing and make it anew, wiping what it held. Where it cannot be made, nothing else
+    /// changes.
+    TJamEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode, uint32_t addrZoneNet,
+                 uint32_t addrNodePoint, std::string description, std::string group, int typeCode);
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;

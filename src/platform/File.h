@@ -79,6 +79,9 @@ bool SyncFile(int fd);
 bool LockByte0(int fd, bool blocking);
 /// One non-blocking try; used by formats with their own retry loop.
 bool TryLockByte0(int fd);
+/// For small files whose lock is held only for a moment (a counter read and written back): tries
+/// every few milliseconds for up to `milliseconds`. Returns true when the lock is held.
+bool LockByte0Within(int fd, int milliseconds);
 bool UnlockByte0(int fd);
 
 bool FileExists(const std::string& path);       ///< a regular file (case resolved)

@@ -125,23 +125,36 @@ TEST(SignatureLines, ExactForms)
 
     EXPECT_EQ(TaglineText(env), "... Saying\r");
     EXPECT_EQ(TearlineText(env), std::string("--- Lorvanta ") + ProductVersion() + "\r");
-    EXPECT_EQ(OriginText(msg, env), " * Origin: My station (2:5020/100.7)");
+    // Every line ends with CR, the origin too: a tosser appends SEEN-BY straight after it.
+    EXPECT_EQ(OriginText(msg, env), " * Origin: My station (2:5020/100.7)\r");
     msg.header.origAddr = {2, 5020, 100, 0};
-    EXPECT_EQ(OriginText(msg, env), " * Origin: My station (2:5020/100.0)");
+    EXPECT_EQ(OriginText(msg, env), " * Origin: My station (2:5020/100.0)\r");
 
     // Tagline and origin texts are taken as they are; only the tearline has macros.
     env.taglines.lines = {"@pid@"};
     env.origins.lines = {"@pid@"};
     env.tearlines.lines = {"by @pid@ @@home"};
     EXPECT_EQ(TaglineText(env), "... @pid@\r");
-    EXPECT_EQ(OriginText(msg, env), " * Origin: @pid@ (2:5020/100.0)");
+    EXPECT_EQ(OriginText(msg, env), " * Origin: @pid@ (2:5020/100.0)\r");
     EXPECT_EQ(TearlineText(env), "--- by Lorvanta @home\r");
 
-    // Empty sets keep the fixed parts.
+    // Empty sets give no bare tagline or tearline; the origin line, which echomail needs, keeps
+    // its fixed parts.
     TComposeEnv empty;
-    EXPECT_EQ(TaglineText(empty), "... \r");
-    EXPECT_EQ(TearlineText(empty), "--- \r");
-    EXPECT_EQ(OriginText(msg, empty), " * Origin:  (2:5020/100.0)");
+    EXPECT_EQ(TaglineText(empty), "");
+    EXPECT_EQ(TearlineText(empty), "");
+    EXPECT_EQ(OriginText(msg, empty), " * Origin:  (2:5020/100.0)\r");
+
+    // A long origin gives way to the address, which stays whole: 79 characters at most.
+    env.origins.lines = {std::string(60, 'o') + "  " + std::string(20, 'p')};
+    msg.header.origAddr = {2, 5020, 10000, 12345};
+    const std::string cut = OriginText(msg, env);
+    EXPECT_EQ(cut, " * Origin: " + std::string(47, 'o') + " (2:5020/10000.12345)\r");
+    EXPECT_EQ(cut.size(), kMaxOriginLine + 1);
+    env.origins.lines = {std::string(53, 'x')};
+    msg.header.origAddr = {2, 5020, 100, 0};
+    EXPECT_EQ(OriginText(msg, env).size(), kMaxOriginLine + 1);  // exactly 79: kept whole
+    EXPECT_EQ(OriginText(msg, env), " * Origin: " + std::string(53, 'x') + " (2:5020/100.0)\r");
 }
 
 TEST(QuotePrefix, InitialsOfTheWordsOfAName)

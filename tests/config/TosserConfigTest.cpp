@@ -473,13 +473,14 @@ TEST_F(TosserConfigTest, AreasBbsLines)
     c.pathSubsts = {{"D:", dir.Path()}};
     TTosserReadResult r = ReadAreasBbs(cfg, c);
     ASSERT_EQ(Tags(r.areas), (std::vector<std::string>{"SQ.AREA", "JAM.AREA", "MSG.AREA", "PLAIN"}));
-    EXPECT_EQ(r.areas[0].flags, kSq);
+    // Echo areas all: their bases open as echomail.
+    EXPECT_EQ(r.areas[0].flags, kSq | kMbOpenEcho);
     EXPECT_EQ(r.areas[0].path, dir.Path() + "/sq/base");
-    EXPECT_EQ(r.areas[1].flags, kJam);
+    EXPECT_EQ(r.areas[1].flags, kJam | kMbOpenEcho);
     EXPECT_EQ(r.areas[1].path, dir.Path() + "/jam/base");
-    EXPECT_EQ(r.areas[2].flags, kMsg);
+    EXPECT_EQ(r.areas[2].flags, kMsg | kMbOpenEcho);
     EXPECT_EQ(r.areas[2].path, dir.Path() + "/msg/area/");
-    EXPECT_EQ(r.areas[3].flags, kJam);
+    EXPECT_EQ(r.areas[3].flags, kJam | kMbOpenEcho);
     for (const TAreaRecord& a : r.areas) {
         EXPECT_EQ(a.kind, 1);
         EXPECT_EQ(a.description, a.tag);
@@ -644,7 +645,7 @@ TEST(RealTosserConfig, AreasBbsFiles)
     TTosserReadResult fmail = ReadAreasBbs(SharedData("configs/areas.bbs/fmail-generated.areas.bbs"), Context());
     ASSERT_EQ(fmail.status, TosserReadStatus::Read);
     ASSERT_EQ(Tags(fmail.areas), (std::vector<std::string>{"FMAIL_HELP", "GOLDED"}));
-    EXPECT_EQ(fmail.areas[0].flags, kJam);
+    EXPECT_EQ(fmail.areas[0].flags, kJam | kMbOpenEcho);
     EXPECT_EQ(fmail.areas[0].path, "c:/fido/msgbase/fmail_help");
     EXPECT_EQ(fmail.areas[1].path, "C:/fido/msgbase/golded");
     EXPECT_EQ(fmail.areas[1].description, "GOLDED");

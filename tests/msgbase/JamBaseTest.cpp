@@ -263,6 +263,8 @@ TEST_F(JamBaseTest, NewBaseAndFirstMessageHaveThePublishedLayout)
     EXPECT_NEAR(double(U32(jhr, 4)), double(std::time(nullptr) + platform::LocalTime(std::time(nullptr)).tm_gmtoff), 5.0);
 
     MbHeader h = MakeHeader("Sergey Petrov", kAllCrcName, "Hello there");
+    h.origAddr = {2, 5020, 1, 7};
+    h.destAddr = {2, 5020, 2, 0};
     h.attributes = kAttrLoc | kAttrPvt;
     h.replyTo = 7;
     h.replies[0] = 8;
@@ -274,13 +276,14 @@ TEST_F(JamBaseTest, NewBaseAndFirstMessageHaveThePublishedLayout)
     EXPECT_EQ(area->highest, 1u);
     ASSERT_EQ(MbCloseArea(area), 0);
 
-    for (const char* ext : {".jhr", ".jdt", ".jdx"})
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         EXPECT_TRUE(platform::FileExists(base + ext)) << ext;  // lower-case extensions as spelt
+    EXPECT_EQ(ReadFileBytes(base + ".jlr"), "");  // without it tossers make the base anew
     jhr = ReadFileBytes(base + ".jhr");
     std::string jdx = ReadFileBytes(base + ".jdx");
     EXPECT_EQ(ReadFileBytes(base + ".jdt"), "Hello\r");
     EXPECT_EQ(U32(jhr, 12), 1u);
-    EXPECT_EQ(U32(jhr, 8), 3u);  // created 1, the write, the close
+    EXPECT_EQ(U32(jhr, 8), 2u);  // created 1, the write; the close has nothing to add
     ASSERT_EQ(jdx.size(), 8u);
     EXPECT_EQ(U32(jdx, 0), 0xC4E78E22u);  // JAM CRC of "All"
     EXPECT_EQ(U32(jdx, 4), 1024u);
@@ -301,10 +304,10 @@ TEST_F(JamBaseTest, NewBaseAndFirstMessageHaveThePublishedLayout)
     EXPECT_EQ(m.Field(68), 0xFFFFFFFFu);
     EXPECT_EQ(m.Field(72), 9u);
     std::vector<RawSubfield> expected = {
-        {2, "Sergey Petrov"}, {3, "All"}, {6, "Hello there"}, {4, "2:5020/1 12345678"}, {7, "test 1"},
-        {2000, "CHRS: CP866 2"},
+        {2, "Sergey Petrov"}, {3, "All"}, {6, "Hello there"}, {0, "2:5020/1.7"}, {4, "2:5020/1 12345678"},
+        {7, "test 1"}, {2000, "CHRS: CP866 2"},
     };
-    EXPECT_EQ(m.subs, expected);  // no address subfields in an echomail area
+    EXPECT_EQ(m.subs, expected);  // echomail: the origin as tossers write it, no destination
     EXPECT_EQ(jhr.size(), 1024u + 76u + U32(jhr, 1024 + 8));
 }
 
@@ -384,6 +387,55 @@ TEST_F(JamBaseTest, NetmailCarriesAddressesInSubfieldsAndRebuildsIntlFmpt)
     EXPECT_EQ(lm.Sub(0), nullptr);
     EXPECT_EQ(lm.Sub(1), nullptr);
     EXPECT_EQ(lm.Field(52), 0x1u);
+}
+
+TEST_F(JamBaseTest, EchomailOriginAddressIsWrittenNewAndKeptAsFoundOnRewrite)
+{
+    BuildThree();  // echomail written without an origin address
+    MbArea* area = Open();
+    ASSERT_NE(area, nullptr);
+    MbHeader h = MakeHeader("Dan", "All", "four");
+    h.origAddr = {2, 5020, 9999, 1};
+    ASSERT_EQ(WriteNew(area, h, "Fourth\r"), 0);
+
+    // Marking read, with the origin the reader completed from the MSGID: a message that had no
+    // origin-address subfield gets none, so its header is rewritten in place.
+    const std::string before = ReadFileBytes(base + ".jhr");
+    MbMessage* msg = MbOpenMessage(area, kMsgReadWrite, 1);
+    ASSERT_NE(msg, nullptr);
+    MbHeader r;
+    ASSERT_NE(MbReadMessage(msg, &r, 0, 0, nullptr, 0, nullptr), 0xFFFFFFFFu);
+    r.origAddr = {2, 5020, 1, 0};
+    r.replies[7] = 1;
+    ASSERT_EQ(MbWriteMessage(msg, 0, &r, nullptr, 0, 0, 0, nullptr), 0);
+    MbCloseMessage(msg);
+    ASSERT_EQ(MbCloseArea(area), 0);
+    const std::string jhr = ReadFileBytes(base + ".jhr");
+    EXPECT_EQ(jhr.size(), before.size());
+    std::vector<RawIndexRecord> idx = ParseIndex(ReadFileBytes(base + ".jdx"));
+    ASSERT_EQ(idx.size(), 4u);
+    EXPECT_EQ(ParseHeaderAt(jhr, idx[0].offset).Sub(0), nullptr);
+    EXPECT_EQ(ParseHeaderAt(jhr, idx[0].offset).Field(12), 1u);
+    const RawHeader fourth = ParseHeaderAt(jhr, idx[3].offset);
+    ASSERT_NE(fourth.Sub(0), nullptr);
+    EXPECT_EQ(*fourth.Sub(0), "2:5020/9999.1");
+    EXPECT_EQ(fourth.Sub(1), nullptr);
+}
+
+TEST_F(JamBaseTest, OnlyTheSeenByLinesThatEndTheTextAreControlData)
+{
+    MbArea* area = Open(kMbModeCreate);
+    ASSERT_NE(area, nullptr);
+    // A SEEN-BY line inside the body (a quoted message, a line typed so) is text; the block that
+    // ends the text is the tosser's.
+    const std::string body = "Look:\rSEEN-BY: 5020/1 typed\rend\r * Origin: o (2:5020/1)\r";
+    ASSERT_EQ(WriteNew(area, MakeHeader("A", "B", "inside"), body + "SEEN-BY: 5020/2\r\x01PATH: 5020/2\r"), 0);
+    ASSERT_EQ(MbCloseArea(area), 0);
+    EXPECT_EQ(ReadFileBytes(base + ".jdt"), body);
+    RawHeader m = ParseHeaderAt(ReadFileBytes(base + ".jhr"), 1024);
+    ASSERT_EQ(m.subs.size(), 5u);
+    EXPECT_EQ(m.subs[3], (RawSubfield{2001, "5020/2"}));
+    EXPECT_EQ(m.subs[4], (RawSubfield{2002, "5020/2"}));
 }
 
 TEST_F(JamBaseTest, PathAndSeenByGoToSubfieldsAndComeBackAfterTheText)
@@ -604,7 +656,7 @@ TEST_F(JamBaseTest, IdsFollowTheBaseMessageNumber)
     EXPECT_EQ(ParseHeaderAt(jhr, idx[2].offset).Field(48), 102u);
 }
 
-TEST_F(JamBaseTest, CloseRaisesTheCounterAndStoresTheHighWaterMark)
+TEST_F(JamBaseTest, CloseWritesOnlyAChangedHighWaterMark)
 {
     BuildThree();
     uint32_t counter = U32(ReadFileBytes(base + ".jhr"), 8);
@@ -625,8 +677,10 @@ TEST_F(JamBaseTest, CloseRaisesTheCounterAndStoresTheHighWaterMark)
     area = Open();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(MbQueryHighWater(area), 2u);
+    EXPECT_EQ(ReadWhole(area, 1).text, "First\r");
+    EXPECT_EQ(MbStoreHighWater(area, 2), 0);  // the same mark is no change
     ASSERT_EQ(MbCloseArea(area), 0);
-    EXPECT_EQ(U32(ReadFileBytes(base + ".jhr"), 8), counter + 2);  // only read, still counted
+    EXPECT_EQ(ReadFileBytes(base + ".jhr"), jhr);  // only read: not a byte written, same counter
 }
 
 TEST_F(JamBaseTest, RelativeNumbersMoveTheCurrentMessage)

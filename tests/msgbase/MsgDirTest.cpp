@@ -585,6 +585,60 @@ INSTANTIATE_TEST_SUITE_P(
                  {2, 5020, 1, 0}, {2, 5020, 2, 0}, DosStamp{0x0021, 0}, "Ivan Petrov", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MsgDir, PointTravelsInKludgesAndARewriteKeepsATossersStampBytes)
+{
+    MbArea* a = Open();
+    ASSERT_NE(a, nullptr);
+    // A message from a point: times read and cost stay 0 (other readers would see "read once" and
+    // the tosser would export a cost); FMPT carries the point.
+    ASSERT_EQ(Create(a, Header({2, 5020, 1, 3}, {2, 5020, 2, 0}), "Hi"), 1u);
+    std::string raw = ReadFileBytes(File("1.msg"));
+    EXPECT_EQ(Get16(raw, 164), 0);
+    EXPECT_EQ(Get16(raw, 170), 0);
+    EXPECT_EQ(raw.substr(190, 8), "\x01" "FMPT 3\r");
+    EXPECT_EQ(Read(a, 1).header.origAddr, (TFidoAddr{2, 5020, 1, 3}));
+
+    // Marking read rewrites the header. Bytes 176-183 holding a tosser's zones and points (not a
+    // valid stamp) stay as they were; real stamps are written as the header gives them.
+    struct Case {
+        const char* name;
+        uint16_t wDate, wTime, aDate, aTime;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"zones and points", 2, 2, 0, 3, true},
+        {"valid stamps", k5Feb2002.date, k5Feb2002.time, k5Feb2002.date, k5Feb2002.time, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Raw r;
+        r.wDate = c.wDate;
+        r.wTime = c.wTime;
+        r.aDate = c.aDate;
+        r.aTime = c.aTime;
+        Put("2.msg", r.Bytes("\x01INTL 2:5020/2 2:5020/1\rtext"));
+        MbArea* b = Open();
+        ASSERT_NE(b, nullptr);
+        MbMessage* m = MbOpenMessage(b, kMsgReadWrite, 2);
+        ASSERT_NE(m, nullptr);
+        MbHeader h;
+        ASSERT_NE(MbReadMessage(m, &h, 0, 0, nullptr, 0, nullptr), 0xFFFFFFFFu);
+        EXPECT_EQ(h.written, k5Feb2002);
+        h.attributes |= kAttrRcd;
+        h.arrived.time = uint16_t(h.arrived.time + 1);
+        ASSERT_EQ(MbWriteMessage(m, 0, &h, nullptr, 0, 0, 0, nullptr), 0);
+        MbCloseMessage(m);
+        const std::string after = ReadFileBytes(File("2.msg"));
+        const std::string text = "\x01INTL 2:5020/2 2:5020/1\rtext";
+        ASSERT_EQ(after.size(), 190 + text.size());
+        EXPECT_EQ(Get16(after, 186), kAttrRcd);
+        EXPECT_EQ(after.substr(144, 20), r.Bytes().substr(144, 20));
+        EXPECT_EQ(after.substr(176, 8) == r.Bytes().substr(176, 8), c.kept);
+        EXPECT_EQ(after.substr(190), text);
+        ASSERT_EQ(Close(b), 0);
+    }
+}
+
 // ---- Damaged files ----
 
 TEST_F(MsgDir, HeaderCutShortAfterListing)
