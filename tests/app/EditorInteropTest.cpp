@@ -51,7 +51,7 @@ void EditorInteropTest::jamReplyReadsBackInTheOtherReader()
     QCOMPARE(reply["ReplyTo"].get<uint32_t>(), parent["MessageNumber"].get<uint32_t>());
     QCOMPARE(parent["Reply1st"].get<uint32_t>(), reply["MessageNumber"].get<uint32_t>());
 
-    std::string msgid, replyId, parentId, pid, from, to, tzutc;
+    std::string msgid, replyId, parentId, pid, from, to, tzutc, origin;
     std::vector<std::string> kludges;
     for (const auto& sub : parent["Subfields"])
         if (sub["id"] == 4)
@@ -59,6 +59,7 @@ void EditorInteropTest::jamReplyReadsBackInTheOtherReader()
     for (const auto& sub : reply["Subfields"]) {
         const int id = sub["id"].get<int>();
         const std::string data = Bytes(sub["data"]);
+        if (id == 0) origin = data;
         if (id == 2) from = data;
         if (id == 3) to = data;
         if (id == 4) msgid = data;
@@ -72,6 +73,7 @@ void EditorInteropTest::jamReplyReadsBackInTheOtherReader()
     QVERIFY2(msgid.rfind("2:463/77.1 ", 0) == 0, msgid.c_str());
     QCOMPARE(replyId, parentId);
     QCOMPARE(pid, std::string("Lorvanta-Test"));
+    QVERIFY2(origin.rfind("2:463/77.1", 0) == 0, origin.c_str());
     auto hasKludge = [&kludges](const char* prefix) {
         for (const std::string& k : kludges)
             if (k.rfind(prefix, 0) == 0)
