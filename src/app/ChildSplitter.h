@@ -3,12 +3,15 @@
 // the read mark, the last-read mark, the display toggles and the navigation commands.
 #pragma once
 
+#include <memory>
+
 #include "app/KeyTableHost.h"
 #include "framework/CommandTarget.h"
 #include "framework/Splitter.h"
 
 class CChildWnd;
 class CEchoList;
+class CMsgCommands;
 class CMsgList;
 class IReadingHost;
 class QItemSelection;
@@ -61,6 +64,7 @@ private:
     CEchoList* m_echoList;
     CMsgList* m_msgList;
     QMenu* m_popup = nullptr;
+    std::unique_ptr<CMsgCommands> m_commands;  // delete, copy, move, the read mark, ...
     bool m_showKludges = false;
     bool m_showHidden = false;
     bool m_selecting = false;  // ShowMessage is selecting its row itself

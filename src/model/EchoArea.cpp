@@ -128,6 +128,90 @@ uint32_t TEchoArea::NumberOfId(uint32_t id) const
     return MbIdToNumber(m_base, id, kIdExact);
 }
 
+uint32_t TEchoArea::UniqueId(uint32_t number) const
+{
+    if (!m_base || number == 0 || number > m_base->count)
+        return 0;
+    const uint32_t id = MbNumberToId(m_base, number);
+    return id == 0xFFFFFFFFu ? 0 : id;
+}
+
+namespace {
+
+// Holds the base lock of a Squish base from the mapping of an id to the end of the step, so no
+// other program moves the message in between. JAM's delete refuses to run under a lock its
+// caller holds and re-checks the message itself; *.msg takes no locks. Both go unlocked here.
+class TIdStepLock {
+public:
+    TIdStepLock(MbArea* base, bool take) : m_base(base)
+    {
+        if (take) {
+            m_ok = MbLockBase(base) == 0;
+            m_held = m_ok;
+        }
+    }
+    ~TIdStepLock()
+    {
+        if (m_held) {
+            const uint16_t err = MbLastError;
+            MbUnlockBase(m_base);
+            MbLastError = err;
+        }
+    }
+    TIdStepLock(const TIdStepLock&) = delete;
+    TIdStepLock& operator=(const TIdStepLock&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    MbArea* m_base;
+    bool m_ok = true;
+    bool m_held = false;
+};
+
+}  // namespace
+
+bool TEchoArea::DeleteById(uint32_t id)
+{
+    if (!m_base) {
+        MbLastError = MB_EBADHANDLE;
+        return false;
+    }
+    TIdStepLock lock(m_base, (m_flags & kMbOpenSquish) != 0);
+    if (!lock.Ok())
+        return false;
+    const uint32_t number = NumberOfId(id);
+    if (number == 0) {
+        MbLastError = MB_ENOTFOUND;
+        return false;
+    }
+    return DeleteMessage(number);
+}
+
+bool TEchoArea::SetReadMarkById(uint32_t id, bool read)
+{
+    if (!m_base) {
+        MbLastError = MB_EBADHANDLE;
+        return false;
+    }
+    // JAM rewrites a header under a lock it takes itself and addresses it through the index
+    // record, as it deletes.
+    TIdStepLock lock(m_base, (m_flags & kMbOpenSquish) != 0);
+    if (!lock.Ok())
+        return false;
+    const uint32_t number = NumberOfId(id);
+    if (number == 0) {
+        MbLastError = MB_ENOTFOUND;
+        return false;
+    }
+    MbHeader header{};
+    if (!ReadHeaderInto(number, header))
+        return false;
+    if (ReadMark(header) == read)
+        return true;
+    SetReadMark(header, read);
+    return WriteHeader(number, header);
+}
+
 bool TEchoArea::ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,
                                MbHeader& parentHeader) const
 {
