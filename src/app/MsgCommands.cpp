@@ -98,13 +98,15 @@ void CMsgCommands::Delete()
     const std::vector<int> rows = Rows();
     if (!area || rows.empty())
         return;
-    if (framework::ShowMessageBox(Window(), GlobalMessageStrings().Text("CFRMKILLMSG"),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
-        return;
+    // The rows as the user chose them: their messages' ids, before the question gives another
+    // program time to change the base.
     std::vector<uint32_t> ids;
     ids.reserve(rows.size());
     for (int r : rows)
         ids.push_back(area->UniqueId(uint32_t(r) + 1));
+    if (framework::ShowMessageBox(Window(), GlobalMessageStrings().Text("CFRMKILLMSG"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
+        return;
     int failed = 0, selected = 0;
     for (uint32_t id : ids) {
         ++selected;
@@ -168,13 +170,15 @@ void CMsgCommands::Move()
 {
     TEchoArea* area = CurrentArea();
     const std::vector<int> rows = Rows();
-    int targetRow = 0;
-    TEchoArea* target = area && !rows.empty() ? ChooseArea(0, targetRow) : nullptr;
-    if (!target)
+    if (!area || rows.empty())
         return;
     std::vector<uint32_t> ids;
     for (int r : rows)
         ids.push_back(area->UniqueId(uint32_t(r) + 1));
+    int targetRow = 0;
+    TEchoArea* target = ChooseArea(0, targetRow);
+    if (!target)
+        return;
     const TKludgeDefaults& defaults = GlobalSettings().kludgeDefaults;
     for (uint32_t id : ids) {
         const uint32_t number = area->NumberOfId(id);

@@ -1,0 +1,380 @@
+// The message commands of the main window over the small point setup: their enabling, delete
+// with its question, its failures and the row kept, copy and move into a JAM area, forward into
+// an echo area, the read mark, go to and the reply chain, from the menu and the popup menu.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+
+#include "AppFixture.h"
+#include "app/ChainDialog.h"
+#include "app/ChildSplitter.h"
+#include "app/ChildWnd.h"
+#include "app/CommandIds.h"
+#include "app/EchoList.h"
+#include "app/EchoSelDialog.h"
+#include "app/GotoDialog.h"
+#include "app/MainFrame.h"
+#include "app/MsgList.h"
+#include "app/FirstStart.h"
+#include "app/ProgramSettings.h"
+#include "config/AreaDescriptions.h"
+#include "config/Settings.h"
+#include "config/TosserConfig.h"
+#include "framework/CommandMenu.h"
+#include "model/EchoArea.h"
+#include "model/EchoMessage.h"
+
+class MsgCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void enablingFollowsTheSelection();
+    void deleteAsksAndCountsMessagesThatHaveGone();
+    void deleteAtTheEndKeepsTheRowInRange();
+    void copyAndMoveIntoAJamArea();
+    void forwardIntoAnEchoAreaAddsTheTemplatesLines();
+    void readMarkFollowsTheMajority();
+    void goToAndReplyChain();
+    void popupMenuSendsItsCommands();
+
+private:
+    int AreaRow(const char* tag) const;
+    TEchoArea* Area(const char* tag) const { return GlobalSettings().areas[size_t(AreaRow(tag))].get(); }
+    void OpenArea(const char* tag);
+    // Selects `rows` at once (the first of them is shown, and so marked read).
+    void SelectRows(std::initializer_list<int> rows);
+    // Runs `act` on the next modal window other than `notThis`.
+    void OnNextModal(std::function<void(QWidget*)> act, QWidget* notThis = nullptr);
+    void AnswerBox(QMessageBox::StandardButton button, QString* text = nullptr);
+    void ChooseAreaInNextChooser(const char* tag);
+    CChildSplitter* Splitter() const { return m_frame->ChildWnd()->Splitter(); }
+    CMsgList* MsgList() const { return Splitter()->MsgList(); }
+
+    std::unique_ptr<TAppFixture> m_fixture;
+    QPointer<CMainFrame> m_frame;
+};
+
+void MsgCommandsTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+void MsgCommandsTest::init()
+{
+    m_fixture = std::make_unique<TAppFixture>();
+    InstallShippedFiles(m_fixture->Dir());
+    LoadProgramSettings(m_fixture->Dir());
+    GlobalDescriptionFill().Wait();
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+}
+
+void MsgCommandsTest::cleanup()
+{
+    if (m_frame)
+        m_frame->close();
+    QTRY_VERIFY(m_frame.isNull());
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    m_fixture.reset();
+}
+
+int MsgCommandsTest::AreaRow(const char* tag) const
+{
+    const TSettings& s = GlobalSettings();
+    for (size_t i = 0; i < s.AreaCount(); ++i)
+        if (s.areas[i]->Tag() == tag)
+            return int(i);
+    return -1;
+}
+
+void MsgCommandsTest::OpenArea(const char* tag)
+{
+    Splitter()->EchoList()->SelectOnly(AreaRow(tag));
+    QCOMPARE(MsgList()->Area(), Area(tag));
+}
+
+void MsgCommandsTest::SelectRows(std::initializer_list<int> rows)
+{
+    QItemSelection selection;
+    for (int r : rows)
+        selection.select(MsgList()->model()->index(r, 0), MsgList()->model()->index(r, 0));
+    MsgList()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void MsgCommandsTest::OnNextModal(std::function<void(QWidget*)> act, QWidget* notThis)
+{
+    auto* timer = new QTimer(this);
+    timer->setInterval(10);
+    connect(timer, &QTimer::timeout, this, [timer, act, notThis] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == notThis)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+void MsgCommandsTest::AnswerBox(QMessageBox::StandardButton button, QString* text)
+{
+    OnNextModal([button, text](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        if (text)
+            *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+void MsgCommandsTest::ChooseAreaInNextChooser(const char* tag)
+{
+    const int row = AreaRow(tag);
+    OnNextModal([row](QWidget* w) {
+        auto* chooser = qobject_cast<CEchoSelDialog*>(w);
+        QVERIFY(chooser);
+        chooser->List()->SelectOnly(row);
+        chooser->accept();
+    });
+}
+
+void MsgCommandsTest::enablingFollowsTheSelection()
+{
+    const unsigned some[] = {cmd::kDelete, cmd::kCopy, cmd::kMove, cmd::kForward, cmd::kMarkRead};
+    for (unsigned id : some)
+        QVERIFY(!m_frame->CommandState(id).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kGoTo).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kReplyChain).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kAbout).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kNodelist).enabled);
+    OpenArea("SU.GENERAL");
+    QVERIFY(m_frame->CommandState(cmd::kGoTo).enabled);
+    SelectRows({1});
+    for (unsigned id : some)
+        QVERIFY(m_frame->CommandState(id).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kReplyChain).enabled);
+    SelectRows({1, 2});
+    QVERIFY(!m_frame->CommandState(cmd::kReplyChain).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kDelete).enabled);
+    MsgList()->selectionModel()->clearSelection();
+    QVERIFY(!m_frame->CommandState(cmd::kDelete).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kGoTo).enabled);
+}
+
+void MsgCommandsTest::deleteAsksAndCountsMessagesThatHaveGone()
+{
+    OpenArea("SU.GENERAL");
+    TEchoArea* area = MsgList()->Area();
+    SelectRows({1, 3});
+    // "No" keeps everything.
+    QString question;
+    AnswerBox(QMessageBox::No, &question);
+    QVERIFY(m_frame->SendCommand(cmd::kDelete));
+    QCOMPARE(question, QStringLiteral("Удалить выбранные сообщения?"));
+    QCOMPARE(area->MessageCount(), 4u);
+
+    // While the question is up another program removes message 2 (row 1): it counts as a
+    // failure, and message 4 still goes although it is number 3 by then.
+    const std::string fourth = area->ReadHeader(4).subject;
+    QString warning;
+    OnNextModal([this, &warning](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        auto other = MakeEchoArea([&] {
+            TAreaRecord r;
+            r.tag = "SU.GENERAL";
+            r.path = m_fixture->GeneralBase();
+            r.flags = kMbOpenSquish | kMbOpenEcho;
+            r.kind = 1;
+            return r;
+        }());
+        QVERIFY(other->DeleteMessage(2));
+        other.reset();
+        AnswerBox(QMessageBox::Ok, &warning);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QVERIFY(m_frame->SendCommand(cmd::kDelete));
+    QCOMPARE(warning, QStringLiteral("Не удалось удалить сообщений: 1 из 2."));
+    QCOMPARE(area->MessageCount(), 2u);
+    for (uint32_t n = 1; n <= 2; ++n)
+        QVERIFY(area->ReadHeader(n).subject != fourth);
+    QCOMPARE(MsgList()->RowCount(), 2);
+    QCOMPARE(MsgList()->SelectedRows(), std::vector<int>{1});
+}
+
+void MsgCommandsTest::deleteAtTheEndKeepsTheRowInRange()
+{
+    TEchoArea* general = Area("SU.GENERAL");
+    for (int i = 0; i < 6; ++i) {
+        auto m = general->NewMessage("Eve", general->Address(), {general->Address()});
+        m->body = "more\r";
+        QVERIFY(m->Save(general, true, GlobalSettings().kludgeDefaults));
+    }
+    OpenArea("SU.GENERAL");
+    QCOMPARE(MsgList()->RowCount(), 10);
+    SelectRows({7, 8, 9});
+    AnswerBox(QMessageBox::Yes);
+    QVERIFY(m_frame->SendCommand(cmd::kDelete));
+    QCOMPARE(general->MessageCount(), 7u);
+    QCOMPARE(MsgList()->SelectedRows(), std::vector<int>{6});
+    QCOMPARE(MsgList()->currentIndex().row(), 6);
+}
+
+void MsgCommandsTest::copyAndMoveIntoAJamArea()
+{
+    OpenArea("SU.GENERAL");
+    TEchoArea* general = MsgList()->Area();
+    TEchoArea* jam = Area("RU.EMPTY");
+    auto dave = general->OpenMessage(4);
+    QVERIFY(dave);
+    SelectRows({0, 3});
+    ChooseAreaInNextChooser("RU.EMPTY");
+    QVERIFY(m_frame->SendCommand(cmd::kCopy));
+    // The target is current, its last message shown.
+    QCOMPARE(MsgList()->Area(), jam);
+    QCOMPARE(jam->MessageCount(), 2u);
+    QCOMPARE(MsgList()->SelectedRows(), std::vector<int>{1});
+    auto copy = jam->OpenMessage(2);
+    QVERIFY(copy);
+    QCOMPARE(copy->body, dave->body);
+    QCOMPARE(copy->tail, dave->tail);
+    QCOMPARE(copy->kludges, dave->kludges);
+    QCOMPARE(std::string(copy->header.subject), std::string(dave->header.subject));
+    QVERIFY(copy->header.written == dave->header.written);
+    QCOMPARE(general->MessageCount(), 4u);
+
+    // Cancelling the chooser does nothing.
+    OpenArea("SU.GENERAL");
+    SelectRows({1, 2});
+    OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    QVERIFY(m_frame->SendCommand(cmd::kMove));
+    QCOMPARE(general->MessageCount(), 4u);
+
+    const std::string second = general->ReadHeader(2).subject;
+    const std::string third = general->ReadHeader(3).subject;
+    OpenArea("SU.GENERAL");
+    SelectRows({1, 2});
+    ChooseAreaInNextChooser("RU.EMPTY");
+    QVERIFY(m_frame->SendCommand(cmd::kMove));
+    QCOMPARE(general->MessageCount(), 2u);
+    // Carol's message asks for a receipt and is still unread in its copy: showing it as the
+    // target's last message answers it there, as reading it anywhere does.
+    QCOMPARE(jam->MessageCount(), 5u);
+    QCOMPARE(std::string(jam->ReadHeader(3).subject), second);
+    QCOMPARE(std::string(jam->ReadHeader(4).subject), third);
+    QCOMPARE(std::string(general->ReadHeader(2).subject), std::string(dave->header.subject));
+}
+
+void MsgCommandsTest::forwardIntoAnEchoAreaAddsTheTemplatesLines()
+{
+    OpenArea("SU.GENERAL");
+    TEchoArea* jam = Area("RU.EMPTY");
+    SelectRows({3});
+    ChooseAreaInNextChooser("RU.EMPTY");
+    QVERIFY(m_frame->SendCommand(cmd::kForward));
+    QCOMPARE(jam->MessageCount(), 1u);
+    QCOMPARE(MsgList()->Area(), jam);
+    auto forward = jam->OpenMessage(1);
+    QVERIFY(forward);
+    // The original text whole, between the template's lines, with its header lines filled in.
+    QVERIFY(forward->body.find("Line one\r\x8F\xE0\xA8\xA2\xA5\xE2 cp866\r") != std::string::npos);
+    QVERIFY(forward->body.find("=============================================================================\r") !=
+            std::string::npos);
+    QVERIFY(forward->body.find("(SU.GENERAL") != std::string::npos || forward->body.find("SU.GENERAL") != std::string::npos);
+    QVERIFY(forward->body.find("Dave") != std::string::npos);
+    QVERIFY(forward->body.find("Code pages") != std::string::npos);
+    QVERIFY(!forward->Kludge("MSGID").empty());
+}
+
+void MsgCommandsTest::readMarkFollowsTheMajority()
+{
+    OpenArea("SU.GENERAL");
+    TEchoArea* area = MsgList()->Area();
+    auto readOf = [area](uint32_t n) { return area->ReadMark(area->ReadHeader(n)); };
+    auto setRead = [area](uint32_t n, bool read) {
+        MbHeader h = area->ReadHeader(n);
+        area->SetReadMark(h, read);
+        QVERIFY(area->WriteHeader(n, h));
+    };
+    // One read, one unread: R = U marks both unread.
+    SelectRows({0, 1});
+    setRead(1, true);
+    setRead(2, false);
+    QVERIFY(m_frame->CommandState(cmd::kMarkRead).checked);
+    QVERIFY(m_frame->SendCommand(cmd::kMarkRead));
+    QVERIFY(!readOf(1));
+    QVERIFY(!readOf(2));
+    QVERIFY(!m_frame->CommandState(cmd::kMarkRead).checked);
+    // One read and two unread: all three read.
+    SelectRows({0, 1, 3});
+    setRead(1, false);
+    setRead(2, false);
+    setRead(4, true);
+    QVERIFY(!m_frame->CommandState(cmd::kMarkRead).checked);
+    QVERIFY(m_frame->SendCommand(cmd::kMarkRead));
+    QVERIFY(readOf(1) && readOf(2) && readOf(4));
+    QVERIFY(m_frame->CommandState(cmd::kMarkRead).checked);
+}
+
+void MsgCommandsTest::goToAndReplyChain()
+{
+    OpenArea("SU.GENERAL");
+    SelectRows({0});
+    OnNextModal([](QWidget* w) {
+        auto* go = qobject_cast<CGotoDialog*>(w);
+        QVERIFY(go);
+        QCOMPARE(go->Number()->value(), 1);
+        QCOMPARE(go->Number()->maximum(), 4);
+        go->Number()->setValue(3);
+        go->accept();
+    });
+    QVERIFY(m_frame->SendCommand(cmd::kGoTo));
+    QCOMPARE(MsgList()->SelectedRows(), std::vector<int>{2});
+
+    // The reply chain from the reply (row 1) picks its root.
+    SelectRows({1});
+    OnNextModal([](QWidget* w) {
+        auto* chain = qobject_cast<CChainDialog*>(w);
+        QVERIFY(chain);
+        QTreeWidget* tree = chain->Tree();
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        tree->clearSelection();
+        tree->topLevelItem(0)->setSelected(true);
+        chain->accept();
+    });
+    QVERIFY(m_frame->SendCommand(cmd::kReplyChain));
+    QCOMPARE(MsgList()->SelectedRows(), std::vector<int>{0});
+}
+
+void MsgCommandsTest::popupMenuSendsItsCommands()
+{
+    OpenArea("SU.GENERAL");
+    SelectRows({0});
+    QMenu* popup = Splitter()->findChild<QMenu*>(QStringLiteral("menu304"));
+    QVERIFY(popup);
+    QAction* del = nullptr;
+    for (QAction* a : framework::CommandActions(popup))
+        if (framework::CommandIdOf(a) == cmd::kDelete)
+            del = a;
+    QVERIFY(del);
+    AnswerBox(QMessageBox::No);
+    del->trigger();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(MsgList()->Area()->MessageCount(), 4u);
+}
+
+QTEST_MAIN(MsgCommandsTest)
+#include "MsgCommandsTest.moc"
