@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "charset/CodePages.h"
+#include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
 #include "textview/TextviewInternal.h"
 
@@ -665,6 +666,7 @@ void CTextWnd::PlaceCaret()
         m_blink.start(flash / 2, this);
     else
         m_blink.stop();
+    CaretPlaced();
 }
 
 void CTextWnd::timerEvent(QTimerEvent* event)
@@ -742,6 +744,7 @@ void CTextWnd::SelectAll()
     m_idealColumn = DisplayColumn(m_caret);
     SetSelection(m_anchor, m_caret);
     PlaceCaret();
+    OfferPrimarySelection();
 }
 
 void CTextWnd::SelectRange(TextPos pos, int count, bool caretAtStart)
@@ -790,9 +793,18 @@ bool CTextWnd::CanPaste() const
     return data && data->hasText();
 }
 
-bool CTextWnd::CopyTextToClipboard(const std::string& text)
+bool CTextWnd::CopyTextToClipboard(const std::string& text) { return CopyTextTo(QClipboard::Clipboard, text); }
+
+bool CTextWnd::ReadClipboardText(std::string& text) const { return ReadClipboardText(QClipboard::Clipboard, text); }
+
+bool CTextWnd::IsClipboardOwner() const { return IsClipboardOwner(QClipboard::Clipboard); }
+
+bool CTextWnd::CopyTextTo(QClipboard::Mode mode, const std::string& text)
 {
     if (text.empty())
+        return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection())
         return false;
     // The clipboard of this desktop holds lines ended by LF alone.
     std::string bytes;
@@ -805,13 +817,16 @@ bool CTextWnd::CopyTextToClipboard(const std::string& text)
     auto* data = new QMimeData;
     data->setText(framework::FromCodePage(bytes, DisplayCodePage(m_tabs.useDos)));
     data->setData(kOwnerMime, OwnerTag(this));
-    QGuiApplication::clipboard()->setMimeData(data);
+    clipboard->setMimeData(data, mode);
     return true;
 }
 
-bool CTextWnd::ReadClipboardText(std::string& text) const
+bool CTextWnd::ReadClipboardText(QClipboard::Mode mode, std::string& text) const
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+        return false;
+    const QMimeData* data = clipboard->mimeData(mode);
     if (!data || !data->hasText())
         return false;
     const QString clip = data->text();
@@ -837,10 +852,46 @@ bool CTextWnd::ReadClipboardText(std::string& text) const
     return true;
 }
 
-bool CTextWnd::IsClipboardOwner() const
+bool CTextWnd::IsClipboardOwner(QClipboard::Mode mode) const
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
     return data && data->hasFormat(kOwnerMime) && data->data(kOwnerMime) == OwnerTag(this);
+}
+
+void CTextWnd::OfferPrimarySelection()
+{
+    if (!IsSelection() || !QGuiApplication::clipboard()->supportsSelection())
+        return;
+    TextPos first;
+    TextPos last;
+    GetSelection(first, last);
+    CopyTextTo(QClipboard::Selection, GetText(first, last));
+}
+
+// ---- Find ----
+
+bool CTextWnd::FindNext() { return FindNext(GlobalSettings().textSearch); }
+
+bool CTextWnd::FindNext(const TTextSearchOpts& options)
+{
+    TextSelection selection{m_anchor, m_caret};
+    if (!m_buffer || !FindNextInBuffer(*m_buffer, options, selection, m_tabs.useDos)) {
+        ReportMessage("TEXTNOTFOUND");
+        return false;
+    }
+    // The match selected with the caret and the anchor at its end, so the next search goes on
+    // after it.
+    m_caret = m_anchor = ClampPosition(selection.caret);
+    SetSelection(selection.anchor, m_caret);
+    m_idealColumn = DisplayColumn(m_caret);
+    ScrollIntoView(m_caret);
+    PlaceCaret();
+    return true;
+}
+
+void CTextWnd::ReportMessage(std::string_view key)
+{
+    framework::ShowMessageBox(window(), GlobalMessageStrings().Text(key));
 }
 
 // ---- Painting ----
