@@ -26,6 +26,8 @@ public:
 
     CEchoList* EchoList() const { return m_echoList; }
     CMsgList* MsgList() const { return m_msgList; }
+    /// The message commands this splitter offers (delete, copy, move, ...).
+    CMsgCommands* MsgCommands() const { return m_commands.get(); }
     bool ShowKludges() const { return m_showKludges; }
     bool ShowHidden() const { return m_showHidden; }
 

@@ -10,8 +10,10 @@
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
 #include "app/EchoSelDialog.h"
+#include "app/EditFrame.h"
 #include "app/GotoDialog.h"
 #include "app/MsgList.h"
+#include "app/StringsFormat.h"
 #include "compose/ComposeSettings.h"
 #include "compose/MessageFactory.h"
 #include "config/AreaGroups.h"
@@ -19,6 +21,7 @@
 #include "config/Settings.h"
 #include "config/TextFormat.h"
 #include "framework/MessageBox.h"
+#include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 
@@ -31,6 +34,7 @@ std::vector<int> CMsgCommands::Rows() const { return m_splitter.MsgList()->Selec
 bool CMsgCommands::OnCommand(unsigned id)
 {
     switch (id) {
+    case cmd::kReplyOther: ReplyOther(); return true;
     case cmd::kReplyChain: ReplyChain(); return true;
     case cmd::kGoTo: GoTo(); return true;
     case cmd::kDelete: Delete(); return true;
@@ -48,10 +52,11 @@ bool CMsgCommands::OnUpdateCommand(framework::TCmdUI& ui)
     switch (ui.id) {
     case cmd::kGoTo: ui.enabled = current; return true;
     case cmd::kReplyChain: ui.enabled = current && Rows().size() == 1; return true;
+    case cmd::kReplyOther: ui.enabled = m_editorOwner && current && Rows().size() == 1; return true;
     case cmd::kDelete:
     case cmd::kCopy:
-    case cmd::kMove:
-    case cmd::kForward: ui.enabled = current && !Rows().empty(); return true;
+    case cmd::kMove: ui.enabled = current && !Rows().empty(); return true;
+    case cmd::kForward: ui.enabled = m_editorOwner && current && !Rows().empty(); return true;
     case cmd::kMarkRead: {
         ui.enabled = current && !Rows().empty();
         int read = 0, unread = 0;
@@ -62,6 +67,43 @@ bool CMsgCommands::OnUpdateCommand(framework::TCmdUI& ui)
     }
     default: return false;
     }
+}
+
+void CMsgCommands::ReplyOther()
+{
+    TEchoArea* area = CurrentArea();
+    const std::vector<int> rows = Rows();
+    if (!area || rows.size() != 1 || !m_editorOwner)
+        return;
+    std::unique_ptr<TEchoMessage> parent = area->OpenMessage(uint32_t(rows.front()) + 1);
+    if (!parent) {
+        framework::ShowMessageBox(Window(), GlobalMessageStrings().Text("UNABLEOPENORIG"));
+        return;
+    }
+    // The area the message came from, when it says so; else the first row.
+    const std::string origin = parent->Kludge("AREA");
+    const TSettings& settings = GlobalSettings();
+    int preselect = 0;
+    for (size_t i = 0; i < settings.areas.size(); ++i) {
+        if (settings.areas[i]->Tag() == origin) {
+            preselect = int(i);
+            break;
+        }
+    }
+    int chosenRow = 0;
+    TEchoArea* target = ChooseArea(preselect, chosenRow);
+    if (!target)
+        return;
+    const TComposeEnv env = ComposeEnvOf(settings, GlobalMessageStrings());
+    std::unique_ptr<TEchoMessage> reply =
+        ReplyFromTemplate(*target, GroupOf(*target, settings), *parent, false, kTemplateReplyOther, env);
+    parent.reset();
+    if (!reply) {
+        framework::ShowMessageBox(Window(), GlobalMessageStrings().Text("UNABLECREATEMSG"));
+        return;
+    }
+    OpenEditor(m_editorOwner, std::move(reply), target, -1, nullptr,
+               FormatStringsText(GlobalMessageStrings().Text("ANSWMESSAGE"), {origin, area->Tag()}));
 }
 
 void CMsgCommands::ReplyChain()
@@ -198,7 +240,7 @@ void CMsgCommands::Forward()
     TEchoArea* area = CurrentArea();
     const std::vector<int> rows = Rows();
     int targetRow = 0;
-    TEchoArea* target = area && !rows.empty() ? ChooseArea(0, targetRow) : nullptr;
+    TEchoArea* target = area && !rows.empty() && m_editorOwner ? ChooseArea(0, targetRow) : nullptr;
     if (!target)
         return;
     const TSettings& settings = GlobalSettings();
@@ -211,6 +253,19 @@ void CMsgCommands::Forward()
         std::unique_ptr<TEchoMessage> forward = ForwardFromTemplate(*target, group, *source, env);
         if (!forward)
             continue;
+        if (!target->IsEchoBase()) {
+            // Netmail goes to one addressee, whom the user has yet to name: the first message
+            // opens in an editor and the command ends there.
+            CEditFrame* editor = OpenEditor(m_editorOwner, std::move(forward), target, kTemplateForward,
+                                            std::move(source), framework::ToAnsi(QStringLiteral("Пересылка сообщение")));
+            if (editor) {
+                if (editor->isMinimized())
+                    editor->showNormal();
+                editor->raise();
+                editor->activateWindow();
+            }
+            return;
+        }
         forward->Save(target, true, settings.kludgeDefaults);
     }
     ShowLastOf(targetRow);

@@ -1,5 +1,5 @@
 // The message commands of the main window that work on the selected rows of the message list:
-// the reply chain, go to, delete, copy, move, forward and the read mark. The inner splitter
+// reply in another area, the reply chain, go to, delete, copy, move, forward and the read mark. The inner splitter
 // offers them on its routing chain (after its own navigation commands).
 //
 // Commands that act on several messages take the unique ids of the selected rows first and map
@@ -13,16 +13,21 @@
 #include "framework/CommandTarget.h"
 
 class CChildSplitter;
+class IEditorOwner;
 class TEchoArea;
 class QWidget;
 
 class CMsgCommands : public framework::CCommandTarget {
 public:
     explicit CMsgCommands(CChildSplitter& splitter) : m_splitter(splitter) {}
+    /// Who saves the messages written in the editors these commands open (reply in another
+    /// area, a forward into netmail). Without one those commands stay disabled.
+    void SetEditorOwner(IEditorOwner* owner) { m_editorOwner = owner; }
 
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(framework::TCmdUI& ui) override;
 
+    void ReplyOther();
     void ReplyChain();
     void GoTo();
     void Delete();
@@ -43,4 +48,5 @@ private:
     void CountRead(int& read, int& unread) const;
 
     CChildSplitter& m_splitter;
+    IEditorOwner* m_editorOwner = nullptr;
 };

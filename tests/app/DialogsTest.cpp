@@ -250,15 +250,15 @@ void DialogsTest::waitDialogClosedByItsWorker()
 {
     CWaitDialog wait(nullptr);
     QString errorShown;
+    OnNextModal(this, [](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            box->accept();
+    }, &wait);
     const bool finished = wait.Run([&](CWaitDialog& d) {
         d.SetRange(0, 100);
         for (int i = 0; i <= 100; ++i)
             d.SetPos(i);
         // A message box from the worker waits for the user, on the window's thread.
-        OnNextModal(&d, [](QWidget* w) {
-            if (auto* box = qobject_cast<QMessageBox*>(w))
-                box->accept();
-        }, &d);
         d.CallAndWait([&] {
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Lorvanta"), QStringLiteral("Ошибка"), QMessageBox::Ok, &d);
             box.exec();

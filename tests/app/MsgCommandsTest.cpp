@@ -4,6 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCompleter>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QAbstractItemModel>
+#include <filesystem>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +29,11 @@
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
 #include "app/EchoSelDialog.h"
+#include "app/EditChild.h"
+#include "app/EditFrame.h"
+#include "app/MsgHeaderBar.h"
+#include "app/NLDialog.h"
+#include "app/NodelistLookup.h"
 #include "app/GotoDialog.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
@@ -34,6 +45,8 @@
 #include "framework/CommandMenu.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
+#include "nodelist/IndexLoader.h"
+#include "nodelist/NodelistCompiler.h"
 
 class MsgCommandsTest : public QObject {
     Q_OBJECT
@@ -49,6 +62,9 @@ private slots:
     void readMarkFollowsTheMajority();
     void goToAndReplyChain();
     void popupMenuSendsItsCommands();
+    void forwardIntoNetmailOpensOneEditor();
+    void replyInAnotherAreaPreselectsItsOrigin();
+    void editorLooksNamesUpInTheNodelist();
 
 private:
     int AreaRow(const char* tag) const;
@@ -84,6 +100,7 @@ void MsgCommandsTest::init()
 
 void MsgCommandsTest::cleanup()
 {
+    CEditFrame::DestroyAll();
     if (m_frame)
         m_frame->close();
     QTRY_VERIFY(m_frame.isNull());
@@ -374,6 +391,121 @@ void MsgCommandsTest::popupMenuSendsItsCommands()
     del->trigger();
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(MsgList()->Area()->MessageCount(), 4u);
+}
+
+void MsgCommandsTest::forwardIntoNetmailOpensOneEditor()
+{
+    OpenArea("SU.GENERAL");
+    TEchoArea* netmail = Area("NETMAIL");
+    const uint32_t before = netmail->MessageCount();
+    SelectRows({0, 1, 3});
+    ChooseAreaInNextChooser("NETMAIL");
+    QVERIFY(m_frame->SendCommand(cmd::kForward));
+    // One editor, on the first message; nothing written, nothing else forwarded.
+    QCOMPARE(CEditFrame::All().size(), size_t(1));
+    CEditFrame* editor = CEditFrame::All().front();
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Пересылка сообщение"));
+    QCOMPARE(editor->Child()->Area(), netmail);
+    const std::string& body = editor->Child()->Message()->body;
+    QVERIFY(body.find(std::string(1022, 'a')) != std::string::npos);
+    QVERIFY(body.find("Alice") != std::string::npos);
+    QCOMPARE(netmail->MessageCount(), before);
+    QCOMPARE(MsgList()->Area(), Area("SU.GENERAL"));
+}
+
+void MsgCommandsTest::replyInAnotherAreaPreselectsItsOrigin()
+{
+    OpenArea("SU.GENERAL");
+    SelectRows({0});
+    // No AREA line: the first row.
+    int preselected = -1;
+    OnNextModal([&preselected](QWidget* w) {
+        auto* chooser = qobject_cast<CEchoSelDialog*>(w);
+        QVERIFY(chooser);
+        preselected = chooser->List()->SelectedRow();
+        chooser->reject();
+    });
+    QVERIFY(m_frame->SendCommand(cmd::kReplyOther));
+    QCOMPARE(preselected, 0);
+    QVERIFY(CEditFrame::All().empty());
+
+    // A message that names its area (as one from a bad-mail area does) preselects that area.
+    TEchoArea* general = Area("SU.GENERAL");
+    auto m = general->NewMessage("Frank", general->Address(), {general->Address()});
+    m->body = "From elsewhere\r";
+    m->SetKludge("AREA", "RU.EMPTY");
+    QVERIFY(m->Save(general, false, GlobalSettings().kludgeDefaults));
+    OpenArea("SU.GENERAL");
+    int frank = -1;
+    for (uint32_t n = 1; n <= general->MessageCount(); ++n)
+        if (std::string(general->ReadHeader(n).fromName) == "Frank")
+            frank = int(n) - 1;
+    QVERIFY(frank >= 0);
+    MsgList()->Model().SetItemCount(int(general->MessageCount()));
+    SelectRows({frank});
+    OnNextModal([&preselected](QWidget* w) {
+        auto* chooser = qobject_cast<CEchoSelDialog*>(w);
+        QVERIFY(chooser);
+        preselected = chooser->List()->SelectedRow();
+        chooser->accept();
+    });
+    QVERIFY(m_frame->SendCommand(cmd::kReplyOther));
+    QCOMPARE(preselected, AreaRow("RU.EMPTY"));
+    QCOMPARE(CEditFrame::All().size(), size_t(1));
+    CEditFrame* editor = CEditFrame::All().front();
+    QCOMPARE(editor->Child()->Area(), Area("RU.EMPTY"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Ответ - RU.EMPTY"));
+    QCOMPARE(editor->Child()->Message()->header.replyTo, 0u);
+    QCOMPARE(std::string(editor->Child()->Message()->header.toName), std::string("Frank"));
+}
+
+void MsgCommandsTest::editorLooksNamesUpInTheNodelist()
+{
+    // The program's nodelist: the world list of May 2014, compiled.
+    namespace fs = std::filesystem;
+    nodelist::TNodelistIndex& index = ProgramNodelist()->Wait();
+    const std::string list = m_fixture->Dir() + "/NODELIST.122";
+    fs::copy_file(std::string(LV_SHARED_DATA) + "/nodelists/world-2014-05-02/NODELIST.122", list);
+    index.sources = {nodelist::MakeNodelistSource(index, list, {})};
+    QCOMPARE(nodelist::CompileNodelist(index, 0, nullptr), nodelist::TCompileStatus::Compiled);
+    nodelist::SortNodeRecords(index);
+    index.recordsSorted = true;
+
+    OpenArea("NETMAIL");
+    QVERIFY(m_frame->SendCommand(cmd::kNewMessage));
+    QCOMPARE(CEditFrame::All().size(), size_t(1));
+    CEditFrame* editor = CEditFrame::All().front();
+    CMsgHeaderBar* bar = editor->Child()->HeaderBar();
+    auto* offer = bar->findChild<CSysopCompleter*>();
+    QVERIFY(offer);
+    // Two letters offer nothing; the third does, by prefix, a blank standing for '_'.
+    bar->ToName()->clear();
+    QTest::keyClicks(bar->ToName(), QStringLiteral("dm"));
+    QCOMPARE(offer->Completer()->model()->rowCount(), 0);
+    QTest::keyClicks(bar->ToName(), QStringLiteral("itry pr"));
+    QAbstractItemModel* model = offer->Completer()->model();
+    QVERIFY(model->rowCount() >= 1);
+    const QModelIndex first = model->index(0, 0);
+    QCOMPARE(first.data().toString(), QStringLiteral("Dmitry Prokofiev    2:5030/117.0"));
+    emit offer->Completer()->activated(first);
+    QCOMPARE(bar->ToName()->text(), QStringLiteral("Dmitry Prokofiev"));
+    QCOMPARE(bar->ToAddress()->text(), QStringLiteral("2:5030/117.0"));
+    QVERIFY(bar->IsModified());
+
+    // "В нодлисте...": the found sysop into From; from netmail both copy buttons are offered.
+    bool toOffered = false;
+    OnNextModal([&toOffered](QWidget* w) {
+        auto* dialog = qobject_cast<CNLDialog*>(w);
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>(QStringLiteral("id1025"))->setText(QStringLiteral("Serge_Koghin"));
+        dialog->Search();
+        toOffered = dialog->findChild<QPushButton*>(QStringLiteral("id1048"))->isEnabled();
+        dialog->findChild<QPushButton*>(QStringLiteral("id1047"))->click();
+    }, editor);
+    QVERIFY(editor->SendCommand(32806));
+    QVERIFY(toOffered);
+    QCOMPARE(bar->FromName()->currentText(), QStringLiteral("Serge_Koghin"));
+    QCOMPARE(bar->FromAddress()->currentText(), QStringLiteral("2:5030/0.0"));
 }
 
 QTEST_MAIN(MsgCommandsTest)
