@@ -164,8 +164,9 @@ void CMsgCommands::Delete()
     int row = rows.front();
     if (row >= count)
         row = count - 1;
+    // Shown as well as selected: the row may be the one selected before, whose message is gone.
     if (row >= 0)
-        list->SelectOnly(row);
+        m_splitter.ShowMessage(row, true);
     else
         list->selectionModel()->clear();
 }

@@ -37,6 +37,7 @@
 #include "app/GotoDialog.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
+#include "app/MsgViewer.h"
 #include "app/FirstStart.h"
 #include "app/ProgramSettings.h"
 #include "config/AreaDescriptions.h"
@@ -195,6 +196,10 @@ void MsgCommandsTest::deleteAsksAndCountsMessagesThatHaveGone()
 {
     OpenArea("SU.GENERAL");
     TEchoArea* area = MsgList()->Area();
+    // Carol's request for a receipt is answered already: showing her message writes nothing.
+    MbHeader carol = area->ReadHeader(3);
+    area->SetReadMark(carol, true);
+    QVERIFY(area->WriteHeader(3, carol));
     SelectRows({1, 3});
     // "No" keeps everything.
     QString question;
@@ -230,6 +235,8 @@ void MsgCommandsTest::deleteAsksAndCountsMessagesThatHaveGone()
         QVERIFY(area->ReadHeader(n).subject != fourth);
     QCOMPARE(MsgList()->RowCount(), 2);
     QCOMPARE(MsgList()->SelectedRows(), std::vector<int>{1});
+    // The row kept shows the message that is in it now.
+    QVERIFY(m_frame->ChildWnd()->Viewer()->Text().find("Did you get this?") != std::string::npos);
 }
 
 void MsgCommandsTest::deleteAtTheEndKeepsTheRowInRange()
