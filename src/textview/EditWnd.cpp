@@ -15,9 +15,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 
 #include "charset/CodePages.h"
+#include "config/Settings.h"
 #include "framework/CommandMenu.h"
 #include "textedit/LineColours.h"
 #include "textedit/TextCodePage.h"
@@ -27,6 +29,15 @@
 namespace {
 
 bool IsSpaceOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// The buffer takes terminated text: a NUL (a damaged message, a macro's result) would cut off
+// everything after it, so it goes in as a space.
+std::string WithoutNul(std::string_view text)
+{
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '\0', ' ');
+    return out;
+}
 
 }  // namespace
 
@@ -75,7 +86,7 @@ void CEditWnd::SetText(std::string_view text)
         buffer->DeleteText(nullptr, 0, 0, last, buffer->GetLineLength(last));
     int endLine = 0;
     int endChar = 0;
-    buffer->InsertText(nullptr, 0, 0, std::string(text).c_str(), endLine, endChar);
+    buffer->InsertText(nullptr, 0, 0, WithoutNul(text).c_str(), endLine, endChar);
     buffer->ClearUndo();
     buffer->SetModified(false);
     CollapseTo(TextPos(0, 0));
@@ -115,7 +126,8 @@ TextPos CEditWnd::InsertAt(TextPos pos, const std::string& text)
 {
     int endLine = pos.y;
     int endChar = pos.x;
-    if (!Buffer()->InsertText(this, pos.y, pos.x, text.c_str(), endLine, endChar))
+    const bool clean = text.find('\0') == std::string::npos;
+    if (!Buffer()->InsertText(this, pos.y, pos.x, clean ? text.c_str() : WithoutNul(text).c_str(), endLine, endChar))
         return pos;
     return TextPos(endChar, endLine);
 }
@@ -279,12 +291,14 @@ void CEditWnd::OnTab()
         SetSelectionAnchor(TextPos(0, firstLine));
         SetSelection(TextPos(0, firstLine), end);
         MoveCaretTo(end);
-        ScrollIntoView(end);
         const std::string indent = m_replaceTabs ? std::string(size_t(std::max(1, TabSize())), ' ') : "\t";
+        // The view scrolls to the block's end once it is indented: while the text at the top of the
+        // view lies above the lines being changed, no change makes the view sum up the rows below.
         HoldScrollBar(Qt::Horizontal, true);
         for (int y = firstLine; y <= lastLine; ++y)
             InsertAt(TextPos(0, y), indent);
         HoldScrollBar(Qt::Horizontal, false);
+        ScrollIntoView(CaretPosition());
     } else {
         DeleteSelection();
         CollapseTo(InsertAt(ClampPosition(CaretPosition()), "\t"));
@@ -395,9 +409,32 @@ void CEditWnd::keyPressEvent(QKeyEvent* event)
 
 void CEditWnd::inputMethodEvent(QInputMethodEvent* event)
 {
+    const QString preedit = CanEdit() ? event->preeditString() : QString();
     if (!event->commitString().isEmpty())
         TypeText(event->commitString());
+    if (preedit != m_preedit || !preedit.isEmpty()) {
+        m_preedit = preedit;
+        viewport()->update();
+    }
     event->accept();
+}
+
+void CEditWnd::paintEvent(QPaintEvent* event)
+{
+    CTextWnd::paintEvent(event);
+    if (m_preedit.isEmpty())
+        return;
+    // The composition in progress stands over the text at the caret, underlined, as input methods
+    // expect; it reaches the buffer only when committed.
+    QPainter painter(viewport());
+    QFont font = GetFont();
+    font.setUnderline(true);
+    painter.setFont(font);
+    const QPoint at = TextPosToPoint(ClampPosition(CaretPosition()));
+    const QRect rect(at, QSize(CharWidth() * int(m_preedit.size()), LineHeight()));
+    painter.fillRect(rect, ClassColour(ColourClass::Background));
+    painter.setPen(ClassColour(ColourClass::Text));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_preedit);
 }
 
 QVariant CEditWnd::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -552,6 +589,9 @@ void CEditWnd::ShowFindDialog()
     m_findDialog->raise();
     m_findDialog->activateWindow();
 }
+
+CSearchDialog* CEditWnd::FindDialog() const { return m_findDialog; }
+CReplaceDialog* CEditWnd::ReplaceDialog() const { return m_replaceDialog; }
 
 void CEditWnd::FindNextOrAsk()
 {

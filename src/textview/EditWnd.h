@@ -18,8 +18,7 @@
 #include "textview/TextWnd.h"
 
 class QInputMethodEvent;
-Q_DECLARE_METATYPE(TextPos)
-
+class TTextReplOpts;
 class CSearchDialog;
 class CReplaceDialog;
 
@@ -81,6 +80,8 @@ public:
     /// at the caret as one undo step, caret after it, nothing selected: how templates and macros
     /// put text in.
     void InsertTextAtCaret(const std::string& text);
+    /// The text an input method is composing at the caret (shown, not yet in the buffer).
+    const QString& PreeditText() const { return m_preedit; }
     /// Types the characters of `text` one by one as the keyboard does. A character without a byte
     /// in the display code page is refused with a beep and not stored; control characters are
     /// ignored. Returns the number of characters refused.
@@ -113,8 +114,9 @@ public:
     void FindNextOrAsk();
     /// Opens (or brings forward) the modeless replace dialog.
     void ShowReplaceDialog();
-    CSearchDialog* FindDialog() const { return m_findDialog; }
-    CReplaceDialog* ReplaceDialog() const { return m_replaceDialog; }
+    /// The open dialogs, or null.
+    CSearchDialog* FindDialog() const;
+    CReplaceDialog* ReplaceDialog() const;
 
     // ---- Status ----
     /// The byte at the caret; 10 at the end of a line that is not the last; 0 at the end of text.
@@ -139,6 +141,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -161,6 +164,7 @@ private:
     void ReplaceSelectionWith(const std::string& text);
     void PasteFrom(QClipboard::Mode mode);
 
+    QString m_preedit;  // what an input method is composing, drawn at the caret until committed
     bool m_autoIndent = false;
     bool m_replaceTabs = false;
     int m_lastInsertLength = 0;

@@ -18,8 +18,10 @@
 #include <algorithm>
 
 #include "charset/CodePages.h"
+#include "config/Settings.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
+#include "textedit/TextSearch.h"
 #include "textview/TextviewInternal.h"
 
 namespace {
@@ -411,25 +413,32 @@ int CTextWnd::WidthOf(int line)
     return DisplayWidth(text, GetLineLength(line), m_tabs, CharsOf(chars));
 }
 
-int CTextWnd::GetScreenLineCount()
+void CTextWnd::SyncCacheLines()
 {
     if (m_cache.LineCount() != GetLineCount()) {
         // The buffer was emptied without a notice.
         NewLayoutGeneration();
         m_cache.Resize(GetLineCount(), 0);
     }
+}
+
+int CTextWnd::GetScreenLineCount()
+{
+    SyncCacheLines();
     return m_cache.TotalRows(m_rowMeasure);
 }
 
+// The running sum of rows is extended only as far as a question needs: an edit near the top of a
+// long text does not make every later line's first row be summed again.
 int CTextWnd::FirstRowOfLine(int line)
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     return m_cache.FirstRowOfLine(std::clamp(line, 0, GetLineCount() - 1), m_rowMeasure);
 }
 
 int CTextWnd::LineOfRow(int row, int* rowInLine)
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     int inLine = 0;
     const int line = m_cache.LineOfRow(row, m_rowMeasure, inLine);
     if (rowInLine)
@@ -439,19 +448,19 @@ int CTextWnd::LineOfRow(int row, int* rowInLine)
 
 int CTextWnd::TotalRowCount(int line)
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     return m_cache.RowCount(line, m_rowMeasure);
 }
 
 int CTextWnd::DisplayLength(int line)
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     return m_cache.DisplayLength(line, m_widthMeasure);
 }
 
 int CTextWnd::LongestLineLength()
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     return m_cache.LongestLine(m_widthMeasure);
 }
 
@@ -613,7 +622,7 @@ void CTextWnd::OnBufferChanged(TextBufferView*, const CUpdateContext* context, u
     TextPos top(starts[size_t(std::clamp(topRowInLine, 0, int(starts.size()) - 1))], topLine);
     NewLayoutGeneration();
     if (flags & UF_SINGLELINE) {
-        m_cache.ForgetLine(line);
+        m_cache.RemeasureLine(line, m_rowMeasure);
     } else {
         line = std::max(line, 0);
         m_cache.Resize(GetLineCount(), line);
@@ -630,7 +639,8 @@ void CTextWnd::OnBufferChanged(TextBufferView*, const CUpdateContext* context, u
     m_selEnd = ClampPosition(m_selEnd);
     m_anchor = ClampPosition(m_anchor);
     const int oldTop = m_topRow;
-    m_topRow = std::clamp(RowOfPosition(ClampPosition(top)), 0, std::max(0, GetScreenLineCount() - 1));
+    // The row of a position in the text is always one of the text's rows.
+    m_topRow = std::max(0, RowOfPosition(ClampPosition(top)));
     m_topLine = LineOfRow(m_topRow);
     if (m_topRow != oldTop)
         viewport()->update();

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/Settings.h"
+#include "config/EditorSettings.h"
 #include "textedit/LineColours.h"
 #include "textedit/TextBuffer.h"
 #include "textedit/TextWrap.h"
@@ -36,6 +36,10 @@
 #include "textview/TextRenderer.h"
 
 class QPainter;
+class TTextSearchOpts;
+
+// Positions travel in signals (the editor's caret report).
+Q_DECLARE_METATYPE(TextPos)
 
 /// The colours a view gives a whole line; unset members fall back to the colour classes.
 struct TLineColours {
@@ -250,6 +254,8 @@ private:
     /// `chars` when the code page has trail bytes, else null (every byte a character).
     const TLineChars* CharsOf(const TLineChars& chars) const;
     int RowCountOf(int line);
+    /// Makes the layout cache cover the buffer's lines.
+    void SyncCacheLines();
     /// The wrap points of a line at WrapColumns(), kept for the line asked for last.
     const std::vector<int>& LineBreaks(int line);
     /// Forgets the kept blocks and wrap points.

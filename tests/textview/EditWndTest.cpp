@@ -26,14 +26,8 @@
 #include "textedit/TextBuffer.h"
 #include "textview/EditWnd.h"
 #include "textview/SearchDialogs.h"
+#include "TextPosPrint.h"
 
-namespace QTest {
-template <>
-char* toString(const TextPos& pos)
-{
-    return qstrdup(QByteArray("(" + QByteArray::number(pos.x) + ", " + QByteArray::number(pos.y) + ")").constData());
-}
-}  // namespace QTest
 
 namespace {
 
@@ -175,12 +169,18 @@ private slots:
         f.Type(typed);
         QCOMPARE(QByteArray::fromStdString(f.view->Text()), stored);
         QCOMPARE(f.view->CaretPosition(), TextPos(int(stored.size()), 0));
-        // The same characters as one input-method commit (dead keys, compose, input methods).
+        // The same characters as one input-method commit (dead keys, compose, input methods),
+        // after a composition that is shown but not stored.
         Fixture g({""}, useDos);
+        QInputMethodEvent composing(typed, {});
+        QApplication::sendEvent(g.view.get(), &composing);
+        QCOMPARE(g.view->PreeditText(), typed);
+        QCOMPARE(g.view->Text(), std::string());
         QInputMethodEvent commit;
         commit.setCommitString(typed);
         QApplication::sendEvent(g.view.get(), &commit);
         QCOMPARE(QByteArray::fromStdString(g.view->Text()), stored);
+        QCOMPARE(g.view->PreeditText(), QString());
         QCOMPARE(g.view->TypeText(typed), refused);
     }
 
@@ -358,6 +358,12 @@ private slots:
         f.view->SetText("x\ry");
         QCOMPARE(f.Text(), (Lines{"x", "y"}));
         QCOMPARE(f.view->CaretPosition(), TextPos(0, 0));
+        // A NUL inside the text does not cut off the rest.
+        f.view->SetText(std::string_view("a\0b\r\nc", 6));
+        QCOMPARE(f.Text(), (Lines{"a b", "c"}));
+        f.view->InsertTextAtCaret(std::string("1\0" "2", 3));
+        QCOMPARE(f.Text(), (Lines{"1 2a b", "c"}));
+        QCOMPARE(f.view->CaretPosition(), TextPos(3, 0));
     }
 
     void readOnlyBufferTakesNoEdits()
@@ -555,6 +561,8 @@ private slots:
         QVERIFY(find->isVisible());
         f.view->OnCommand(editcmd::kFindNext);  // now a search
         QCOMPARE(f.view->CaretPosition(), TextPos(4, 1));
+        QTest::keyClick(find, Qt::Key_Escape);
+        QTRY_VERIFY(!f.view->FindDialog());
 
         // Replace: case set in this dialog holds, not the find dialog's.
         f.Caret(TextPos(0, 0));
