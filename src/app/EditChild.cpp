@@ -3,12 +3,12 @@
 #include "app/EditChild.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <vector>
 
 #include "app/EchoSelDialog.h"
+#include "app/EditFrame.h"
 #include "app/EditorOwner.h"
 #include "app/KeyEdit.h"
 #include "app/MsgHeaderBar.h"
@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr unsigned kSaveCommand = 32785;
-constexpr unsigned kExitCommand = 32786;
 constexpr int kEditorId = 10;
 
 // The lines of a buffer, each without its line end.
@@ -77,6 +75,8 @@ CEditChild::CEditChild(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
             m->handle = nullptr;
         }
     }
+    if (m_number != 0 && m_area && m_area->Base())
+        m_messageId = MbNumberToId(m_area->Base(), m_number);
     const TSettings& settings = GlobalSettings();
     setFont(QApplication::font());
 
@@ -101,8 +101,8 @@ CEditChild::CEditChild(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
     m_cancel->setObjectName(QStringLiteral("id2"));
     m_ok->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
-    connect(m_ok, &QPushButton::clicked, this, [this] { emit command(kSaveCommand); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { emit command(kExitCommand); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { emit command(editcmd::kSave); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { emit command(editcmd::kExit); });
 
     FillText();
 }
@@ -155,8 +155,6 @@ void CEditChild::SetArea(TEchoArea* area)
 {
     m_area = area;
     m_message->area = area;
-    if (m_source && m_source->area && !area)
-        m_source->area = nullptr;
 }
 
 bool CEditChild::Save()
@@ -166,6 +164,12 @@ bool CEditChild::Save()
     if (m_header->Store(CMsgHeaderBar::AddressCheck::Require) == CMsgHeaderBar::StoreResult::BadAddress) {
         framework::ShowMessageBox(frame, GlobalMessageStrings().Text("BADADDRS"));
         return false;
+    }
+    if (m_message->number != 0 && m_area && m_area->Base() && m_messageId != 0) {
+        // The tosser may have purged or renumbered the area while the user wrote: the message is
+        // found again by its id, and one that is gone is saved as a new one instead of over
+        // whatever message now has its old number.
+        m_message->number = MbIdToNumber(m_area->Base(), m_messageId, kIdExact);
     }
     if (m_message->number != 0 && m_area) {
         const MbHeader stored = m_area->ReadHeader(m_message->number);
@@ -179,17 +183,32 @@ bool CEditChild::Save()
     }
     m_message->body = BodyFromBuffer(m_buffer, settings.editor.useDos);
     m_message->UpdateOriginAddress();
-    return m_owner->SaveEditedMessage(*m_message, m_area, m_sendAlso, frame);
+    const bool saved = m_owner->SaveEditedMessage(*m_message, m_area, m_sendAlso, frame);
+    // The window is about to go; its message holds nothing open in a base meanwhile.
+    if (m_message->handle) {
+        MbCloseMessage(m_message->handle);
+        m_message->handle = nullptr;
+    }
+    return saved;
 }
 
 void CEditChild::ChooseSendAlso()
 {
-    int row = 0;
+    // The chooser ticks rows; the areas may have been sorted anew since the last time, so the
+    // ticks are laid out in today's row order first.
     const TSettings& settings = GlobalSettings();
-    for (size_t i = 0; i < settings.areas.size(); ++i)
-        if (settings.areas[i].get() == m_area)
+    TAreaTicks rows;
+    int row = 0;
+    for (size_t i = 0; i < settings.areas.size(); ++i) {
+        TEchoArea* area = settings.areas[i].get();
+        bool ticked = false;
+        for (const auto& [tick, a] : m_sendAlso)
+            ticked = ticked || (tick && a == area);
+        rows.emplace_back(ticked, area);
+        if (area == m_area)
             row = int(i);
-    CEchoSelDialog chooser(true, window(), m_sendAlso, row);
+    }
+    CEchoSelDialog chooser(true, window(), rows, row);
     chooser.exec();
     m_sendAlso = chooser.List()->Model().Ticks();
 }

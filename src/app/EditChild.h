@@ -74,6 +74,7 @@ private:
     TAreaTicks m_sendAlso;
     CMsgHeaderBar* m_header = nullptr;
     uint32_t m_number;
+    uint32_t m_messageId = 0;  // the base's id of the message being changed, 0 for a new one
     int m_templateIndex;
     TEchoArea* m_area;
     std::unique_ptr<TEchoMessage> m_message;

@@ -41,21 +41,6 @@ namespace {
 
 std::vector<CEditFrame*> g_frames;
 
-struct MenuItem {
-    unsigned id;  // 0: separator
-    const char16_t* text;
-    const char16_t* prompt;
-};
-
-void AddItems(QMenu* menu, std::initializer_list<MenuItem> items)
-{
-    for (const MenuItem& item : items) {
-        if (item.id == 0)
-            menu->addSeparator();
-        else
-            framework::AddCommand(menu, item.id, QString::fromUtf16(item.text), QString::fromUtf16(item.prompt));
-    }
-}
 
 // The fixed keys of "Использовать стандартные клавиши", tried before the editor bindings.
 constexpr uint16_t kVkBack = 0x08;
@@ -84,11 +69,11 @@ struct ToolButton {
     const char* image;
 };
 constexpr ToolButton kToolButtons[] = {
-    {editcmd::kSave, u"Сохранить", "save"},  {0, nullptr, nullptr},
+    {editcmd::kSave, u"Сохранить", "save"},  {},
     {editcmd::kUndo, u"Отменить", "undo"},   {editcmd::kRedo, u"Повторить", "redo"},
-    {0, nullptr, nullptr},                   {editcmd::kCut, u"Вырезать", "cut"},
+    {},                   {editcmd::kCut, u"Вырезать", "cut"},
     {editcmd::kCopy, u"Копировать", "copy"}, {editcmd::kPaste, u"Вставить", "paste"},
-    {0, nullptr, nullptr},                   {editcmd::kFind, u"Найти", "find"},
+    {},                   {editcmd::kFind, u"Найти", "find"},
 };
 
 QLineEdit* LineEditOf(QWidget* w)
@@ -104,12 +89,6 @@ bool ClipboardHasText()
 {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return data && data->hasText() && !data->text().isEmpty();
-}
-
-template <size_t N>
-std::string Field(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
 }
 
 }  // namespace
@@ -202,33 +181,33 @@ void CEditFrame::CreateMenuBar()
         m_menuBar->setObjectName(QStringLiteral("id256"));
     }
     QMenu* message = m_menuBar->addMenu(QStringLiteral("&Сообщение"));
-    AddItems(message, {
+    framework::AddCommands(message, {
         {editcmd::kSave, u"&Сохранить", u"Сохранить сообщение и закрыть окно"},
         {editcmd::kSendAlso, u"Отправить также...", u"Выбрать области для копий сообщения"},
-        {0, nullptr, nullptr},
+        {},
         {editcmd::kExit, u"&Выход", u"Закрыть окно"},
     });
     QMenu* edit = m_menuBar->addMenu(QStringLiteral("&Правка"));
-    AddItems(edit, {
+    framework::AddCommands(edit, {
         {editcmd::kUndo, u"Отменить", u"Отменить последнее изменение"},
         {editcmd::kRedo, u"Повторить", u"Повторить отменённое изменение"},
-        {0, nullptr, nullptr},
+        {},
         {editcmd::kCopy, u"&Копировать", u"Копировать выделенный текст"},
         {editcmd::kPaste, u"&Вставить", u"Вставить текст из буфера обмена"},
         {editcmd::kCut, u"Вы&резать", u"Вырезать выделенный текст"},
-        {0, nullptr, nullptr},
+        {},
         {editcmd::kSelectAll, u"Выделить всё", u"Выделить весь текст"},
     });
     QMenu* search = m_menuBar->addMenu(QStringLiteral("&Поиск"));
-    AddItems(search, {
+    framework::AddCommands(search, {
         {editcmd::kFind, u"&Найти", u"Найти текст"},
         {editcmd::kFindNext, u"Н&айти далее", u"Найти следующее совпадение"},
         {editcmd::kReplace, u"&Заменить", u"Заменить текст"},
-        {0, nullptr, nullptr},
+        {},
         {editcmd::kNodelist, u"&В нодлисте...", u"Найти адрес в нодлисте"},
     });
     QMenu* view = m_menuBar->addMenu(QStringLiteral("&Вид"));
-    AddItems(view, {
+    framework::AddCommands(view, {
         {editcmd::kToolBar, u"&Инструменты", u"Показать или скрыть панель инструментов"},
         {editcmd::kStatusBar, u"&Состояние", u"Показать или скрыть строку состояния"},
     });
@@ -454,25 +433,7 @@ std::optional<uint16_t> CEditFrame::TranslateKey(uint16_t vk, uint16_t mods, con
 
 bool CEditFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this || widget != QApplication::focusWidget())
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    const uint16_t vk = framework::VirtualKeyOf(*key);
-    if (vk == 0)
-        return false;
-    const std::optional<uint16_t> command = RouteKey(widget, this, vk, framework::ModifierBitsOf(key->modifiers()));
-    if (!command)
-        return false;
-    if (type == QEvent::ShortcutOverride) {
-        key->accept();
-        return true;
-    }
-    SendCommand(*command);
-    return true;
+    return FilterBoundKey(this, watched, event, [this](uint16_t command) { SendCommand(command); });
 }
 
 void CEditFrame::closeEvent(QCloseEvent* event)
@@ -497,6 +458,9 @@ void CEditFrame::closeEvent(QCloseEvent* event)
         settings.editWidth = width();
         settings.editHeight = height();
     }
+    // The window is deleted a moment later; from now on nobody finds it open.
+    Unregister();
+    g_frames.erase(std::remove(g_frames.begin(), g_frames.end(), this), g_frames.end());
     event->accept();
 }
 

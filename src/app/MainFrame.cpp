@@ -367,24 +367,5 @@ void CMainFrame::focusInEvent(QFocusEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this || widget != QApplication::focusWidget())
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    const uint16_t vk = framework::VirtualKeyOf(*key);
-    if (vk == 0)
-        return false;
-    const std::optional<uint16_t> command = RouteKey(widget, this, vk, framework::ModifierBitsOf(key->modifiers()));
-    if (!command)
-        return false;
-    if (type == QEvent::ShortcutOverride) {
-        // Keep the key from the menu bar's mnemonics; it arrives as a key press next.
-        key->accept();
-        return true;
-    }
-    SendCommand(*command);
-    return true;
+    return FilterBoundKey(this, watched, event, [this](uint16_t command) { SendCommand(command); });
 }

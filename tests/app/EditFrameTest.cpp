@@ -5,10 +5,12 @@
 // editors.
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -36,6 +38,7 @@
 #include "app/StringsFormat.h"
 #include "config/AreaDescriptions.h"
 #include "config/Settings.h"
+#include "config/Templates.h"
 #include "config/TosserConfig.h"
 #include "framework/WidgetText.h"
 #include "msgbase/Control.h"
@@ -60,6 +63,7 @@ private slots:
     void typedReplyIsSavedWithItsKludges_data();
     void typedReplyIsSavedWithItsKludges();
     void newMessageRunsItsTemplateAgainOnceAtTheFirstFocus();
+    void newMessageFromAnExtraTemplate();
     void copiesGoIntoEveryTickedAreaOnce();
     void closingAsksOnlyAboutChanges();
     void failedSaveKeepsTheWindowAndItsText();
@@ -67,8 +71,11 @@ private slots:
     void recipientAddressChoosesTheSenderAddress();
     void attributesDialogSetsAndClearsItsBits();
     void editingASentMessageAsksBeforeSendingItAgain();
+    void editedMessageGoneFromTheBaseIsSavedAsNew();
     void openingARowTwiceBringsItsEditorForward();
     void menuShowsTheKeysAndTheWindowKeepsItsSize();
+    void changedEditorSettingsKeepTheText();
+    void standardKeysReachTheFocusedField();
     void formatsOfTheStringsFile_data();
     void formatsOfTheStringsFile();
     void typedAddresses_data();
@@ -76,7 +83,7 @@ private slots:
     void screenshotOfAReply();
 
 private:
-    void Start(size_t bigBody = 0);
+    void Start(size_t bigBody = 0, const std::string& extraIni = {});
     void Close();
     void OpenArea(const char* tag);
     CEditFrame* Reply(const char* tag);
@@ -88,9 +95,9 @@ private:
 
 void EditFrameTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-void EditFrameTest::Start(size_t bigBody)
+void EditFrameTest::Start(size_t bigBody, const std::string& extraIni)
 {
-    m_fixture = std::make_unique<TEditorFixture>(bigBody);
+    m_fixture = std::make_unique<TEditorFixture>(bigBody, extraIni);
     LoadProgramSettings(m_fixture->Dir());
     GlobalDescriptionFill().Wait();
     m_frame = new CMainFrame;
@@ -140,9 +147,12 @@ void EditFrameTest::typedReplyIsSavedWithItsKludges_data()
     QTest::addColumn<QString>("aka");
     QTest::addColumn<QString>("initials");
     QTest::addColumn<int>("how");  // 0 the F2 binding, 1 Ctrl+Enter, 2 the OK button
-    QTest::newRow("Squish echomail, saved with F2") << "SU.GENERAL" << "2:5020/1.5" << QStringLiteral(" АП> ") << 0;
-    QTest::newRow("JAM echomail, saved with Ctrl+Enter") << "RU.JAM" << "2:463/77.1" << " BS> " << 1;
-    QTest::newRow("*.msg netmail, saved with OK") << "NETMAIL" << "2:463/77.1" << " C> " << 2;
+    QTest::addColumn<bool>("useDos");
+    QTest::newRow("Squish echomail, saved with F2") << "SU.GENERAL" << "2:5020/1.5" << QStringLiteral(" АП> ") << 0 << true;
+    QTest::newRow("JAM echomail, saved with Ctrl+Enter") << "RU.JAM" << "2:463/77.1" << " BS> " << 1 << true;
+    QTest::newRow("*.msg netmail, saved with OK") << "NETMAIL" << "2:463/77.1" << " C> " << 2 << true;
+    QTest::newRow("Squish echomail written in the Windows code page")
+        << "SU.GENERAL" << "2:5020/1.5" << QStringLiteral(" АП> ") << 0 << false;
 }
 
 void EditFrameTest::typedReplyIsSavedWithItsKludges()
@@ -151,7 +161,8 @@ void EditFrameTest::typedReplyIsSavedWithItsKludges()
     QFETCH(QString, aka);
     QFETCH(QString, initials);
     QFETCH(int, how);
-    Start();
+    QFETCH(bool, useDos);
+    Start(0, useDos ? "" : "UseDos=0\n");
     const std::string tagText = tag.toStdString();
     TEchoArea* area = AreaByTag(tagText.c_str());
     QVERIFY(area);
@@ -164,6 +175,7 @@ void EditFrameTest::typedReplyIsSavedWithItsKludges()
     QCOMPARE(editor->windowTitle(), QStringLiteral("Ответ - ") + tag);
     CEditChild* child = editor->Child();
     QVERIFY(!child->TemplatePending());
+    QCOMPARE(child->Editor()->UseDos(), useDos);
     // The quote: the parent's lines under its author's initials, its own quote quoted once more,
     // its signature lines left out.
     const QString shown = Shown(child->Editor());
@@ -263,6 +275,37 @@ void EditFrameTest::newMessageRunsItsTemplateAgainOnceAtTheFirstFocus()
     QVERIFY(saved);
     QCOMPARE(FromOem(saved->header.toName), QStringLiteral("Петя"));
     QCOMPARE(FromOem(saved->header.subject), QStringLiteral("Про выходные"));
+}
+
+void EditFrameTest::newMessageFromAnExtraTemplate()
+{
+    m_fixture = std::make_unique<TEditorFixture>(0, "[Templates]\nExtraTemplates=1\nTemplate1=Thanks\n");
+    WriteTemplateFile(ExtraTemplatePath(m_fixture->Dir(), 1), ToOem(QStringLiteral("Спасибо, @toname@!\r\n")));
+    LoadProgramSettings(m_fixture->Dir());
+    GlobalDescriptionFill().Wait();
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    OpenArea("RU.JAM");
+    // The item of "Новое по шаблону" opens the editor on the extra template.
+    QMenu* templates = m_frame->findChild<QMenu*>(QStringLiteral("menuTemplates"));
+    QVERIFY(templates && templates->actions().size() == 1);
+    templates->actions().front()->trigger();
+    QCOMPARE(CEditFrame::All().size(), size_t(1));
+    CEditFrame* editor = NewestEditor();
+    QVERIFY(Activate(editor));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Новое сообщение - RU.JAM"));
+    QCOMPARE(editor->Child()->TemplateIndex(), 6);
+    QVERIFY(editor->Child()->TemplatePending());
+    editor->Child()->HeaderBar()->ToName()->setText(QStringLiteral("Олег"));
+    editor->Child()->Editor()->setFocus();
+    QTRY_VERIFY(!editor->Child()->TemplatePending());
+    QVERIFY2(Shown(editor->Child()->Editor()).startsWith(QStringLiteral("Спасибо, Олег!")),
+             qPrintable(Shown(editor->Child()->Editor())));
+    // A template number without a template opens nothing.
+    QVERIFY(m_frame->SendCommand(5007));
+    QCOMPARE(CEditFrame::All().size(), size_t(1));
 }
 
 void EditFrameTest::copiesGoIntoEveryTickedAreaOnce()
@@ -527,6 +570,47 @@ void EditFrameTest::editingASentMessageAsksBeforeSendingItAgain()
     QVERIFY(saved->body.rfind("P.S. ", 0) == 0);
 }
 
+void EditFrameTest::editedMessageGoneFromTheBaseIsSavedAsNew()
+{
+    Start();
+    TEchoArea* area = AreaByTag("SU.GENERAL");
+    QVERIFY(TypeAndSaveReply(m_frame, "SU.GENERAL", QStringLiteral("Ответ")));
+    QCOMPARE(area->MessageCount(), 2u);
+    // Message 2 is ours: opened without a question.
+    OpenArea("SU.GENERAL");
+    emit Splitter()->msgListDblClick(1);
+    CEditFrame* editor = NewestEditor();
+    QVERIFY(editor && Activate(editor));
+    QCOMPARE(editor->Child()->Number(), 2u);
+    editor->Child()->Editor()->setFocus();
+    Type(editor->Child()->Editor(), QStringLiteral("Исправлено. "));
+
+    // Meanwhile the tosser purges message 1: ours is number 1 now, and is rewritten there.
+    QVERIFY(area->DeleteMessage(1));
+    QPointer<CEditFrame> guard(editor);
+    QVERIFY(editor->SendCommand(editcmd::kSave));
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(area->MessageCount(), 1u);
+    QVERIFY(FromOem(area->OpenMessage(1)->body).startsWith(QStringLiteral("Исправлено. Ответ")));
+
+    // And when the message itself is gone, the text goes in as a new message, never over another.
+    QVERIFY(TypeAndSaveReply(m_frame, "SU.GENERAL", QStringLiteral("Второй")));
+    OpenArea("SU.GENERAL");
+    emit Splitter()->msgListDblClick(0);
+    editor = NewestEditor();
+    QVERIFY(editor && Activate(editor));
+    editor->Child()->Editor()->setFocus();
+    Type(editor->Child()->Editor(), QStringLiteral("Снова. "));
+    QVERIFY(area->DeleteMessage(1));
+    const std::string other = area->OpenMessage(1)->body;
+    guard = editor;
+    QVERIFY(editor->SendCommand(editcmd::kSave));
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(area->MessageCount(), 2u);
+    QCOMPARE(area->OpenMessage(1)->body, other);
+    QVERIFY(FromOem(area->OpenMessage(2)->body).startsWith(QStringLiteral("Снова. Исправлено.")));
+}
+
 void EditFrameTest::openingARowTwiceBringsItsEditorForward()
 {
     Start();
@@ -588,6 +672,67 @@ void EditFrameTest::menuShowsTheKeysAndTheWindowKeepsItsSize()
     editor = Reply("SU.GENERAL");
     QVERIFY(editor);
     QCOMPARE(editor->size(), QSize(820, 610));
+}
+
+void EditFrameTest::changedEditorSettingsKeepTheText()
+{
+    Start();
+    CEditFrame* editor = Reply("SU.GENERAL");
+    QVERIFY(editor);
+    CEditWnd* view = editor->Child()->Editor();
+    Type(view, QStringLiteral("Ёж "));
+    const QString before = Shown(view);
+    QVERIFY(view->UseDos());
+    // The text is carried into the other code page, and back, and stays what the user sees.
+    for (bool useDos : {false, true}) {
+        GlobalSettings().editor.useDos = useDos;
+        m_frame->SettingsChanged(settings_kind::kEditor, 0);
+        QCOMPARE(view->UseDos(), useDos);
+        QCOMPARE(Shown(view), before);
+        QVERIFY(editor->Child()->IsModified());
+    }
+    // Another setting changes nothing of the text.
+    GlobalSettings().editor.tabSize = 4;
+    m_frame->SettingsChanged(settings_kind::kEditor, 0);
+    QCOMPARE(Shown(view), before);
+    // Tabs and spaces shown from the main window's menu reach the editors too.
+    const bool shown = view->ShowTabs();
+    QVERIFY(m_frame->SendCommand(cmd::kShowTabs));
+    QCOMPARE(view->ShowTabs(), !shown);
+}
+
+void EditFrameTest::standardKeysReachTheFocusedField()
+{
+    Start();
+    CEditFrame* editor = Reply("RU.JAM");
+    QVERIFY(editor);
+    CEditWnd* view = editor->Child()->Editor();
+    QApplication::clipboard()->setText(QStringLiteral("из буфера"));
+    const QString before = Shown(view);
+    // In the text: Ctrl+V pastes (text from another program comes with the paste marks), Ctrl+Z
+    // takes it back, Alt+Shift+Backspace brings it again.
+    view->setFocus();
+    Press(editor, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY2(Shown(view).contains(QStringLiteral("из буфера")), qPrintable(Shown(view)));
+    QVERIFY(Shown(view).startsWith(QStringLiteral("--- Начало вставки ---")));
+    const QString pasted = Shown(view);
+    Press(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Shown(view), before);
+    Press(editor, Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(Shown(view), pasted);
+    // In a header field the same keys act on the field.
+    QLineEdit* subject = editor->Child()->HeaderBar()->Subject();
+    subject->setFocus();
+    subject->end(false);
+    Press(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(subject->text(), QStringLiteral("Weekend plansиз буфера"));
+    QVERIFY(editor->Child()->HeaderBar()->IsModified());
+    // Without the standard keys Ctrl+V is no command of the editor's.
+    GlobalSettings().editor.useStdKeys = false;
+    QVERIFY(!editor->TranslateKey('V', 2, subject));
+    QCOMPARE(*editor->TranslateKey(0x71, 0, subject), uint16_t(editcmd::kSave));  // F2, bound
+    GlobalSettings().editor.useStdKeys = true;
+    QCOMPARE(*editor->TranslateKey('V', 2, subject), uint16_t(editcmd::kPaste));
 }
 
 void EditFrameTest::formatsOfTheStringsFile_data()

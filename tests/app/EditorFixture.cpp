@@ -50,7 +50,7 @@ void Post(TEchoArea& area, const char* from, const TFidoAddr& origin, const char
 
 }  // namespace
 
-TEditorFixture::TEditorFixture(size_t bigBody)
+TEditorFixture::TEditorFixture(size_t bigBody, const std::string& extraIni)
 {
     namespace fs = std::filesystem;
     fs::create_directories(m_dir.File("bases"));
@@ -68,7 +68,7 @@ TEditorFixture::TEditorFixture(size_t bigBody)
                                            "\nNAddrs=2\nAddr1=2:5020/1.5\nAddr2=2:463/77.1\n"
                                            "[Tosser]\nType=2\nPath=" + m_dir.File("hpt.cfg") +
                                            "\n[Interface]\nCool=0\n[Common]\nPID=Lorvanta-Test\nTZUTC=0300\n"
-                                           "[Editor]\nAutoAka=1\n");
+                                           "[Editor]\nAutoAka=1\n" + extraIni);
 
     const TFidoAddr alexey{2, 5020, 7, 0};
     const TFidoAddr bob{2, 463, 5, 0};

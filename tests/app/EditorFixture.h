@@ -18,8 +18,9 @@ struct TEditorFixture {
     ///  RU.JAM      JAM echomail at the other AKA, from "Bob Smith" (2:463/5);
     ///  NETMAIL     *.msg netmail, from "Carol" at 2:463/5 to the user;
     ///  RU.COPY.JAM, RU.COPY.SQ  empty JAM and Squish echomail, for copies.
-    /// With `bigBody` the message of SU.GENERAL has a body of about that many bytes.
-    explicit TEditorFixture(size_t bigBody = 0);
+    /// With `bigBody` the message of SU.GENERAL has a body of about that many bytes; `extraIni`
+    /// is appended to lorvanta.ini.
+    explicit TEditorFixture(size_t bigBody = 0, const std::string& extraIni = {});
 
     std::string Dir() const { return m_dir.Path(); }
     std::string Ini() const { return m_dir.File("lorvanta.ini"); }

@@ -6,7 +6,17 @@
 #include <QTest>
 #include <algorithm>
 
+#include "app/ChildSplitter.h"
+#include "app/ChildWnd.h"
+#include "app/CommandIds.h"
+#include "app/EchoList.h"
+#include "app/EditChild.h"
+#include "app/MsgList.h"
+#include "app/ProgramSettings.h"
 #include "charset/CodePages.h"
+#include "config/AreaDescriptions.h"
+#include "config/TosserConfig.h"
+#include "textview/EditWnd.h"
 #include "config/Settings.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
@@ -16,7 +26,7 @@ namespace edittest {
 void Type(QWidget* widget, const QString& text)
 {
     for (const QChar ch : text) {
-        const int key = ch.isLetterOrNumber() && ch.unicode() < 128 ? ch.toUpper().unicode() : Qt::Key_unknown;
+        const int key = ch.isLetterOrNumber() && ch.unicode() < 128 ? int(ch.toUpper().unicode()) : int(Qt::Key_unknown);
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(widget, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
@@ -89,6 +99,48 @@ bool Activate(CEditFrame* editor)
     editor->activateWindow();
     QApplication::setActiveWindow(editor);
     return QTest::qWaitForWindowActive(editor);
+}
+
+CMainFrame* StartMainWindow(const TEditorFixture& fixture)
+{
+    LoadProgramSettings(fixture.Dir());
+    GlobalDescriptionFill().Wait();
+    auto* frame = new CMainFrame;
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->resize(1000, 700);
+    frame->show();
+    return QTest::qWaitForWindowExposed(frame) ? frame : nullptr;
+}
+
+void CloseMainWindow(QPointer<CMainFrame>& frame)
+{
+    CEditFrame::DestroyAll();
+    if (frame)
+        frame->close();
+    for (int i = 0; i < 200 && frame; ++i)
+        QTest::qWait(10);
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+}
+
+bool TypeAndSaveReply(CMainFrame* frame, const char* tag, const QString& text)
+{
+    CChildSplitter* splitter = frame->ChildWnd()->Splitter();
+    splitter->EchoList()->SelectOnly(AreaRow(tag));
+    splitter->MsgList()->SelectOnly(0);
+    const size_t before = CEditFrame::All().size();
+    if (!frame->SendCommand(cmd::kReply) || CEditFrame::All().size() != before + 1)
+        return false;
+    QPointer<CEditFrame> editor = NewestEditor();
+    if (!QTest::qWaitForWindowExposed(editor) || !Activate(editor))
+        return false;
+    CEditWnd* view = editor->Child()->Editor();
+    view->setFocus();
+    Type(view, text);
+    Press(editor, Qt::Key_Return);
+    Press(editor, Qt::Key_F2);
+    for (int i = 0; i < 200 && editor; ++i)
+        QTest::qWait(10);
+    return editor.isNull();
 }
 
 QString FromOem(const std::string& bytes) { return framework::FromCodePage(bytes, charset::kCp866); }

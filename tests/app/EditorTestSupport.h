@@ -55,6 +55,14 @@ CEditFrame* NewestEditor();
 /// Makes the editor the active window and waits until it is.
 bool Activate(CEditFrame* editor);
 
+/// The main window over the settings of `fixture`, shown.
+CMainFrame* StartMainWindow(const TEditorFixture& fixture);
+/// Closes every editor and the main window, and lets the areas go.
+void CloseMainWindow(QPointer<CMainFrame>& frame);
+/// In the main window: replies to the first message of area `tag`, types `text` at the start
+/// of the text and saves with the save key. True when the editor saved and closed.
+bool TypeAndSaveReply(CMainFrame* frame, const char* tag, const QString& text);
+
 /// A text of the stored code page (CP866) as Unicode, and the other way.
 QString FromOem(const std::string& bytes);
 std::string ToOem(const QString& text);
