@@ -4,6 +4,8 @@
 #include "model/EchoArea.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +140,9 @@ uint32_t TEchoArea::UniqueId(uint32_t number) const
 
 namespace {
 
+// 50 tries 100 ms apart: the wait of the message base layer's own blocking locks.
+constexpr int kLockedRetries = 49;
+
 // Holds the base lock of a Squish base from the mapping of an id to the end of the step, so no
 // other program moves the message in between. JAM's delete refuses to run under a lock its
 // caller holds and re-checks the message itself; *.msg takes no locks. Both go unlocked here.
@@ -176,15 +181,25 @@ bool TEchoArea::DeleteById(uint32_t id)
         MbLastError = MB_EBADHANDLE;
         return false;
     }
-    TIdStepLock lock(m_base, (m_flags & kMbOpenSquish) != 0);
-    if (!lock.Ok())
-        return false;
-    const uint32_t number = NumberOfId(id);
-    if (number == 0) {
-        MbLastError = MB_ENOTFOUND;
-        return false;
+    // JAM's delete tries the lock once; a tosser writing at that moment holds it for a short
+    // while only, so the delete is tried again as long as a blocking lock would wait.
+    for (int attempt = 0;; ++attempt) {
+        {
+            TIdStepLock lock(m_base, (m_flags & kMbOpenSquish) != 0);
+            if (!lock.Ok())
+                return false;
+            const uint32_t number = NumberOfId(id);
+            if (number == 0) {
+                MbLastError = MB_ENOTFOUND;
+                return false;
+            }
+            if (DeleteMessage(number))
+                return true;
+        }
+        if (MbLastError != MB_ELOCKED || attempt >= kLockedRetries)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return DeleteMessage(number);
 }
 
 bool TEchoArea::SetReadMarkById(uint32_t id, bool read)

@@ -172,15 +172,18 @@ TEST_P(ById, DeleteBesideAProcessThatAppendsAndPurges)
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     close(ready[0]);
     int failed = 0;
+    uint16_t lastError = 0;
     for (uint32_t id : ids) {
-        if (!area->DeleteById(id))
+        if (!area->DeleteById(id)) {
             ++failed;
+            lastError = MbLastError;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second writer failed";
-    EXPECT_EQ(failed, 0) << "MbLastError " << MbLastError;
+    EXPECT_EQ(failed, 0) << "MbLastError " << lastError;
 
     area.reset();
     auto after = MakeArea(GetParam(), path);
