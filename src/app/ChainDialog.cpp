@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "framework/DialogButtons.h"
 #include <vector>
 
 #include "charset/CodePages.h"
@@ -26,14 +28,7 @@ CChainDialog::CChainDialog(TEchoArea* area, std::unique_ptr<TEchoMessage> start,
     m_tree->setObjectName(QStringLiteral("id1149"));
     m_tree->setHeaderHidden(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("id1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("id2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CChainDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CChainDialog::reject);
+    QDialogButtonBox* buttons = framework::OkCancelButtons(this);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { accept(); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);

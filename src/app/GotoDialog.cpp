@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "framework/DialogButtons.h"
+
 CGotoDialog::CGotoDialog(int rows, int current, QWidget* parent) : QDialog(parent), m_row(current)
 {
     setObjectName(QStringLiteral("id305"));
@@ -22,15 +24,8 @@ CGotoDialog::CGotoDialog(int rows, int current, QWidget* parent) : QDialog(paren
     m_number->setEnabled(rows > 0);
     m_number->selectAll();
     label->setBuddy(m_number);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("id1"));
-    ok->setDefault(true);
-    ok->setEnabled(rows > 0);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("id2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CGotoDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CGotoDialog::reject);
+    QDialogButtonBox* buttons = framework::OkCancelButtons(this);
+    framework::OkButton(buttons)->setEnabled(rows > 0);
     auto* row = new QHBoxLayout;
     row->addWidget(label);
     row->addWidget(m_number, 1);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "framework/DialogButtons.h"
+
 CInputDialog::CInputDialog(const QString& caption, const QString& prompt, const QString& value, QWidget* parent)
     : QDialog(parent), m_value(value)
 {
@@ -19,14 +21,7 @@ CInputDialog::CInputDialog(const QString& caption, const QString& prompt, const 
     m_edit->setObjectName(QStringLiteral("id1025"));
     m_edit->setMinimumWidth(280);
     label->setBuddy(m_edit);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("id1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("id2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CInputDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CInputDialog::reject);
+    QDialogButtonBox* buttons = framework::OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_edit);

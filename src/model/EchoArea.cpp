@@ -175,14 +175,17 @@ private:
 
 }  // namespace
 
-bool TEchoArea::DeleteById(uint32_t id)
+// Maps `id` to its position under the step lock and runs `step(number)` there. False with
+// MB_ENOTFOUND when the message has gone. JAM's delete tries the lock once; a tosser writing at
+// that moment holds it for a short while only, so a step refused as locked is tried again (the
+// id mapped anew) as long as a blocking lock would wait.
+template <class Step>
+bool TEchoArea::StepOnId(uint32_t id, Step step)
 {
     if (!m_base) {
         MbLastError = MB_EBADHANDLE;
         return false;
     }
-    // JAM's delete tries the lock once; a tosser writing at that moment holds it for a short
-    // while only, so the delete is tried again as long as a blocking lock would wait.
     for (int attempt = 0;; ++attempt) {
         {
             TIdStepLock lock(m_base, (m_flags & kMbOpenSquish) != 0);
@@ -193,7 +196,7 @@ bool TEchoArea::DeleteById(uint32_t id)
                 MbLastError = MB_ENOTFOUND;
                 return false;
             }
-            if (DeleteMessage(number))
+            if (step(number))
                 return true;
         }
         if (MbLastError != MB_ELOCKED || attempt >= kLockedRetries)
@@ -202,29 +205,22 @@ bool TEchoArea::DeleteById(uint32_t id)
     }
 }
 
+bool TEchoArea::DeleteById(uint32_t id)
+{
+    return StepOnId(id, [this](uint32_t number) { return DeleteMessage(number); });
+}
+
 bool TEchoArea::SetReadMarkById(uint32_t id, bool read)
 {
-    if (!m_base) {
-        MbLastError = MB_EBADHANDLE;
-        return false;
-    }
-    // JAM rewrites a header under a lock it takes itself and addresses it through the index
-    // record, as it deletes.
-    TIdStepLock lock(m_base, (m_flags & kMbOpenSquish) != 0);
-    if (!lock.Ok())
-        return false;
-    const uint32_t number = NumberOfId(id);
-    if (number == 0) {
-        MbLastError = MB_ENOTFOUND;
-        return false;
-    }
-    MbHeader header{};
-    if (!ReadHeaderInto(number, header))
-        return false;
-    if (ReadMark(header) == read)
-        return true;
-    SetReadMark(header, read);
-    return WriteHeader(number, header);
+    return StepOnId(id, [this, read](uint32_t number) {
+        MbHeader header{};
+        if (!ReadHeaderInto(number, header))
+            return false;
+        if (ReadMark(header) == read)
+            return true;
+        SetReadMark(header, read);
+        return WriteHeader(number, header);
+    });
 }
 
 bool TEchoArea::ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,

@@ -170,6 +170,8 @@ protected:
 
 private:
     void CompleteAddresses(TEchoMessage& msg) const;
+    template <class Step>
+    bool StepOnId(uint32_t id, Step step);
 
     std::vector<std::pair<int, void*>> m_windows;
     MbArea* m_base = nullptr;
