@@ -15,6 +15,10 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -38,6 +42,7 @@ private slots:
     void editingTheListAsksBeforeClosing();
     void aListThatCannotBeReadIsDropped();
     void copyButtonsFollowTheOpener();
+    void saysItIsLoadingUntilTheStartUpLoadEnds();
 
 private:
     QString Find(CNLDialog& dialog, const QString& text, bool byAddress, bool caseSensitive, bool prefix);
@@ -248,6 +253,37 @@ void NLDialogTest::copyButtonsFollowTheOpener()
     Child<QPushButton>(dialog, "id1048")->click();
     QCOMPARE(dialog.result(), int(CNLDialog::kCopyToTo));
     QCOMPARE(CNLDialog::AddressText({2, 5030, 117, 0}), QStringLiteral("2:5030/117.0"));
+}
+
+void NLDialogTest::saysItIsLoadingUntilTheStartUpLoadEnds()
+{
+    // An index file that is a pipe holds the start-up load until something is written into it.
+    testsupport::TempDir dir;
+    const std::string pipe = dir.File("lorvanta.ndl");
+    QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
+    nodelist::TNodelistIndex index;
+    index.ndlPath = pipe;
+    index.nodelistPath = m_lists;
+    nodelist::TNodelistLoader slow;
+    QVERIFY(slow.Start(std::move(index), {"NODELIST.*"}));
+    CNLDialog dialog(slow, false, false, nullptr);
+    dialog.show();
+    if (slow.CurrentState() == nodelist::TNodelistLoader::State::Ready)
+        QSKIP("the index file was refused at once; nothing to wait for");
+    QCOMPARE(Child<QPlainTextEdit>(dialog, "id1050")->toPlainText(), QStringLiteral("Нодлисты загружаются, подождите..."));
+    for (const char* id : {"id1030", "id1197", "id1130", "id1076", "id1"})
+        QVERIFY2(!Child<QPushButton>(dialog, id)->isEnabled(), id);
+    QCOMPARE(Child<QListWidget>(dialog, "id1195")->count(), 0);
+    {
+        const int fd = open(pipe.c_str(), O_WRONLY);
+        QVERIFY(fd >= 0);
+        (void)!write(fd, "not an index", 12);
+        close(fd);
+    }
+    QTRY_VERIFY(Child<QPushButton>(dialog, "id1030")->isEnabled());
+    QVERIFY(Child<QPlainTextEdit>(dialog, "id1050")->toPlainText().isEmpty());
+    QVERIFY(Child<QPushButton>(dialog, "id1076")->isEnabled());
+    QCOMPARE(Find(dialog, QStringLiteral("Ivan"), false, false, true), QStringLiteral("Узел не найден."));
 }
 
 QTEST_MAIN(NLDialogTest)
