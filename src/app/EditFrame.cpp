@@ -103,8 +103,7 @@ CEditFrame::CEditFrame(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
         m_flatStyle = CreateFlatStyle(this);
     m_child = new CEditChild(owner, std::move(message), area, templateIndex, std::move(source), this);
     connect(m_child, &CEditChild::command, this, [this](unsigned id) { SendCommand(id); });
-    if (nodelist::TNodelistLoader* nodelist = ProgramNodelist())
-        new CSysopCompleter(*m_child->HeaderBar(), *nodelist);
+    new CSysopCompleter(*m_child->HeaderBar());
     if (area)
         m_areaTag = area->Tag();
     g_frames.push_back(this);

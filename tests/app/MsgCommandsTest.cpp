@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "support/FaultInjection.h"
 #include "app/ChainDialog.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
@@ -59,6 +60,7 @@ private slots:
     void deleteAsksAndCountsMessagesThatHaveGone();
     void deleteAtTheEndKeepsTheRowInRange();
     void copyAndMoveIntoAJamArea();
+    void moveKeepsAMessageWhoseCopyFailed();
     void forwardIntoAnEchoAreaAddsTheTemplatesLines();
     void readMarkFollowsTheMajority();
     void goToAndReplyChain();
@@ -300,6 +302,48 @@ void MsgCommandsTest::copyAndMoveIntoAJamArea()
     QCOMPARE(std::string(jam->ReadHeader(3).subject), second);
     QCOMPARE(std::string(jam->ReadHeader(4).subject), third);
     QCOMPARE(std::string(general->ReadHeader(2).subject), std::string(dave->header.subject));
+}
+
+void MsgCommandsTest::moveKeepsAMessageWhoseCopyFailed()
+{
+    // How many write calls moving the first message takes (its copy written, then it deleted),
+    // on a setup like the one below.
+    int firstMove = 0;
+    {
+        OpenArea("SU.GENERAL");
+        SelectRows({0, 1, 2});
+        TEchoArea* general = MsgList()->Area();
+        auto first = general->OpenMessage(1);
+        QVERIFY(first);
+        const uint32_t id = general->UniqueId(1);
+        testsupport::FaultInjector count(1 << 30, false);
+        TEchoMessage copy(*first);
+        first.reset();
+        QVERIFY(copy.Save(Area("RU.EMPTY"), false, GlobalSettings().kludgeDefaults));
+        QVERIFY(general->DeleteById(id));
+        firstMove = count.Calls();
+        QVERIFY(firstMove > 0);
+    }
+    cleanup();
+    init();
+    // Now the call right after it, the first of the second copy, fails.
+    OpenArea("SU.GENERAL");
+    TEchoArea* general = MsgList()->Area();
+    TEchoArea* jam = Area("RU.EMPTY");
+    const std::string subjects[3] = {general->ReadHeader(1).subject, general->ReadHeader(2).subject,
+                                     general->ReadHeader(3).subject};
+    SelectRows({0, 1, 2});
+    ChooseAreaInNextChooser("RU.EMPTY");
+    {
+        testsupport::FaultInjector fail(firstMove + 1, false, ENOSPC);
+        QVERIFY(m_frame->SendCommand(cmd::kMove));
+        QVERIFY(fail.Fired());
+    }
+    QCOMPARE(general->MessageCount(), 2u);
+    QCOMPARE(std::string(general->ReadHeader(1).subject), subjects[1]);
+    QVERIFY(jam->MessageCount() >= 2u);
+    QCOMPARE(std::string(jam->ReadHeader(1).subject), subjects[0]);
+    QCOMPARE(std::string(jam->ReadHeader(2).subject), subjects[2]);
 }
 
 void MsgCommandsTest::forwardIntoAnEchoAreaAddsTheTemplatesLines()
