@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -99,6 +100,11 @@ bool CLorvantaApp::InitInstance()
     SetHelpFilePath(HelpPathFor(applicationFilePath()));
     m_mainFrame->showMaximized();
     m_mainFrame->repaint();
+    // Without a tosser the area list stays empty: offer the configurations found on this machine.
+    QTimer::singleShot(0, m_mainFrame, [frame = m_mainFrame] {
+        if (frame)
+            frame->OfferTosserSetup();
+    });
     // A signal that came while starting up closes the window once the event loop runs.
     if (m_closeRequested)
         QMetaObject::invokeMethod(m_mainFrame, &QWidget::close, Qt::QueuedConnection);
@@ -126,9 +132,20 @@ void CLorvantaApp::OnTerminationSignal()
 {
     char buffer[16];
     [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], buffer, sizeof buffer);
-    if (m_mainFrame)
+    CloseForSignal();
+}
+
+void CLorvantaApp::CloseForSignal()
+{
+    if (m_mainFrame) {
+        // A dialog running over the window ends first, so that the window closes from its own loop.
+        if (QWidget* modal = activeModalWidget(); modal && modal != m_mainFrame) {
+            modal->close();
+            QMetaObject::invokeMethod(this, &CLorvantaApp::CloseForSignal, Qt::QueuedConnection);
+            return;
+        }
         m_mainFrame->close();
-    else
+    } else
         m_closeRequested = true;
 }
 

@@ -27,6 +27,8 @@ public:
 
 private:
     void OnTerminationSignal();
+    /// Closes the main window as the close box would, after any dialog running over it.
+    void CloseForSignal();
 
     QPointer<CMainFrame> m_mainFrame;
     QSocketNotifier* m_signalNotifier = nullptr;

@@ -47,6 +47,7 @@ bool CMainCommands::OnCommand(unsigned id)
         }
         return true;
     }
+    case cmd::kSettings: m_frame.OpenSettings(); return true;
     case cmd::kGoChain: {
         const int number = m_frame.ChainList()->currentData().toInt();
         if (number > 0)
@@ -69,6 +70,7 @@ bool CMainCommands::OnUpdateCommand(framework::TCmdUI& ui)
     case cmd::kHelpUsing:
     case cmd::kContextHelp:
     case cmd::kHelp:
+    case cmd::kSettings:
     case cmd::kAbout: ui.enabled = true; return true;
     case cmd::kNodelist: ui.enabled = ProgramNodelist() != nullptr; return true;
     case cmd::kGoChain: ui.enabled = m_frame.ChainList()->count() > 0; return true;

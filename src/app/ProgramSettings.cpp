@@ -102,15 +102,17 @@ QString AreaListHint()
     if (g_lastRead.status == TosserReadStatus::NoTosser || settings.tosserPath.empty()) {
         return QStringLiteral(
             "Тоссер не настроен, поэтому список областей пуст.\n\n"
-            "Укажите тип тоссера и путь к его конфигурации в lorvanta.ini, раздел [Tosser]:\n"
+            "Выберите «Вид - Настройки...», страницу «Области»: там перечислены конфигурации "
+            "тоссеров, найденные на этом компьютере, и можно указать файл конфигурации.\n\n"
+            "Или укажите тип тоссера и путь к его конфигурации в lorvanta.ini, раздел [Tosser]:\n"
             "  Type=0 (Fastecho), 1 (Squish), 2 (HPT) или 3 (areas.bbs)\n"
             "  Path=полный путь к файлу конфигурации\n"
             "затем выберите «Сервис - Пересканировать области».");
     }
     if (g_lastRead.status == TosserReadStatus::CannotOpen) {
         return QStringLiteral("Не удалось прочитать конфигурацию тоссера:\n%1\n\n"
-                              "Проверьте путь в lorvanta.ini, раздел [Tosser], ключ Path, "
-                              "затем выберите «Сервис - Пересканировать области».")
+                              "Проверьте путь на странице «Области» в «Вид - Настройки...» "
+                              "(или в lorvanta.ini, раздел [Tosser], ключ Path).")
             .arg(QString::fromLocal8Bit(settings.tosserPath.c_str()));
     }
     return {};
