@@ -47,8 +47,10 @@ CLorvantaApp::CLorvantaApp(int& argc, char** argv) : QApplication(argc, argv)
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
+        // The end of a session (SIGTERM), Ctrl+C (SIGINT) and the loss of the terminal the
+        // program was started from (SIGHUP) all close the main window.
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signal, &action, nullptr);
     }
 }
 
@@ -57,8 +59,8 @@ CLorvantaApp::~CLorvantaApp()
     delete m_mainFrame.data();
     // Every base is closed here, while the process is whole, not by exit hooks.
     FreeAreas(GlobalSettings(), GlobalDescriptionFill());
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signal, SIG_DFL);
     for (int& fd : g_signalPipe) {
         if (fd >= 0)
             ::close(fd);

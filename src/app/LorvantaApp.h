@@ -1,7 +1,8 @@
 // The application object: it starts the message base layer when it is built, and InitInstance
 // runs the start-up in its order (shipped files, splash, settings and areas, main window). While
-// the splash is up, the first key or mouse press only takes it away. SIGTERM and SIGINT close the
-// main window as its close box does, so a session's logout keeps the last-read marks and settings.
+// the splash is up, the first key or mouse press only takes it away. SIGTERM, SIGINT and SIGHUP
+// close the main window as its close box does, so a session's logout or a closed terminal keeps
+// the last-read marks and settings.
 #pragma once
 
 #include <QApplication>

@@ -297,7 +297,9 @@ void TEchoArea::ReadNewCount(const platform::ProfileFile& settings)
 
 void TEchoArea::WriteNewCount(platform::ProfileFile& settings) const
 {
-    settings.WriteInt("NewMessages", NewMessagesKey(), int(MessageCount()));
+    // The messages seen: those still new stay new at the next run.
+    const int64_t seen = int64_t(MessageCount()) - std::max(m_newCount, 0);
+    settings.WriteInt("NewMessages", NewMessagesKey(), int(std::max<int64_t>(seen, 0)));
 }
 
 void TEchoArea::RegisterWindow(int key, void* window) { m_windows.emplace_back(key, window); }

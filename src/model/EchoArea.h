@@ -104,8 +104,9 @@ public:
     /// New messages = message count minus the count stored at the last run under [NewMessages]
     /// (0 when none is stored, so a first visit counts every message); never below 0.
     void ReadNewCount(const platform::ProfileFile& settings);
-    /// Puts the present message count into the settings document for the next run (the caller
-    /// saves the document).
+    /// Puts the count of messages seen (the present count less those still new) into the
+    /// settings document for the next run, so that an area not opened keeps its new messages
+    /// (the caller saves the document).
     void WriteNewCount(platform::ProfileFile& settings) const;
     int NewCount() const { return m_newCount; }
     void SetNewCount(int count) { m_newCount = count; }

@@ -193,6 +193,22 @@ std::vector<std::string> ProfileFile::Keys(std::string_view section) const
     return keys;
 }
 
+std::vector<std::string> ProfileFile::Sections() const
+{
+    std::vector<std::string> sections;
+    for (const std::string& line : m_lines) {
+        std::string_view name;
+        if (!SectionName(line, name))
+            continue;
+        bool seen = false;
+        for (const std::string& known : sections)
+            seen = seen || EqualIgnoringAsciiCase(known, name);
+        if (!seen)
+            sections.emplace_back(name);
+    }
+    return sections;
+}
+
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     size_t lineBreak = value.find_first_of("\r\n");

@@ -63,6 +63,7 @@ private slots:
     void enterOpensTheRow();
     void sortingAgainKeepsTheRow();
     void screenshotOfTheDemoSetup();
+    void handEditOfTheSettingsFileSurvivesRescanAndExit();
 
 private:
     void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false);
@@ -653,6 +654,33 @@ void MainFrameTest::screenshotOfTheDemoSetup()
     Close();
     QDir::setCurrent(cwd);
     FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+}
+
+void MainFrameTest::handEditOfTheSettingsFileSurvivesRescanAndExit()
+{
+    Start();
+    QCOMPARE(EchoList()->RowCount(), 3);
+    // While the program runs, the user points [Tosser] at another configuration and changes the
+    // name, as the empty area list tells a new user to.
+    const std::string cfg = m_fixture->Dir() + "/other.cfg";
+    testsupport::WriteFileBytes(cfg, "EchoArea SU.GENERAL " + m_fixture->GeneralBase() + " -b Squish\n"
+                                     "EchoArea RU.SECOND " + m_fixture->Dir() + "/bases/second -b Jam\n");
+    platform::ProfileFile ini(m_fixture->Ini());
+    QCOMPARE(int(ini.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    ini.WriteString("Tosser", "Path", cfg);
+    ini.WriteString("UserInfo", "Name1", "Ivan Petrov");
+    QVERIFY(ini.Save());
+    QVERIFY(m_frame->SendCommand(cmd::kRescan));
+    QCOMPARE(EchoList()->RowCount(), 2);
+    QVERIFY(AreaRow("RU.SECOND") >= 0);
+    QCOMPARE(GlobalSettings().names.front(), std::string("Ivan Petrov"));
+    // A change of the program's own goes into the file at exit beside the user's.
+    GlobalSettings().charset = 14;
+    Close();
+    QCOMPARE(int(ini.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    QCOMPARE(QString::fromStdString(ini.ReadString("Tosser", "Path", "")), QString::fromStdString(cfg));
+    QCOMPARE(QString::fromStdString(ini.ReadString("UserInfo", "Name1", "")), QStringLiteral("Ivan Petrov"));
+    QCOMPARE(ini.ReadInt("Common", "Charset", 0), 14);
 }
 
 QTEST_MAIN(MainFrameTest)

@@ -698,6 +698,13 @@ TEST_P(AreaState, NewMessageCountComesFromTheSettingsUnderTheTagWithUnderscores)
     area->ReadNewCount(ini);
     EXPECT_EQ(area->NewCount(), 3);  // first visit: all are new
 
+    // Not visited: the three stay new at the next run.
+    area->WriteNewCount(ini);
+    EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 0);
+    area->SetNewCount(1);
+    area->WriteNewCount(ini);
+    EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 2);
+    area->SetNewCount(0);  // visited
     area->WriteNewCount(ini);
     EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 3);
     EXPECT_FALSE(ini.HasKey("NewMessages", "SU=RU=TALK"));
