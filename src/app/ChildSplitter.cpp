@@ -74,24 +74,41 @@ void CChildSplitter::OnAreaSelection(const QItemSelection& selected, const QItem
         m_echoList->viewport()->update();
         m_msgList->setFocus();
     }
+    m_echoList->UpdateHiddenRows();
+    if (m_host)
+        m_host->ShowAreaState(m_msgList->Area());
 }
 
 void CChildSplitter::OnMessageSelection(const QItemSelection& selected, const QItemSelection& deselected)
 {
     if (m_selecting)
         return;
-    if (!deselected.isEmpty())
+    // The row the user clicked or moved to is the current one; a click sets it before the
+    // selection, the keyboard after it (then the row added is the one moved to).
+    const int current = m_msgList->selectionModel()->currentIndex().row();
+    const bool currentSelected = current >= 0 && m_msgList->selectionModel()->isRowSelected(current, {});
+    int row = -1;
+    for (const QModelIndex& i : selected.indexes()) {
+        if (i.row() == current)
+            row = current;
+        if (row != current && (row < 0 || i.row() < row))
+            row = i.row();
+    }
+    if (row < 0 && !deselected.isEmpty() && currentSelected)
+        row = current;  // the range shrank back to the row clicked
+    if (row >= 0) {
+        if (row != m_shownRow)
+            ShowMessage(row, false);
+    } else if (!deselected.isEmpty()) {
         ClearViewer();
-    if (!selected.isEmpty()) {
-        int row = -1;
-        for (const QModelIndex& i : selected.indexes())
-            if (row < 0 || i.row() < row)
-                row = i.row();
-        ShowMessage(row, false);
     }
 }
 
-void CChildSplitter::ClearViewer() { m_outer->Viewer()->ShowMessage(nullptr, false, false); }
+void CChildSplitter::ClearViewer()
+{
+    m_shownRow = -1;
+    m_outer->Viewer()->ShowMessage(nullptr, false, false);
+}
 
 void CChildSplitter::ShowMessage(int index, bool select)
 {
@@ -107,6 +124,7 @@ void CChildSplitter::ShowMessage(int index, bool select)
     if (marked.confirmationSaved)
         m_msgList->Model().SetItemCount(int(area->MessageCount()));
     m_outer->Viewer()->ShowMessage(message.get(), m_showKludges, m_showHidden);
+    m_shownRow = index;
     if (m_host)
         m_host->FillChainList(message.get(), area);
     if (select) {
@@ -126,9 +144,17 @@ void CChildSplitter::SaveLastRead()
 
 void CChildSplitter::RefreshShown()
 {
-    const int row = m_msgList->FirstSelectedRow();
+    const int row = ShownRow();
     if (row >= 0)
         ShowMessage(row, false);
+}
+
+int CChildSplitter::ShownRow() const
+{
+    if (m_shownRow >= 0 && m_shownRow < m_msgList->RowCount()
+        && m_msgList->selectionModel()->isRowSelected(m_shownRow, {}))
+        return m_shownRow;
+    return m_msgList->FirstSelectedRow();
 }
 
 void CChildSplitter::MoveInChain(bool forward)
@@ -170,7 +196,14 @@ void CChildSplitter::MoveArea(int target)
     const int rows = m_echoList->RowCount();
     if (rows == 0)
         return;
-    m_echoList->SelectOnly(std::clamp(target, 0, rows - 1));
+    // Hidden rows are passed over, in the direction of the move.
+    const int from = m_echoList->SelectedRow();
+    target = std::clamp(target, 0, rows - 1);
+    int shown = m_echoList->ShownRowFrom(target, target < from ? -1 : 1);
+    if (shown < 0)
+        shown = m_echoList->ShownRowFrom(target, target < from ? 1 : -1);
+    if (shown >= 0)
+        m_echoList->SelectOnly(shown);
 }
 
 bool CChildSplitter::OnCommand(unsigned id)

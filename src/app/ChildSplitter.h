@@ -23,6 +23,8 @@ public:
 
     CEchoList* EchoList() const { return m_echoList; }
     CMsgList* MsgList() const { return m_msgList; }
+    /// The message list's popup menu (its commands go the main window's way).
+    QMenu* PopupMenu() const { return m_popup; }
     bool ShowKludges() const { return m_showKludges; }
     bool ShowHidden() const { return m_showHidden; }
 
@@ -35,6 +37,8 @@ public:
     void ShowMessage(int index, bool select);
     /// Stores the first selected row's message as the current area's last-read mark.
     void SaveLastRead();
+    /// The row whose message the viewer shows (while it is selected), else the first selected.
+    int ShownRow() const;
 
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(framework::TCmdUI& ui) override;
@@ -64,4 +68,5 @@ private:
     bool m_showKludges = false;
     bool m_showHidden = false;
     bool m_selecting = false;  // ShowMessage is selecting its row itself
+    int m_shownRow = -1;       // the row shown in the viewer, -1 for none
 };

@@ -16,6 +16,8 @@
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
 #include "app/ProgramSettings.h"
+#include "config/Settings.h"
+#include "model/EchoArea.h"
 
 bool CMainCommands::OnCommand(unsigned id)
 {
@@ -62,9 +64,17 @@ void CMainCommands::Rescan()
     // let the message list forget it before it goes.
     CChildSplitter* splitter = m_frame.ChildWnd()->Splitter();
     splitter->SaveLastRead();
+    const TEchoArea* current = splitter->MsgList()->Area();
+    const std::string tag = current ? current->Tag() : std::string();
+    const int row = splitter->MsgList()->FirstSelectedRow();
     splitter->MsgList()->Model().SetArea(nullptr);
     RescanAreas();
-    m_frame.RefreshAreaList();
+    // The same area stays current, wherever the new list puts it, with the same message.
+    m_frame.RefreshAreaList(tag);
+    CMsgList* list = splitter->MsgList();
+    if (!tag.empty() && list->Area() && list->Area()->Tag() == tag && row >= 0 && row < list->RowCount()
+        && list->FirstSelectedRow() != row)
+        list->SelectOnly(row);
 }
 
 void CMainCommands::ShowHelp()

@@ -110,6 +110,9 @@ CMainFrame::CMainFrame() : m_commands(std::make_unique<CMainCommands>(*this))
     CEchoList* echoList = m_childWnd->Splitter()->EchoList();
     echoList->SetEmptyHint(AreaListHint());
     connect(m_childWnd->Splitter(), &CChildSplitter::popupCommand, this, [this](unsigned id) { SendCommand(id); });
+    // The popup menu shows its commands as the main menu does: one that cannot run is disabled.
+    QMenu* popup = m_childWnd->Splitter()->PopupMenu();
+    connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdateMenu(popup); });
 
     m_idle = new QTimer(this);
     m_idle->setInterval(250);
@@ -311,14 +314,28 @@ void CMainFrame::SetAreaTitle(const std::string& tag)
     setWindowTitle(QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag)));
 }
 
-void CMainFrame::RefreshAreaList()
+void CMainFrame::ShowAreaState(const TEchoArea* area)
+{
+    const QString text = area ? UnavailableAreaText(*area) : QString();
+    if (text.isEmpty())
+        m_statusBar->clearMessage();
+    else
+        m_statusBar->showMessage(text);
+}
+
+void CMainFrame::RefreshAreaList(const std::string& keepTag)
 {
     CChildSplitter* splitter = m_childWnd->Splitter();
     CEchoList* echoList = splitter->EchoList();
-    const int n = int(GlobalSettings().AreaCount());
+    const TSettings& settings = GlobalSettings();
+    const int n = int(settings.AreaCount());
     int row = echoList->SelectedRow();
     if (row >= n)
         row = n - 1;
+    if (!keepTag.empty())
+        for (int i = 0; i < n; ++i)
+            if (settings.areas[size_t(i)]->Tag() == keepTag)
+                row = i;
     splitter->SetArea(row);
     echoList->Model().SetItemCount(n);
     echoList->SetEmptyHint(AreaListHint());

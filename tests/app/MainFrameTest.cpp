@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <memory>
 
@@ -64,6 +66,12 @@ private slots:
     void sortingAgainKeepsTheRow();
     void screenshotOfTheDemoSetup();
     void handEditOfTheSettingsFileSurvivesRescanAndExit();
+    void unavailableAreaIsShownWithItsReason();
+    void popupMenuDisablesWhatCannotRun();
+    void shiftClickShowsTheClickedRow();
+    void viewerShowsKludgesWithAtSignsDateAndAttributes();
+    void rescanKeepsTheCurrentAreaByTag();
+    void areaListWithTheFocusWalksItself();
 
 private:
     void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false);
@@ -681,6 +689,141 @@ void MainFrameTest::handEditOfTheSettingsFileSurvivesRescanAndExit()
     QCOMPARE(QString::fromStdString(ini.ReadString("Tosser", "Path", "")), QString::fromStdString(cfg));
     QCOMPARE(QString::fromStdString(ini.ReadString("UserInfo", "Name1", "")), QStringLiteral("Ivan Petrov"));
     QCOMPARE(ini.ReadInt("Common", "Charset", 0), 14);
+}
+
+void MainFrameTest::unavailableAreaIsShownWithItsReason()
+{
+    // A configuration written on DOS, without a substitution for its drive.
+    m_fixture = std::make_unique<TAppFixture>();
+    testsupport::WriteFileBytes(m_fixture->Dir() + "/hpt.cfg",
+                                "EchoArea SU.GENERAL " + m_fixture->GeneralBase() + " -b Squish\n"
+                                "EchoArea RU.SPORT K:\\POST\\RU\\SPORT -b Jam\n");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(m_fixture->Dir()));
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    QDir::setCurrent(cwd);
+    QVERIFY(!QDir(QString::fromStdString(m_fixture->Dir() + "/K:")).exists());
+    const int row = AreaRow("RU.SPORT");
+    QVERIFY(row >= 0);
+    QCOMPARE(GlobalSettings().areas[size_t(row)]->BaseState(), TBaseState::FolderMissing);
+    const QString tip = EchoList()->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("K:/POST/RU/SPORT")), qPrintable(tip));
+    // Selected: the status bar tells the same; another area clears it.
+    EchoList()->SelectOnly(row);
+    QCOMPARE(m_frame->statusBar()->currentMessage(), tip);
+    QCOMPARE(MsgList()->RowCount(), 0);
+    OpenArea("SU.GENERAL");
+    QCOMPARE(m_frame->statusBar()->currentMessage(), QString());
+}
+
+void MainFrameTest::popupMenuDisablesWhatCannotRun()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    QMenu* popup = Splitter()->PopupMenu();
+    QVERIFY(popup);
+    QTimer::singleShot(0, popup, [popup] { popup->close(); });
+    popup->exec(MsgList()->viewport()->mapToGlobal(QPoint(10, 10)));
+    for (QAction* action : framework::CommandActions(popup)) {
+        const unsigned id = framework::CommandIdOf(action);
+        QCOMPARE(action->isEnabled(), m_frame->CommandState(id).enabled);
+        // The main menu's item of the same command shows the same state.
+        QAction* inMenu = nullptr;
+        for (QAction* a : m_frame->MainMenuBar()->findChildren<QAction*>())
+            if (framework::CommandIdOf(a) == id && a != action)
+                inMenu = a;
+        QVERIFY(inMenu);
+        for (QMenu* menu : m_frame->MainMenuBar()->findChildren<QMenu*>())
+            emit menu->aboutToShow();
+        QCOMPARE(inMenu->isEnabled(), action->isEnabled());
+    }
+}
+
+void MainFrameTest::shiftClickShowsTheClickedRow()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    MsgList()->SelectOnly(0);
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Hello"));
+    const QRect third = MsgList()->visualRect(MsgList()->model()->index(2, 1));
+    QTest::mouseClick(MsgList()->viewport(), Qt::LeftButton, Qt::ShiftModifier, third.center());
+    QCOMPARE(MsgList()->SelectedRows(), (std::vector<int>{0, 1, 2}));
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Please confirm"));
+    QCOMPARE(Splitter()->ShownRow(), 2);
+    // The keyboard extends the range the same way: the row moved to is shown.
+    MsgList()->setFocus();
+    QTest::keyClick(MsgList(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Code pages"));
+    // Shown again with kludges: still the clicked one, not the first of the range.
+    QVERIFY(m_frame->SendCommand(cmd::kKludges));
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Code pages"));
+}
+
+void MainFrameTest::viewerShowsKludgesWithAtSignsDateAndAttributes()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(3, true);
+    QVERIFY(m_frame->SendCommand(cmd::kKludges));
+    QVERIFY(m_frame->SendCommand(cmd::kHiddenLines));
+    const QString text = ViewerText();
+    QVERIFY2(text.startsWith(QStringLiteral("@MSGID: ")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("\r\n@PATH: 5020/9")));
+    QVERIFY(!text.contains(QChar(1)));
+    // The message keeps its bytes.
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    QVERIFY(general->OpenMessage(4)->KludgeText().find('\x01') != std::string::npos);
+    QCOMPARE(Viewer()->Header()->Written()->text(), Cell(3, CMsgListModel::kWritten));
+    QVERIFY(!Viewer()->Header()->Written()->text().isEmpty());
+    Splitter()->ShowMessage(1, true);
+    QCOMPARE(Viewer()->Header()->Attributes()->text(), QStringLiteral("Loc Rcd Snt"));
+    Splitter()->ShowMessage(2, true);
+    QCOMPARE(Viewer()->Header()->Attributes()->text(), QStringLiteral("RRq"));
+}
+
+void MainFrameTest::rescanKeepsTheCurrentAreaByTag()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(2, true);
+    const int before = AreaRow("SU.GENERAL");
+    // A new area sorts in front of it: another area now sits at its row.
+    const std::string cfg = m_fixture->Dir() + "/hpt.cfg";
+    std::string text = testsupport::ReadFileBytes(cfg);
+    text += "EchoArea AAA.FIRST " + m_fixture->Dir() + "/bases/aaa -b Jam\n";
+    testsupport::WriteFileBytes(cfg, text);
+    QVERIFY(m_frame->SendCommand(cmd::kRescan));
+    QCOMPARE(AreaRow("SU.GENERAL"), before + 1);
+    QCOMPARE(EchoList()->SelectedRow(), before + 1);
+    QCOMPARE(QString::fromStdString(MsgList()->Area()->Tag()), QStringLiteral("SU.GENERAL"));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 2);
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Please confirm"));
+}
+
+void MainFrameTest::areaListWithTheFocusWalksItself()
+{
+    Start();
+    OpenArea("NETMAIL");
+    EchoList()->setFocus();
+    QTRY_VERIFY(EchoList()->hasFocus());
+    const int row = EchoList()->SelectedRow();
+    // Down walks the areas, not the messages, while the area list has the focus.
+    QTest::keyClick(EchoList(), Qt::Key_Down);
+    QCOMPARE(EchoList()->SelectedRow(), row + 1);
+    // A letter bound to a command ("Q", reply) searches the list instead.
+    QTest::keyClicks(EchoList(), QStringLiteral("su"));
+    QCOMPARE(EchoList()->SelectedRow(), AreaRow("SU.GENERAL"));
+    // With the message list focused, the bindings apply again: Down is the next message.
+    OpenArea("SU.GENERAL");
+    MsgList()->setFocus();
+    QTRY_VERIFY(MsgList()->hasFocus());
+    MsgList()->SelectOnly(0);
+    QTest::keyClick(MsgList(), Qt::Key_Down);
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
 }
 
 QTEST_MAIN(MainFrameTest)

@@ -595,6 +595,7 @@ protected:
         settings.replSlash = true;
         settings.pathSubsts = {{"C:\\FIDO", dir.Path()}};
         std::filesystem::create_directories(dir.File("msg/netmail"));
+        std::filesystem::create_directories(dir.File("sq"));
         ini.Parse("[NewMessages]\nECHO_SQ=1\n");
     }
     ~ReadTosserConfigTest() override { fill.Stop(); }
@@ -630,7 +631,7 @@ TEST_F(ReadTosserConfigTest, BuildsTheAreasOfEachBaseKind)
     EXPECT_NE(dynamic_cast<const TSqEchoArea*>(&sq), nullptr);
     EXPECT_EQ(sq.Tag(), "ECHO=SQ");
     EXPECT_EQ(sq.Description(), "Own text");
-    EXPECT_NE(sq.Base(), nullptr);  // created when missing
+    EXPECT_NE(sq.Base(), nullptr);  // created when missing, in its folder
     EXPECT_TRUE(platform::FileExists(dir.File("sq/echo.sqd")));
 
     const TEchoArea& jam = *settings.areas[2];
@@ -638,6 +639,10 @@ TEST_F(ReadTosserConfigTest, BuildsTheAreasOfEachBaseKind)
     EXPECT_EQ(jam.Group(), "B");
     EXPECT_EQ(FormatAddress(jam.Address()), "2:5020/828.1");
     EXPECT_EQ(jam.TypeCode(), 1);
+    // Its folder "jam" is not there: nothing is made, and the area says so.
+    EXPECT_EQ(jam.Base(), nullptr);
+    EXPECT_EQ(jam.BaseState(), TBaseState::FolderMissing);
+    EXPECT_FALSE(platform::DirectoryExists(dir.File("jam")));
 }
 
 TEST_F(ReadTosserConfigTest, DescriptionsAreFilledInTheBackgroundAndAppliedHere)
