@@ -199,15 +199,7 @@ CEchoList::CEchoList(bool checkBoxes, QWidget* parent) : QTableView(parent), m_m
         scrollTo(m_model.index(0, 0));
 }
 
-int CEchoList::SelectedRow() const
-{
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    int first = -1;
-    for (const QModelIndex& i : rows)
-        if (first < 0 || i.row() < first)
-            first = i.row();
-    return first;
-}
+int CEchoList::SelectedRow() const { return framework::FirstSelectedRow(*this); }
 
 TEchoArea* CEchoList::SelectedArea() const { return m_model.AreaAt(SelectedRow()); }
 
@@ -220,7 +212,6 @@ void CEchoList::SelectOnly(int row)
     scrollTo(index);
 }
 
-void CEchoList::ClearSelected() { selectionModel()->clearSelection(); }
 
 int CEchoList::RowsPerPage() const
 {

@@ -78,8 +78,6 @@ public:
     TEchoArea* SelectedArea() const;
     /// Clears the selection, then selects and focuses `row` and scrolls it into view.
     void SelectOnly(int row);
-    /// Removes the selection (the current area is left).
-    void ClearSelected();
     int RowsPerPage() const;
     /// The text shown over an empty list (the hint how to configure a tosser); "" for none.
     void SetEmptyHint(const QString& hint);

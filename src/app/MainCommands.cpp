@@ -17,6 +17,8 @@
 #include "app/MsgList.h"
 #include "app/ProgramSettings.h"
 #include "config/Settings.h"
+#include "framework/MessageBox.h"
+#include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 
 bool CMainCommands::OnCommand(unsigned id)
@@ -79,13 +81,17 @@ void CMainCommands::Rescan()
 
 void CMainCommands::ShowHelp()
 {
-    const QString chm = HelpFilePath();
-    QString target = chm;
-    if (!QFileInfo::exists(chm)) {
-        const QString manual = QDir(QCoreApplication::applicationDirPath())
-                                   .absoluteFilePath(QStringLiteral("../share/lorvanta/manual/index.html"));
-        if (QFileInfo::exists(manual))
-            target = manual;
+    const QString manual = ManualPath();
+    if (manual.isEmpty()) {
+        framework::ShowMessageBox(&m_frame,
+                                  framework::ToAnsi(QStringLiteral("Руководство не найдено: нет ни файла справки %1, "
+                                                                   "ни руководства в share/lorvanta/manual.")
+                                                        .arg(HelpFilePath())),
+                                  QMessageBox::Ok, QMessageBox::Warning);
+        return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        framework::ShowMessageBox(
+            &m_frame, framework::ToAnsi(QStringLiteral("Не удалось открыть руководство в браузере:\n%1").arg(manual)),
+            QMessageBox::Ok, QMessageBox::Warning);
 }

@@ -106,6 +106,12 @@ void BuildMainMenu(QMenuBar* bar)
         {0, nullptr, nullptr},
         {cmd::kAbout, u"&О программе...", u"Сведения о программе и её версии"},
     });
+    // F1 opens the manual from anywhere in the main window, as on every desktop.
+    for (QAction* action : framework::CommandActions(help))
+        if (framework::CommandIdOf(action) == cmd::kHelpContents) {
+            action->setShortcut(QKeySequence(Qt::Key_F1));
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
 }
 
 QMenu* BuildMsgListPopup(QWidget* parent)

@@ -84,15 +84,7 @@ void CMsgList::SetArea(int index)
         m_host->SetAreaTitle(area->Tag());
 }
 
-int CMsgList::FirstSelectedRow() const
-{
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    int first = -1;
-    for (const QModelIndex& i : rows)
-        if (first < 0 || i.row() < first)
-            first = i.row();
-    return first;
-}
+int CMsgList::FirstSelectedRow() const { return framework::FirstSelectedRow(*this); }
 
 std::vector<int> CMsgList::SelectedRows() const
 {

@@ -4,7 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Resources.h"
-#include "compose/DemoSetup.h"
+#include "demo/DemoSetup.h"
 #include "msgbase/MsgBase.h"
 
 namespace cli {

@@ -11,6 +11,7 @@
 #include "compose/TemplateEngine.h"
 #include "model/EchoMessage.h"
 #include "msgbase/Control.h"
+#include "platform/Ascii.h"
 #include "platform/File.h"
 
 namespace {
@@ -20,9 +21,6 @@ constexpr size_t kMaxFileLine = 254;
 /// A ">" this far into a line or further is text, not a quote mark.
 constexpr size_t kQuoteMarkLimit = 15;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 /// Appends the non-empty lines of a line-set file. The line end is LF, CR LF or a lone CR.
 void AppendFileLines(const std::string& path, std::vector<std::string>& out)
@@ -93,7 +91,7 @@ std::string QuotePrefix(std::string_view name, int codePage)
     std::string prefix = " ";
     for (size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
-        if ((i == 0 || IsBlank(name[i - 1])) && charset::IsWordChar(byte, codePage))
+        if ((i == 0 || platform::IsSpaceOrLineEnd(name[i - 1])) && charset::IsWordChar(byte, codePage))
             prefix += name[i];
     }
     prefix += "> ";
@@ -106,7 +104,7 @@ std::string QuoteLine(std::string_view prefix, std::string_view line)
     if (k == std::string_view::npos || k >= kQuoteMarkLimit)
         return std::string(prefix) + std::string(line);
     size_t i = 0;
-    while (i < k && IsBlank(line[i]))
+    while (i < k && platform::IsSpaceOrLineEnd(line[i]))
         ++i;
     std::string out = " ";
     out += line.substr(i, k - i + 1);
@@ -127,7 +125,7 @@ std::string QuoteText(std::string_view text, std::string_view prefix)
         if (next < text.size() && (text[next] == '\r' || text[next] == '\n') && text[next] != text[end])
             ++next;
         pos = next;
-        if (StartsWith(line, " * Origin: ") || StartsWith(line, "---") || StartsWith(line, "... "))
+        if (line.starts_with(" * Origin: ") || line.starts_with("---") || line.starts_with("... "))
             continue;
         if (!line.empty())
             out += QuoteLine(prefix, line);

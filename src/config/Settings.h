@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/AreaGroup.h"
+#include "config/EditorSettings.h"
 #include "config/KeyBindings.h"
 #include "config/MessageStrings.h"
 #include "config/SettingsSections.h"
@@ -21,6 +22,7 @@
 #include "model/EchoMessage.h"  // TKludgeDefaults: the PID, TZUTC and CHRS texts of new messages
 #include "msgbase/MsgBase.h"
 #include "platform/ProfileFile.h"
+#include "textedit/MessageMatch.h"  // TMsgSearchOpts: the message search window's options
 #include "textedit/TextSearch.h"  // TTextSearchOpts, TTextReplOpts: the editor's find and replace options
 
 class TEchoArea;  // an area over one message base; defined by the message model
@@ -29,17 +31,6 @@ class TEchoArea;  // an area over one message base; defined by the message model
 /// record does not need the area's definition.
 using TEchoAreaPtr = std::unique_ptr<TEchoArea, void (*)(TEchoArea*)>;
 
-/// A colour as the settings file keeps it: 0x00BBGGRR.
-using TColorRef = uint32_t;
-
-/// Options of the message search window.
-struct TMsgSearchOpts {
-    bool useRegexp = false;
-    bool inBody = false;
-    bool caseSense = false;
-    std::string text;
-};
-
 /// Where the nodelists are and where their compiled index lives. The index itself belongs to the
 /// nodelist layer, which is given these paths.
 struct TNodelistPaths {
@@ -47,23 +38,6 @@ struct TNodelistPaths {
     std::string nodelistPath;  ///< folder of the raw nodelists, with its trailing separator
 };
 
-/// Editor and viewer behaviour.
-struct TEditorSettings {
-    int tabSize = 0;
-    bool showTabs = false;
-    bool wordWrap = false;
-    bool replaceTabs = false;
-    bool autoIndent = false;
-    bool useDos = false;       ///< show and edit text in CP866 instead of CP1251
-    bool equalTabs = false;
-    bool autoAka = false;
-    bool useStdKeys = false;
-    int lineLen = 0;           ///< right margin in characters
-    std::string fontFace;
-    int fontSize = 0;          ///< points
-};
-
-constexpr int kEditColorCount = 21;
 constexpr int kMsgListColorCount = 7;
 
 /// The settings record. Empty until LoadSettings; it owns everything it holds.

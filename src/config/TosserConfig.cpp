@@ -84,10 +84,6 @@ bool AreaKeyword(const std::string& token, bool hpt, int& kind, uint16_t& flags)
     return true;
 }
 
-bool StartsWith(const std::string& s, const char* prefix)
-{
-    return s.rfind(prefix, 0) == 0;
-}
 
 void ReadSquishLine(const std::vector<std::string>& tokens, const TTosserReadContext& context,
                     std::vector<TAreaRecord>& areas)
@@ -102,9 +98,9 @@ void ReadSquishLine(const std::vector<std::string>& tokens, const TTosserReadCon
         const std::string& t = tokens[i];
         if (t == "-$") {
             squish = true;
-        } else if (StartsWith(t, "-$G") || StartsWith(t, "-$g")) {
+        } else if (t.starts_with("-$G") || t.starts_with("-$g")) {
             area.group = t.substr(3);
-        } else if (StartsWith(t, "-p") || StartsWith(t, "-P")) {
+        } else if (t.starts_with("-p") || t.starts_with("-P")) {
             area.address = ScanAddress(t.substr(2));
         } else if (t == "-$n" || t == "-$N") {
             area.description = i + 1 < tokens.size() ? tokens[i + 1] : std::string();

@@ -19,10 +19,6 @@ constexpr uint32_t kMaxMessageBytes = 64u * 1024 * 1024;
 
 constexpr char kSoh = '\x01';
 
-bool StartsWith(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 // Kludges whose name and value are separated by a blank, not ": ". FLAGS is one of them: written
 // back as "FLAGS: DIR" it would no longer be the flags line other programs (and JAM's FLAGS
@@ -169,7 +165,7 @@ void TEchoMessage::SplitText(std::string_view text)
     size_t tailStart = text.size();
     while (i > 0) {
         std::string_view line = text.substr(lines[i - 1].start, lines[i - 1].len);
-        if (!(StartsWith(line, "\x01") || StartsWith(line, "SEEN-BY:")))
+        if (!(line.starts_with("\x01") || line.starts_with("SEEN-BY:")))
             break;
         tailStart = lines[i - 1].start;
         --i;
@@ -188,7 +184,7 @@ void TEchoMessage::SplitText(std::string_view text)
         size_t lineEnd = l.start + l.len;
         if (lineEnd < bodyEnd && text[lineEnd] == '\r')
             ++lineEnd;
-        if (StartsWith(line, "\x01")) {
+        if (line.starts_with("\x01")) {
             body.append(text.substr(pos, l.start - pos));
             found.push_back(ParseKludge(line.substr(1)));
             pos = lineEnd;

@@ -21,10 +21,6 @@ const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kSoftCr; }
 
-bool StartsWith(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 // The C library's decimal conversion stored as a 16-bit value (strtol's saturation wraps like
 // the original's assignment to an unsigned short).
@@ -83,7 +79,7 @@ std::string KludgesToControl(std::string_view text, size_t& textStart)
     size_t i = 0;
     while (i < text.size() && IsLineEnd(text[i]))
         ++i;
-    while (i < text.size() && (text[i] == kSoh || StartsWith(text.substr(i), "AREA:"))) {
+    while (i < text.size() && (text[i] == kSoh || text.substr(i).starts_with("AREA:"))) {
         if (text[i] == kSoh)
             ++i;
         size_t end = i;
@@ -113,7 +109,7 @@ std::string ControlToKludges(std::string_view ctrl)
         while (end < ctrl.size() && ctrl[end] != kSoh && ctrl[end] != '\0')
             ++end;
         std::string_view field = ctrl.substr(i, end - i);
-        if (!StartsWith(field, "AREA:"))
+        if (!field.starts_with("AREA:"))
             out += kSoh;
         out.append(field);
         out += '\r';

@@ -126,6 +126,7 @@
 #include "msgbase/Crc32.h"
 #include "msgbase/MsgbaseInternal.h"
 #include "msgbase/WindowBuffer.h"
+#include "platform/Ascii.h"
 #include "platform/BackgroundRead.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
@@ -816,24 +817,6 @@ bool WriteBaseHeader(WriteTxn& txn, JamArea& a)
 
 // --- Subfields, control string and trailer --------------------------------------------------------
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        unsigned char a = static_cast<unsigned char>(s[i]);
-        unsigned char b = static_cast<unsigned char>(prefix[i]);
-        if (a >= 'A' && a <= 'Z')
-            a += 'a' - 'A';
-        if (b >= 'A' && b <= 'Z')
-            b += 'a' - 'A';
-        if (a != b)
-            return false;
-    }
-    return true;
-}
 
 std::string_view CutAt(std::string_view s, char c)
 {
@@ -937,7 +920,7 @@ constexpr auto kShownLength = [] {
 uint8_t ShapeOf(uint16_t id, std::string_view data)
 {
     const uint8_t shape = kShapeById[std::min<size_t>(id, kShapeIds - 1)];
-    if (shape == kShapeKludge && (StartsWithNoCase(data, "Via") || StartsWithNoCase(data, "Recd")))
+    if (shape == kShapeKludge && (platform::StartsWithIgnoringAsciiCase(data, "Via") || platform::StartsWithIgnoringAsciiCase(data, "Recd")))
         return kShapeTrailerKludge;
     return shape;
 }
@@ -1158,7 +1141,7 @@ void AddFieldSubfield(std::string_view field, std::vector<Subfield>& out)
         field.remove_suffix(1);
     if (field.empty())
         return;
-    if (StartsWith(field, "INTL ") || StartsWith(field, "FMPT ") || StartsWith(field, "TOPT "))
+    if (field.starts_with("INTL ") || field.starts_with("FMPT ") || field.starts_with("TOPT "))
         return;
     struct Keyword {
         std::string_view prefix;
@@ -1169,7 +1152,7 @@ void AddFieldSubfield(std::string_view field, std::vector<Subfield>& out)
         {"PID: ", kSfPid},        {"Via ", kSfVia},    {"FLAGS ", kSfFlags},  {"TZUTC: ", kSfTzutc},
     };
     for (const auto& k : kKeywords) {
-        if (StartsWith(field, k.prefix)) {
+        if (field.starts_with(k.prefix)) {
             out.push_back(Subfield{k.id, 0, field.substr(k.prefix.size())});
             return;
         }
@@ -1201,7 +1184,7 @@ void SplitText(std::string_view text, std::string& stored, std::vector<Subfield>
         std::string_view line = text.substr(pos, end - pos);
         if (!line.empty() && line[0] == '\x01') {
             AddFieldSubfield(line.substr(1), subs);
-        } else if (StartsWith(line, "SEEN-BY: ") && line.size() > 9) {
+        } else if (line.starts_with("SEEN-BY: ") && line.size() > 9) {
             subs.push_back(Subfield{kSfSeenBy, 0, line.substr(9)});
         } else {
             stored += line;

@@ -19,35 +19,12 @@
 #include <cstdio>
 
 #include "nodelist/NodelistInternal.h"
+#include "platform/Ascii.h"
 #include "platform/File.h"
 
 namespace nodelist {
 
 using internal::TLineReader;
-
-namespace {
-
-// `lower` is in small ASCII letters (and punctuation without case).
-bool StartsIgnoringCase(std::string_view text, std::string_view lower)
-{
-    if (text.size() < lower.size())
-        return false;
-    for (size_t i = 0; i < lower.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view lower)
-{
-    return a.size() == lower.size() && StartsIgnoringCase(a, lower);
-}
-
-}  // namespace
 
 std::string ResolveNodelistName(const std::string& nodelistPath, const std::string& name)
 {
@@ -134,7 +111,7 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
         }
         if (line.empty() || line[0] == ';' || static_cast<unsigned char>(line[0]) < 32)
             continue;
-        if (StartsIgnoringCase(line, "boss,")) {
+        if (platform::StartsWithIgnoringAsciiCase(line, "boss,")) {
             boss = internal::ParseAddress4(line.substr(5));
             continue;
         }
@@ -147,14 +124,14 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
         uint16_t number = commas >= 1 ? internal::ParseNumber16(field(1)) : 0;
         state.node = number;
         state.point = source.mainAddr.point;
-        if (EqualsIgnoringCase(keyword, "zone")) {
+        if (platform::EqualIgnoringAsciiCase(keyword, "zone")) {
             state.zone = number;
             state.net = 0;
             state.node = 0;
-        } else if (EqualsIgnoringCase(keyword, "region") || EqualsIgnoringCase(keyword, "host")) {
+        } else if (platform::EqualIgnoringAsciiCase(keyword, "region") || platform::EqualIgnoringAsciiCase(keyword, "host")) {
             state.net = number;
             state.node = 0;
-        } else if (EqualsIgnoringCase(keyword, "point")) {
+        } else if (platform::EqualIgnoringAsciiCase(keyword, "point")) {
             state.zone = boss.zone;
             state.net = boss.net;
             state.node = boss.node;

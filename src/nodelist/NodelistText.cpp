@@ -13,6 +13,7 @@
 #endif
 
 #include "nodelist/NodelistInternal.h"
+#include "platform/Ascii.h"
 #include "platform/File.h"
 
 namespace nodelist::internal {
@@ -45,7 +46,6 @@ constexpr CrcTables MakeCrcTables()
 
 constexpr CrcTables kCrc = MakeCrcTables();
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 #if defined(LV_CRC_CLMUL)
 
@@ -331,7 +331,7 @@ namespace {
 bool ReadUnsigned(std::string_view text, size_t& pos, unsigned long long& value)
 {
     size_t i = pos;
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && platform::IsCSpace(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))

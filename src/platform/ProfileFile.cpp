@@ -15,13 +15,11 @@ namespace {
 
 constexpr size_t npos = std::string::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && IsBlank(s.front()))
+    while (!s.empty() && IsSpaceOrTab(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
+    while (!s.empty() && IsSpaceOrTab(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -66,7 +64,7 @@ bool NeedsQuotes(std::string_view v)
 {
     if (v.empty())
         return false;
-    if (IsBlank(v.front()) || IsBlank(v.back()))
+    if (IsSpaceOrTab(v.front()) || IsSpaceOrTab(v.back()))
         return true;
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/Settings.h"
+#include "config/EditorSettings.h"
 #include "textedit/LineColours.h"
 #include "textedit/TextBuffer.h"
 #include "textedit/TextWrap.h"

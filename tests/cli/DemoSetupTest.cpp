@@ -1,7 +1,7 @@
 // The demo point setup: created complete, readable by the tosser-configuration reader and the
 // command-line tool, and never written over an existing folder's contents.
 
-#include "compose/DemoSetup.h"
+#include "demo/DemoSetup.h"
 
 #include <gtest/gtest.h>
 

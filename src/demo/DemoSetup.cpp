@@ -8,7 +8,7 @@
 // The bases are written the way a tosser leaves them: messages of others as received (arrival
 // after writing, SEEN-BY and PATH in the tail of echomail), the user's own as local and sent.
 
-#include "compose/DemoSetup.h"
+#include "demo/DemoSetup.h"
 
 #include <cstdio>
 #include <ctime>
@@ -16,7 +16,7 @@
 
 #include "charset/CodePages.h"
 #include "charset/Recode.h"
-#include "compose/DemoContent.h"
+#include "demo/DemoContent.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 #include "model/LastReadMark.h"
