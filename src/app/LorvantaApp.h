@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QRect>
 
 class CMainFrame;
 class QSocketNotifier;
@@ -20,6 +21,10 @@ public:
     /// Runs the start-up; true when the main window is up.
     bool InitInstance();
     CMainFrame* MainFrame() const;
+
+    /// Where the main window goes before it is maximised, on a screen whose free area is
+    /// `available`: four fifths of it, centred; all of a small screen.
+    static QRect InitialWindowGeometry(const QRect& available);
 
     /// False when the command line carries /Embedding or /Automation (or -Embedding ...).
     static bool SplashEnabled(const QStringList& arguments);

@@ -69,7 +69,7 @@ void CMainCommands::Rescan()
     const TEchoArea* current = splitter->MsgList()->Area();
     const std::string tag = current ? current->Tag() : std::string();
     const int row = splitter->MsgList()->FirstSelectedRow();
-    splitter->MsgList()->Model().SetArea(nullptr);
+    splitter->SetArea(-1);
     RescanAreas();
     // The same area stays current, wherever the new list puts it, with the same message.
     m_frame.RefreshAreaList(tag);

@@ -110,6 +110,8 @@ CMainFrame::CMainFrame() : m_commands(std::make_unique<CMainCommands>(*this))
     CEchoList* echoList = m_childWnd->Splitter()->EchoList();
     echoList->SetEmptyHint(AreaListHint());
     connect(m_childWnd->Splitter(), &CChildSplitter::popupCommand, this, [this](unsigned id) { SendCommand(id); });
+    connect(m_childWnd->Splitter(), &CChildSplitter::statusText, this,
+            [this](const QString& text) { m_statusBar->showMessage(text, 5000); });
     // The popup menu shows its commands as the main menu does: one that cannot run is disabled.
     QMenu* popup = m_childWnd->Splitter()->PopupMenu();
     connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdateMenu(popup); });
@@ -294,16 +296,12 @@ void CMainFrame::FillChainList(const TEchoMessage* message, TEchoArea* area)
 {
     m_chainList->clear();
     if (message && area) {
-        const uint32_t parent = message->header.replyTo ? MbIdToNumber(area->Base(), message->header.replyTo, kIdExact) : 0;
-        if (parent > 0)
-            m_chainList->addItem(QStringLiteral("< %1").arg(parent), int(parent));
-        std::vector<uint32_t> replies;
-        area->CollectReplies(message->header, replies);
-        for (uint32_t id : replies) {
-            const uint32_t number = MbIdToNumber(area->Base(), id, kIdExact);
-            if (number > 0)
-                m_chainList->addItem(QStringLiteral("> %1").arg(number), int(number));
-        }
+        const CChildSplitter::TReplyLinks links =
+            m_childWnd->Splitter()->ReplyLinksOf(*area, message->number, message->header);
+        if (links.parent > 0)
+            m_chainList->addItem(QStringLiteral("< %1").arg(links.parent), int(links.parent));
+        for (uint32_t number : links.replies)
+            m_chainList->addItem(QStringLiteral("> %1").arg(number), int(number));
     }
     m_chainList->setCurrentIndex(0);
     UpdateToolBar();
@@ -403,8 +401,18 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
     if (vk == 0)
         return false;
     const std::optional<uint16_t> command = RouteKey(widget, this, vk, framework::ModifierBitsOf(key->modifiers()));
-    if (!command)
+    if (!command) {
+        // Space reads on where a reader reads: in the message list and in the viewer's text.
+        const bool reading = widget == m_childWnd->Splitter()->MsgList() || widget == m_childWnd->Viewer()->TextWnd()
+                             || widget == m_childWnd;
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && reading) {
+            if (type == QEvent::KeyPress)
+                m_childWnd->ReadOn();
+            key->accept();
+            return true;
+        }
         return false;
+    }
     if (type == QEvent::ShortcutOverride) {
         // Keep the key from the menu bar's mnemonics; it arrives as a key press next.
         key->accept();

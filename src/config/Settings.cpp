@@ -24,6 +24,7 @@
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -248,6 +249,38 @@ void WriteEditor(ProfileFile& ini, const TEditorSettings& e)
     ini.WriteInt("Editor", "Font.Size", e.fontSize);
 }
 
+// Column widths as "50,150,...": each a positive number of pixels; an empty or damaged list is
+// none (the windows' own widths then stand).
+std::vector<int> ReadWidths(const ProfileFile& ini, const char* key)
+{
+    std::vector<int> widths;
+    const std::string text = ReadSettingString(ini, "Layout", key, "");
+    size_t at = 0;
+    while (at < text.size() && widths.size() < 64) {
+        size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        char* end = nullptr;
+        const long w = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || w <= 0 || w > 10000)
+            return {};
+        widths.push_back(int(w));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return widths;
+}
+
+void WriteWidths(ProfileFile& ini, const char* key, const std::vector<int>& widths)
+{
+    if (widths.empty())
+        return;
+    std::string text;
+    for (size_t i = 0; i < widths.size(); ++i)
+        text += (i ? "," : "") + std::to_string(widths[i]);
+    ini.WriteString("Layout", key, text);
+}
+
 void ReadUserInfo(const ProfileFile& ini, TSettings& s)
 {
     s.names = ReadStringList(ini, "UserInfo", "Name", "NNames");
@@ -296,6 +329,9 @@ void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
 
     ini.WriteInt("Layout", "HorzSplitter", s.horzSplitter);
     ini.WriteInt("Layout", "VertSplitter", s.vertSplitter);
+    WriteWidths(ini, "MsgListColumns", s.msgListColumns);
+    WriteWidths(ini, "AreaListColumns", s.areaListColumns);
+    WriteSettingBool(ini, "Interface", "HideAreasWithoutNew", s.hideAreasWithoutNew);
 
     ini.WriteString("Nodelists", "Path", s.nodelist.nodelistPath);
 
@@ -394,6 +430,10 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
 
     s.vertSplitter = ini.ReadInt("Layout", "VertSplitter", 150);
     s.horzSplitter = ini.ReadInt("Layout", "HorzSplitter", 150);
+    s.layoutSaved = ini.HasKey("Layout", "VertSplitter") && ini.HasKey("Layout", "HorzSplitter");
+    s.msgListColumns = ReadWidths(ini, "MsgListColumns");
+    s.areaListColumns = ReadWidths(ini, "AreaListColumns");
+    s.hideAreasWithoutNew = ReadSettingBool(ini, "Interface", "HideAreasWithoutNew", false);
 
     s.nodelist.nodelistPath = ReadSettingString(ini, "Nodelists", "Path", s.programDir);
     if (!s.nodelist.nodelistPath.empty() && s.nodelist.nodelistPath.back() != '/')

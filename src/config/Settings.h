@@ -68,6 +68,12 @@ struct TSettings {
     int tosserType = -1;
     int vertSplitter = 0;  ///< pixels
     int horzSplitter = 0;  ///< pixels
+    /// The splitter positions came from the settings file; without them the window lays its
+    /// panes out in proportion to its size until the user moves a bar.
+    bool layoutSaved = false;
+    std::vector<int> msgListColumns;   ///< [Layout] MsgListColumns: widths of the message list's columns
+    std::vector<int> areaListColumns;  ///< [Layout] AreaListColumns: widths of the area list's columns
+    bool hideAreasWithoutNew = false;  ///< [Interface] HideAreasWithoutNew: the area list shows only areas with new mail
     std::vector<int> areaSortRules;  ///< never empty after loading; each -6..6
     TEditorSettings editor;
     std::string programDir;  ///< no trailing separator; "" when the working directory is unknown

@@ -106,6 +106,21 @@ TEchoArea::TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint
     m_baseError = m_base ? 0 : MbLastError;
 }
 
+bool TEchoArea::Reopen()
+{
+    if (!m_base)
+        return false;
+    MbArea* fresh = MbOpenArea(m_basePath.c_str(), kMbModeOpen, m_flags);
+    if (!fresh)
+        return false;
+    if (MbCloseArea(m_base) != 0) {
+        MbCloseArea(fresh);
+        return false;
+    }
+    m_base = fresh;
+    return true;
+}
+
 bool TEchoArea::BaseExists() const
 {
     if (IsMsgDir())

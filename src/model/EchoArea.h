@@ -129,6 +129,10 @@ public:
     const std::vector<std::pair<int, void*>>& Windows() const { return m_windows; }
 
     MbArea* Base() const { return m_base; }
+    /// Opens the base again, so that the count and the messages are those on disk now (another
+    /// program, the tosser, changed them). False, with the old handle kept, when the base cannot
+    /// be opened again or a message of the old handle is still open.
+    bool Reopen();
     TBaseState BaseState() const { return m_baseState; }
     /// The error code of the failed open (OpenFailed), else 0.
     uint16_t BaseError() const { return m_baseError; }

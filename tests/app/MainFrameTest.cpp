@@ -16,6 +16,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QFile>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <memory>
 
 #include "AppFixture.h"
@@ -72,6 +75,12 @@ private slots:
     void viewerShowsKludgesWithAtSignsDateAndAttributes();
     void rescanKeepsTheCurrentAreaByTag();
     void areaListWithTheFocusWalksItself();
+    void listFollowsTheTosser();
+    void threadsFollowKludgesOnTheRealBase();
+    void spaceReadsOnThroughAreas();
+    void hidingAreasWithoutNewMailIsSaved();
+    void firstStartLaysOutInProportion();
+    void columnsStretchAndAreRemembered();
 
 private:
     void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false);
@@ -824,6 +833,213 @@ void MainFrameTest::areaListWithTheFocusWalksItself()
     MsgList()->SelectOnly(0);
     QTest::keyClick(MsgList(), Qt::Key_Down);
     QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+}
+
+void MainFrameTest::listFollowsTheTosser()
+{
+#ifndef LV_CLI
+    QSKIP("the command-line tool is not built");
+#else
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(1, true);
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    QCOMPARE(general->NewCount(), 0);
+    // Another process writes two messages into the open area, as a tosser would.
+    for (int i = 0; i < 2; ++i) {
+        QProcess cli;
+        cli.setWorkingDirectory(QString::fromStdString(m_fixture->Dir()));
+        cli.start(QStringLiteral(LV_CLI), {QStringLiteral("post"), QStringLiteral("SU.GENERAL"), QStringLiteral("--from"),
+                                           QStringLiteral("Eve"), QStringLiteral("--to"), QStringLiteral("All"),
+                                           QStringLiteral("--subject"), QStringLiteral("Tossed %1").arg(i),
+                                           QStringLiteral("--no-signature")});
+        cli.write("Hello from outside\n");
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(MsgList()->RowCount(), TAppFixture::kGeneralCount + 2, 10000);
+    QCOMPARE(int(general->MessageCount()), TAppFixture::kGeneralCount + 2);
+    QCOMPARE(general->NewCount(), 2);
+    QCOMPARE(Cell(TAppFixture::kGeneralCount + 1, CMsgListModel::kSubject), QStringLiteral("Tossed 1"));
+    const int row = AreaRow("SU.GENERAL");
+    QCOMPARE(EchoList()->model()->index(row, CEchoListModel::kCount).data().toString(), QStringLiteral("6"));
+    QCOMPARE(EchoList()->model()->index(row, CEchoListModel::kNew).data().toString(), QStringLiteral("2"));
+    // The reading position stays where it was.
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+#endif
+}
+
+void MainFrameTest::threadsFollowKludgesOnTheRealBase()
+{
+    // A copy of the real RU.LINUX.CHAINIK, tossed by hpt: no reply links in its headers.
+    m_fixture = std::make_unique<TAppFixture>();
+    const std::string copy = m_fixture->Dir() + "/bases/chainik";
+    for (const char* ext : {".sqd", ".sqi", ".sql"})
+        QVERIFY(QFile::copy(QStringLiteral(LV_SHARED_DATA "/bases/squish/ru.linux.chainik") + QLatin1String(ext),
+                            QString::fromStdString(copy + ext)));
+    for (const char* ext : {".sqd", ".sqi", ".sql"})
+        QFile::setPermissions(QString::fromStdString(copy + ext), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    testsupport::WriteFileBytes(m_fixture->Dir() + "/hpt.cfg", "EchoArea RU.LINUX.CHAINIK " + copy + " -b Squish\n");
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    OpenArea("RU.LINUX.CHAINIK");
+    TEchoArea* area = MsgList()->Area();
+    QCOMPARE(int(area->MessageCount()), 1834);
+    // Message 3 answers message 1 and is answered by 5, 14 and 79 (REPLY names their MSGID).
+    Splitter()->ShowMessage(2, true);
+    QStringList items;
+    for (int i = 0; i < m_frame->ChainList()->count(); ++i)
+        items << m_frame->ChainList()->itemText(i);
+    QCOMPARE(items, (QStringList{QStringLiteral("< 1"), QStringLiteral("> 5"), QStringLiteral("> 14"), QStringLiteral("> 79")}));
+    // Ctrl+Right and Ctrl+Left follow the same links.
+    QVERIFY(m_frame->SendCommand(cmd::kNextInChain));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 4);
+    QVERIFY(m_frame->SendCommand(cmd::kPrevInChain));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 2);
+    QVERIFY(m_frame->SendCommand(cmd::kPrevInChain));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+    // Matched in memory: the headers still carry no links.
+    for (uint32_t n : {1u, 3u, 5u}) {
+        const MbHeader h = area->ReadHeader(n);
+        QCOMPARE(h.replyTo, 0u);
+        for (uint32_t r : h.replies)
+            QCOMPARE(r, 0u);
+    }
+}
+
+void MainFrameTest::spaceReadsOnThroughAreas()
+{
+    Start();
+    TSettings& s = GlobalSettings();
+    OpenArea("NETMAIL");
+    MsgList()->setFocus();
+    QTRY_VERIFY(MsgList()->hasFocus());
+    // NETMAIL's one message is read now; Space goes on to the next area with new mail and its
+    // first unread message (SU.GENERAL, nothing read: message 1).
+    QTest::keyClick(MsgList(), Qt::Key_Space);
+    QCOMPARE(QString::fromStdString(MsgList()->Area()->Tag()), QStringLiteral("SU.GENERAL"));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+    // Message 1 is 1023 bytes long: in a small viewer Space first pages through it.
+    m_frame->resize(700, 420);
+    QScrollBar* bar = Viewer()->TextWnd()->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+    int pages = 0;
+    while (bar->value() < bar->maximum() && pages < 50) {
+        const int before = bar->value();
+        QTest::keyClick(MsgList(), Qt::Key_Space);
+        QVERIFY(bar->value() > before);
+        QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+        ++pages;
+    }
+    QVERIFY(pages > 0);
+    QTest::keyClick(MsgList(), Qt::Key_Space);
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+    // Message 3 was read before: Space skips it when message 2 is done.
+    TEchoArea* general = s.areas[size_t(AreaRow("SU.GENERAL"))].get();
+    MbHeader third = general->ReadHeader(3);
+    general->SetReadMark(third, true);
+    QVERIFY(general->WriteHeader(3, third));
+    QVERIFY(m_frame->SendCommand(cmd::kNextUnread));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 3);
+    // Nothing unread anywhere: it stays and says so.
+    QVERIFY(m_frame->SendCommand(cmd::kNextUnread));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 3);
+    QCOMPARE(m_frame->statusBar()->currentMessage(), QStringLiteral("Непрочитанных сообщений больше нет"));
+}
+
+void MainFrameTest::hidingAreasWithoutNewMailIsSaved()
+{
+    Start();
+    OpenArea("NETMAIL");
+    QVERIFY(!m_frame->CommandState(cmd::kHideAreasWithoutNew).checked);
+    QVERIFY(m_frame->SendCommand(cmd::kHideAreasWithoutNew));
+    QVERIFY(m_frame->CommandState(cmd::kHideAreasWithoutNew).checked);
+    // RU.EMPTY has no messages, so nothing new: hidden. NETMAIL stays while it is current.
+    QVERIFY(EchoList()->isRowHidden(AreaRow("RU.EMPTY")));
+    QVERIFY(!EchoList()->isRowHidden(AreaRow("NETMAIL")));
+    QVERIFY(!EchoList()->isRowHidden(AreaRow("SU.GENERAL")));
+    // The next area skips the hidden one.
+    QVERIFY(m_frame->SendCommand(cmd::kNextArea));
+    QCOMPARE(QString::fromStdString(MsgList()->Area()->Tag()), QStringLiteral("SU.GENERAL"));
+    QVERIFY(EchoList()->isRowHidden(AreaRow("NETMAIL")));
+    const std::string ini = m_fixture->Ini();
+    Close();
+    platform::ProfileFile file(ini);
+    QCOMPARE(int(file.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    QCOMPARE(file.ReadInt("Interface", "HideAreasWithoutNew", 0), 1);
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    // The next start hides them again.
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QVERIFY(GlobalSettings().hideAreasWithoutNew);
+    QVERIFY(EchoList()->isRowHidden(AreaRow("RU.EMPTY")));
+}
+
+void MainFrameTest::firstStartLaysOutInProportion()
+{
+    // A settings file without [Layout]: the panes follow the window's size.
+    m_fixture = std::make_unique<TAppFixture>();
+    platform::ProfileFile ini(m_fixture->Ini());
+    QCOMPARE(int(ini.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    std::string text = testsupport::ReadFileBytes(m_fixture->Ini());
+    text.replace(text.find("[Layout]"), std::string("[Layout]\nVertSplitter=210\nHorzSplitter=160\n").size(), "");
+    testsupport::WriteFileBytes(m_fixture->Ini(), text);
+    LoadProgramSettings(m_fixture->Dir());
+    QVERIFY(!GlobalSettings().layoutSaved);
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->resize(1200, 900);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    for (const QSize size : {QSize(1200, 900), QSize(800, 600)}) {
+        m_frame->resize(size);
+        QTRY_COMPARE(m_frame->size(), size);
+        const int height = m_frame->height();
+        QVERIFY2(MsgList()->height() >= height / 3, qPrintable(QStringLiteral("%1 of %2").arg(MsgList()->height()).arg(height)));
+        QVERIFY(EchoList()->width() >= 150 && EchoList()->width() <= m_frame->width() / 3);
+        QVERIFY(Viewer()->height() >= height / 3);
+    }
+    const int upper = m_frame->ChildWnd()->BarPosition();
+    QCOMPARE(GlobalSettings().horzSplitter, upper);
+    const std::string path = m_fixture->Ini();
+    Close();
+    QCOMPARE(int(ini.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    QCOMPARE(ini.ReadInt("Layout", "HorzSplitter", 0), upper);
+}
+
+void MainFrameTest::columnsStretchAndAreRemembered()
+{
+    Start();
+    QHeaderView* header = MsgList()->horizontalHeader();
+    const int subject = header->sectionSize(CMsgListModel::kSubject);
+    m_frame->resize(1300, 750);
+    QTRY_VERIFY(header->sectionSize(CMsgListModel::kSubject) > subject);
+    // The columns fill the list's width.
+    int total = 0;
+    for (int c = 0; c < CMsgListModel::kColumnCount; ++c)
+        total += header->sectionSize(c);
+    QCOMPARE(total, MsgList()->viewport()->width());
+    // The user widens "От"; the next start shows it so.
+    header->resizeSection(CMsgListModel::kFrom, 230);
+    QCOMPARE(header->sectionSize(CMsgListModel::kFrom), 230);
+    const std::string ini = m_fixture->Ini();
+    Close();
+    platform::ProfileFile file(ini);
+    QCOMPARE(int(file.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    QVERIFY2(QString::fromStdString(file.ReadString("Layout", "MsgListColumns", "")).startsWith(QStringLiteral("50,230,")),
+             file.ReadString("Layout", "MsgListColumns", "").c_str());
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QCOMPARE(MsgList()->horizontalHeader()->sectionSize(CMsgListModel::kFrom), 230);
 }
 
 QTEST_MAIN(MainFrameTest)

@@ -31,6 +31,7 @@ private slots:
     void helpPath();
     void helpOpensTheManualWithoutAHelpFile();
     void splashSwitch();
+    void mainWindowTakesMostOfTheScreen();
     void keyPressOnlyHidesTheSplash();
     void splashGoesByItself();
     void terminationSignalSavesLikeTheCloseBox_data();
@@ -109,6 +110,15 @@ void ProgramTest::splashSwitch()
     QVERIFY(CLorvantaApp::SplashEnabled({QStringLiteral("lorvanta"), QStringLiteral("file.txt")}));
     QVERIFY(!CLorvantaApp::SplashEnabled({QStringLiteral("lorvanta"), QStringLiteral("/Embedding")}));
     QVERIFY(!CLorvantaApp::SplashEnabled({QStringLiteral("lorvanta"), QStringLiteral("-automation")}));
+}
+
+void ProgramTest::mainWindowTakesMostOfTheScreen()
+{
+    const QRect wide(0, 0, 1920, 1080);
+    QCOMPARE(CLorvantaApp::InitialWindowGeometry(wide), QRect(192, 108, 1536, 864));
+    // A small screen, its panel at the top: all of what is free.
+    const QRect small(0, 24, 1024, 576);
+    QCOMPARE(CLorvantaApp::InitialWindowGeometry(small), small);
 }
 
 void ProgramTest::keyPressOnlyHidesTheSplash()
