@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "RawJam.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -76,6 +77,7 @@ private slots:
     void rescanKeepsTheCurrentAreaByTag();
     void areaListWithTheFocusWalksItself();
     void listFollowsTheTosser();
+    void readingATossedJamBaseLeavesItsHeadersInPlace();
     void threadsFollowKludgesOnTheRealBase();
     void spaceReadsOnThroughAreas();
     void hidingAreasWithoutNewMailIsSaved();
@@ -868,6 +870,36 @@ void MainFrameTest::listFollowsTheTosser()
     // The reading position stays where it was.
     QCOMPARE(MsgList()->FirstSelectedRow(), 1);
 #endif
+}
+
+void MainFrameTest::readingATossedJamBaseLeavesItsHeadersInPlace()
+{
+    // 100 messages as a tosser stores them: its Via line and TZUTC in plain kludge subfields.
+    m_fixture = std::make_unique<TAppFixture>();
+    const std::string base = m_fixture->Dir() + "/bases/tossed";
+    std::vector<testsupport::TRawJamMessage> tossed(100);
+    for (size_t i = 0; i < tossed.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        tossed[i].subfields = {{2, "Sender " + n}, {3, "All"}, {6, "Subject " + n}, {4, "2:5020/1 " + n},
+                               {2000, "TZUTC: 0300"}, {2000, "Via 2:5020/1 @20270103.010203 tosser"},
+                               {2001, "5020/1 9999"}, {2002, "5020/1"}};
+        tossed[i].text = "Text " + n + "\r";
+        tossed[i].dateProcessed = 1700000100;
+    }
+    testsupport::WriteRawJamBase(base, tossed);
+    const int64_t before = platform::FileSizeOf(base + ".jhr");
+    testsupport::WriteFileBytes(m_fixture->Dir() + "/hpt.cfg", "EchoArea RU.TOSSED " + base + " -b Jam\n");
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    OpenArea("RU.TOSSED");
+    TEchoArea* area = MsgList()->Area();
+    for (int row = 0; row < 100; ++row)
+        Splitter()->ShowMessage(row, true);
+    for (uint32_t n = 1; n <= 100; ++n)
+        QVERIFY(area->ReadMark(area->ReadHeader(n)));
+    QCOMPARE(platform::FileSizeOf(base + ".jhr"), before);
 }
 
 void MainFrameTest::threadsFollowKludgesOnTheRealBase()
