@@ -69,6 +69,15 @@ bool NeedsQuotes(std::string_view v)
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
+// Appends `name` unless the list holds it already in some letter case.
+void AddOnce(std::vector<std::string>& names, std::string_view name)
+{
+    for (const std::string& known : names)
+        if (EqualIgnoringAsciiCase(known, name))
+            return;
+    names.emplace_back(name);
+}
+
 }  // namespace
 
 ProfileFile::LoadStatus ProfileFile::Load()
@@ -182,11 +191,7 @@ std::vector<std::string> ProfileFile::Keys(std::string_view section) const
         std::string_view k, v;
         if (!SplitKeyLine(m_lines[i], k, v))
             continue;
-        bool seen = false;
-        for (const std::string& known : keys)
-            seen = seen || EqualIgnoringAsciiCase(known, k);
-        if (!seen)
-            keys.emplace_back(k);
+        AddOnce(keys, k);
     }
     return keys;
 }
@@ -198,11 +203,7 @@ std::vector<std::string> ProfileFile::Sections() const
         std::string_view name;
         if (!SectionName(line, name))
             continue;
-        bool seen = false;
-        for (const std::string& known : sections)
-            seen = seen || EqualIgnoringAsciiCase(known, name);
-        if (!seen)
-            sections.emplace_back(name);
+        AddOnce(sections, name);
     }
     return sections;
 }
