@@ -83,6 +83,7 @@ private slots:
     void hidingAreasWithoutNewMailIsSaved();
     void firstStartLaysOutInProportion();
     void columnsStretchAndAreRemembered();
+    void newMailOfAreasNotOpenedStaysNewAfterARestart();
 
 private:
     void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false);
@@ -1072,6 +1073,23 @@ void MainFrameTest::columnsStretchAndAreRemembered()
     m_frame->setAttribute(Qt::WA_DeleteOnClose);
     m_frame->show();
     QCOMPARE(MsgList()->horizontalHeader()->sectionSize(CMsgListModel::kFrom), 230);
+}
+
+void MainFrameTest::newMailOfAreasNotOpenedStaysNewAfterARestart()
+{
+    Start();
+    OpenArea("NETMAIL");
+    Close();
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    const TSettings& s = GlobalSettings();
+    QCOMPARE(s.areas[size_t(AreaRow("SU.GENERAL"))]->NewCount(), TAppFixture::kGeneralCount);
+    QCOMPARE(EchoList()->model()->index(AreaRow("SU.GENERAL"), CEchoListModel::kNew).data().toString(),
+             QString::number(TAppFixture::kGeneralCount));
+    QCOMPARE(s.areas[size_t(AreaRow("NETMAIL"))]->NewCount(), 0);
 }
 
 QTEST_MAIN(MainFrameTest)
