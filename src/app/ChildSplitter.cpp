@@ -91,6 +91,7 @@ CChildSplitter::~CChildSplitter()
 
 void CChildSplitter::SetArea(int index)
 {
+    m_shownRow = -1;  // a row of another area
     m_msgList->SetArea(index);
     FollowCurrentArea();
 }
@@ -159,6 +160,7 @@ void CChildSplitter::OnAreaSelection(const QItemSelection& selected, const QItem
     }
     if (!selected.isEmpty()) {
         const int row = selected.indexes().front().row();
+        m_shownRow = -1;
         m_msgList->SetArea(row);
         m_echoList->viewport()->update();
         m_msgList->setFocus();
