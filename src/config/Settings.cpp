@@ -321,7 +321,9 @@ void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
     WriteTemplateNames(ini, s);
 
     ini.WriteString("Common", "PID", s.kludgeDefaults.pid);
-    ini.WriteString("Common", "TZUTC", s.kludgeDefaults.tzutc);
+    // An empty value is not written back, so that it stays the clock's offset.
+    if (!s.kludgeDefaults.tzutc.empty() || ini.HasKey("Common", "TZUTC"))
+        ini.WriteString("Common", "TZUTC", s.kludgeDefaults.tzutc);
     ini.WriteString("Common", "CHRS", s.kludgeDefaults.chrs);
     WriteMsgSearch(ini, s.msgSearch);
     s.textSearch.Save(ini, "TextSearch");
@@ -422,8 +424,11 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.templates = ReadTemplates(ini, s.programDir);
 
     s.kludgeDefaults.pid = ReadSettingString(ini, "Common", "PID", "Lorvanta");
-    s.kludgeDefaults.tzutc = ReadSettingString(ini, "Common", "TZUTC", "0400");
+    // Without a TZUTC of the user's own, every message gets the local clock's offset when it is
+    // written (a fixed text would be wrong for half the year wherever clocks change).
+    s.kludgeDefaults.tzutc = ReadSettingString(ini, "Common", "TZUTC", "");
     s.kludgeDefaults.chrs = ReadSettingString(ini, "Common", "CHRS", "CP866 2");
+    s.kludgeDefaults.serialFile = InProgramDir(s.programDir, "lorvanta.msgid");
     s.msgSearch = ReadMsgSearch(ini);
     s.textSearch.Load(ini, "TextSearch");
     s.textReplace.Load(ini, "TextReplace");
