@@ -388,7 +388,8 @@ TEST(CliAreas, MarksAreasWithoutTheirBaseAndMakesNoFolder)
 {
     TSetup s;
     // A DOS path left without a substitution.
-    testsupport::WriteFileBytes(s.File("squish.cfg"), "EchoArea TEST.SQ sq/test -$\nEchoArea RU.DOS K:\\POST\\RU\\DOS -$\n");
+    testsupport::WriteFileBytes(s.File("config"),
+                                "EchoArea TEST.SQ sq/test -b Squish\nEchoArea RU.DOS K:\\POST\\RU\\DOS -b Squish\n");
     const auto areas = JsonLines(s.Run({"areas", "--json"}).out);
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_EQ(areas[0]["tag"], "RU.DOS");
