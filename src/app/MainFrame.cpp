@@ -314,11 +314,11 @@ void CMainFrame::SetAreaTitle(const std::string& tag)
 
 void CMainFrame::ShowAreaState(const TEchoArea* area)
 {
+    // The message pane's own text, which the prompts of menus and buttons cover only while they
+    // are pointed at.
     const QString text = area ? UnavailableAreaText(*area) : QString();
-    if (text.isEmpty())
-        m_statusBar->clearMessage();
-    else
-        m_statusBar->showMessage(text);
+    if (auto* pane = m_statusBar->findChild<QLabel*>(QStringLiteral("paneMessage")))
+        pane->setText(text.isEmpty() ? QStringLiteral("Готово") : text);
 }
 
 void CMainFrame::RefreshAreaList(const std::string& keepTag)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -751,12 +752,14 @@ void MainFrameTest::unavailableAreaIsShownWithItsReason()
     QCOMPARE(GlobalSettings().areas[size_t(row)]->BaseState(), TBaseState::FolderMissing);
     const QString tip = EchoList()->model()->index(row, 0).data(Qt::ToolTipRole).toString();
     QVERIFY2(tip.contains(QStringLiteral("K:/POST/RU/SPORT")), qPrintable(tip));
-    // Selected: the status bar tells the same; another area clears it.
+    // Selected: the status bar's message pane tells the same; another area clears it.
+    auto* pane = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("paneMessage"));
+    QVERIFY(pane);
     EchoList()->SelectOnly(row);
-    QCOMPARE(m_frame->statusBar()->currentMessage(), tip);
+    QCOMPARE(pane->text(), tip);
     QCOMPARE(MsgList()->RowCount(), 0);
     OpenArea("SU.GENERAL");
-    QCOMPARE(m_frame->statusBar()->currentMessage(), QString());
+    QCOMPARE(pane->text(), QStringLiteral("Готово"));
 }
 
 void MainFrameTest::popupMenuDisablesWhatCannotRun()
