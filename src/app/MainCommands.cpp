@@ -13,6 +13,7 @@
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
+#include "app/EditFrame.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
 #include "app/ProgramSettings.h"
@@ -70,7 +71,9 @@ void CMainCommands::Rescan()
     const std::string tag = current ? current->Tag() : std::string();
     const int row = splitter->MsgList()->FirstSelectedRow();
     splitter->SetArea(-1);
+    CEditFrame::DetachAllFromAreas();
     RescanAreas();
+    CEditFrame::ReattachAllToAreas();
     // The same area stays current, wherever the new list puts it, with the same message.
     m_frame.RefreshAreaList(tag);
     CMsgList* list = splitter->MsgList();

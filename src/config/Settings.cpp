@@ -331,6 +331,10 @@ void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
 
     ini.WriteInt("Layout", "HorzSplitter", s.horzSplitter);
     ini.WriteInt("Layout", "VertSplitter", s.vertSplitter);
+    if (s.editWidth > 0 && s.editHeight > 0) {
+        ini.WriteInt("Layout", "EditWidth", s.editWidth);
+        ini.WriteInt("Layout", "EditHeight", s.editHeight);
+    }
     WriteWidths(ini, "MsgListColumns", s.msgListColumns);
     WriteWidths(ini, "AreaListColumns", s.areaListColumns);
     WriteSettingBool(ini, "Interface", "HideAreasWithoutNew", s.hideAreasWithoutNew);
@@ -439,6 +443,8 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.msgListColumns = ReadWidths(ini, "MsgListColumns");
     s.areaListColumns = ReadWidths(ini, "AreaListColumns");
     s.hideAreasWithoutNew = ReadSettingBool(ini, "Interface", "HideAreasWithoutNew", false);
+    s.editWidth = ini.ReadInt("Layout", "EditWidth", 0);
+    s.editHeight = ini.ReadInt("Layout", "EditHeight", 0);
 
     s.nodelist.nodelistPath = ReadSettingString(ini, "Nodelists", "Path", s.programDir);
     if (!s.nodelist.nodelistPath.empty() && s.nodelist.nodelistPath.back() != '/')

@@ -74,6 +74,8 @@ struct TSettings {
     std::vector<int> msgListColumns;   ///< [Layout] MsgListColumns: widths of the message list's columns
     std::vector<int> areaListColumns;  ///< [Layout] AreaListColumns: widths of the area list's columns
     bool hideAreasWithoutNew = false;  ///< [Interface] HideAreasWithoutNew: the area list shows only areas with new mail
+    int editWidth = 0;     ///< size of the last editor window closed, pixels; 0: not known yet
+    int editHeight = 0;
     std::vector<int> areaSortRules;  ///< never empty after loading; each -6..6
     TEditorSettings editor;
     std::string programDir;  ///< no trailing separator; "" when the working directory is unknown
