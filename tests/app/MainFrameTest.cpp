@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <cstdio>
 #include <memory>
 
 #include "AppFixture.h"
@@ -61,6 +62,7 @@ private slots:
     void togglesKludgesHiddenLinesAndCodePage();
     void saysWhenTheTextIsMissing();
     void marksReadAndConfirmsOnce();
+    void ownMessageAskingForAReceiptGetsNone();
     void localMessageToOurselvesGetsReceived();
     void navigationCommandsAndTheirEnabling();
     void replyChainBox();
@@ -370,6 +372,24 @@ void MainFrameTest::marksReadAndConfirmsOnce()
     // Rows shown once are marked read, the others are not.
     QVERIFY(general->ReadMark(general->ReadHeader(1)));
     QVERIFY(!general->ReadMark(general->ReadHeader(4)));
+}
+
+void MainFrameTest::ownMessageAskingForAReceiptGetsNone()
+{
+    Start();
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    // What the editor saves and the main window then shows: our own message, asking for a receipt.
+    std::unique_ptr<TEchoMessage> mine = general->NewMessage(TAppFixture::kUser, TAppFixture::kAddress, {TAppFixture::kAddress});
+    std::snprintf(mine->header.toName, sizeof mine->header.toName, "%s", "Alice");
+    std::snprintf(mine->header.subject, sizeof mine->header.subject, "%s", "Did it arrive?");
+    mine->header.attributes = kAttrLoc | kAttrRrq;
+    mine->body = "Tell me when you read it.\r";
+    QVERIFY(mine->Save(general, true, GlobalSettings().kludgeDefaults));
+    const int count = int(general->MessageCount());
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(count - 1, true);
+    QVERIFY(general->ReadMark(general->ReadHeader(uint32_t(count))));
+    QCOMPARE(int(general->MessageCount()), count);
 }
 
 void MainFrameTest::localMessageToOurselvesGetsReceived()
