@@ -51,13 +51,16 @@ public:
     /// At start-up without a tosser: the settings sheet on its areas page, which lists the tosser
     /// configurations found on this machine.
     void OfferTosserSetup();
-    /// After the area list changed: re-counts the area list and keeps the selection.
-    void RefreshAreaList();
+    /// After the area list changed: re-counts the area list and keeps the selection; with
+    /// `keepTag`, the area of that tag becomes current wherever it now is (the row is kept when
+    /// there is none).
+    void RefreshAreaList(const std::string& keepTag = {});
     /// Rebuilds "Новое по шаблону" and writes the key texts into the menu.
     void BuildTemplateMenu();
 
     void FillChainList(const TEchoMessage* message, TEchoArea* area) override;
     void SetAreaTitle(const std::string& tag) override;
+    void ShowAreaState(const TEchoArea* area) override;
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }
