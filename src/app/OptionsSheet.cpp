@@ -126,6 +126,7 @@ bool COptionsSheet::Apply()
     }
 
     std::vector<TSettingsChange> changes;
+    const platform::ProfileFile keysBefore = SettingsKeys(m_settings);
     const size_t templatesBefore = m_settings.templates.size();
     for (int index : m_visited) {
         const TSettingsChange change = m_pages[size_t(index)]->Store(m_settings);
@@ -138,7 +139,8 @@ bool COptionsSheet::Apply()
         CheckGroupTemplates(m_settings);
 
     // Written now, not only at exit: a crash or a power cut must not take these changes along.
-    const TSettingsSaveResult saved = SaveSettings(m_settings);
+    // A key set here wins over a hand edit of the same key; other hand edits stay.
+    const TSettingsSaveResult saved = SaveChangedSettings(m_settings, keysBefore);
     if (!saved.Ok()) {
         QString files;
         for (const std::string& f : saved.failedFiles)

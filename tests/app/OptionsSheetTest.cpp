@@ -490,7 +490,15 @@ void OptionsSheetTest::areasPageChecksTheFileAndRescans()
 void OptionsSheetTest::okWritesTheFileKeepingTheUsersLines()
 {
     Start("; my own notes stay here\n[MyTool]\nColour=blue\n");
-    // Edited by hand while the program runs: a comment and a key of the user's own.
+    // Edited by hand while the program runs: a comment, a section of the user's own, the tab size
+    // (not touched in the sheet) and the margin (changed in the sheet afterwards).
+    {
+        platform::ProfileFile edit(m_fixture->Ini());
+        QCOMPARE(int(edit.Load()), int(platform::ProfileFile::LoadStatus::Read));
+        edit.WriteInt("Editor", "TabSize", 3);
+        edit.WriteInt("Editor", "LineLen", 66);
+        QVERIFY(edit.Save());
+    }
     std::string text = testsupport::ReadFileBytes(m_fixture->Ini());
     text += "\n; the second note\n[OtherTool]\nSize=3\n";
     testsupport::WriteFileBytes(m_fixture->Ini(), text);
@@ -511,6 +519,7 @@ void OptionsSheetTest::okWritesTheFileKeepingTheUsersLines()
     QCOMPARE(ini.ReadString("MyTool", "Colour", ""), std::string("blue"));
     QCOMPARE(ini.ReadString("OtherTool", "Size", ""), std::string("3"));
     QCOMPARE(ini.ReadInt("Editor", "LineLen", 0), 72);
+    QCOMPARE(ini.ReadInt("Editor", "TabSize", 0), 3);
     QCOMPARE(ini.ReadInt("UserInfo", "NNames", 0), 2);
     QCOMPARE(ini.ReadString("UserInfo", "Name2", ""), std::string("Second Name"));
     // No temporary file is left beside it.
