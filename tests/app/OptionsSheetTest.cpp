@@ -373,6 +373,8 @@ void OptionsSheetTest::changesShowInTheOpenWindows()
     QVERIFY(QTest::qWaitForWindowExposed(editor));
     CTextWnd* viewer = m_frame->ChildWnd()->Viewer()->TextWnd();
     CEditWnd* edit = editor->Child()->Editor();
+    QVERIFY(edit->GetLineCount() > 2);
+    edit->MoveCaretTo(TextPos(1, 2));
 
     std::unique_ptr<COptionsSheet> sheet = Sheet(COptionsSheet::kInterface);
     // Only the kludges' colour.
@@ -413,6 +415,8 @@ void OptionsSheetTest::changesShowInTheOpenWindows()
     QCOMPARE(viewer->GetFont().family(), family);
     QCOMPARE(viewer->GetFont().pointSize(), 17);
     QCOMPARE(edit->GetFont().pointSize(), 17);
+    // The writer's place in the text stays.
+    QCOMPARE(edit->CaretPosition(), TextPos(1, 2));
     // The menus show the new keys.
     QCOMPARE(m_frame->findChild<QAction*>(QStringLiteral("cmd32775"))->text(), QStringLiteral("&Ответ\tCtrl+Sh+R"));
     QAction* save = editor->findChild<QAction*>(QStringLiteral("cmd32785"));
@@ -568,6 +572,9 @@ void OptionsSheetTest::firstStartOffersTheConfigurationsFound()
             count = list->topLevelItem(0)->text(2);
             type = list->topLevelItem(0)->text(0);
         }
+        const QString folder = QStringLiteral(LV_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        sheet->grab().save(folder + QStringLiteral("/settings-first-start.png"));
         for (int i = 0; i < rows; ++i)
             crashmailListed = crashmailListed || list->topLevelItem(i)->text(0) == QStringLiteral("crashmail");
         // Choosing the first fills the type and path; OK reads its areas.

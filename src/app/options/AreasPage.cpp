@@ -66,7 +66,9 @@ CAreasOptions::CAreasOptions(QWidget* parent) : COptionsPage(QStringLiteral("О�
     MarkSelector(m_list);
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Тоссер"), QStringLiteral("Файл"), QStringLiteral("Областей")});
+    m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     m_note = new QLabel(foundBox);
     m_note->setObjectName(QStringLiteral("foundNote"));
     m_note->setWordWrap(true);
