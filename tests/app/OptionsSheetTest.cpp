@@ -45,6 +45,8 @@
 #include "app/options/InterfacePage.h"
 #include "app/options/KeyboardPage.h"
 #include "app/options/PathsPage.h"
+#include "app/options/StringsPage.h"
+#include "config/SettingsSections.h"
 #include "app/options/TemplatesPage.h"
 #include "app/options/UserPage.h"
 #include "app/ProgramSettings.h"
@@ -80,6 +82,7 @@ private slots:
     void pagesInTabOrderWithScreenshots();
     void userPageKeepsOneNameAndRefusesABadAddress();
     void templatesPageRulesAndMacros();
+    void groupsAndStringsPages();
     void notificationsOfThePages();
     void changesShowInTheOpenWindows();
     void keyBoundTwiceIsRefused();
@@ -288,6 +291,81 @@ void OptionsSheetTest::templatesPageRulesAndMacros()
     QVERIFY(!Child<QPushButton>(full->TemplatesPage(), 1129)->isEnabled());
 }
 
+void OptionsSheetTest::groupsAndStringsPages()
+{
+    Start();
+    GlobalSettings().templates.push_back({"Extra", "x\r\n"});
+    std::unique_ptr<COptionsSheet> sheet = Sheet(COptionsSheet::kGroups);
+    CGroupsPage* page = sheet->GroupsPage();
+    auto* groups = Child<QComboBox>(page, 1175);
+    QCOMPARE(groups->count(), 0);
+    // No group: nothing to edit, remove or rename.
+    QVERIFY(!Child<QLineEdit>(page, 1178)->isEnabled());
+    QVERIFY(!Child<QPushButton>(page, 1130)->isEnabled());
+    QVERIFY(!Child<QPushButton>(page, 1131)->isEnabled());
+    for (const char* name : {"Первая", "Вторая"}) {
+        WhenDialogShows([name](QWidget* dialog) {
+            auto* input = qobject_cast<CInputDialog*>(dialog);
+            QVERIFY(input);
+            input->Edit()->setText(QString::fromUtf8(name));
+            input->accept();
+        });
+        Child<QPushButton>(page, 1129)->click();
+    }
+    QCOMPARE(groups->count(), 2);
+    QCOMPARE(groups->currentIndex(), 1);
+    // A new group: addressee "All", Local, the first user name as sysop, the standard templates.
+    QCOMPARE(Child<QLineEdit>(page, 1187)->text(), QStringLiteral("All"));
+    QCOMPARE(Child<QComboBox>(page, 1188)->currentText(), QString::fromLatin1(TEditorFixture::kUser));
+    QCOMPARE(Child<QLabel>(page, 1010)->text(), QStringLiteral("Loc"));
+    QVERIFY(Child<QPushButton>(page, 1185)->isEnabled());
+    QVERIFY(!Child<QPushButton>(page, 1186)->isEnabled());
+    Child<QLineEdit>(page, 1178)->setText(QStringLiteral("RU.JAM  SU.GENERAL"));
+    // Replies in this group use the extra template.
+    auto* kind = Child<QComboBox>(page, 1066);
+    kind->setCurrentIndex(1);
+    emit kind->activated(1);
+    Child<QComboBox>(page, 1184)->setCurrentIndex(6);
+    // Up: it is the first now, and its fields went with it.
+    Child<QPushButton>(page, 1185)->click();
+    QCOMPARE(groups->currentIndex(), 0);
+    QCOMPARE(groups->currentText(), QStringLiteral("Вторая"));
+    QCOMPARE(Child<QLineEdit>(page, 1178)->text(), QStringLiteral("RU.JAM SU.GENERAL"));
+    QVERIFY(!Child<QPushButton>(page, 1185)->isEnabled());
+
+    // Strings: the lines go into the settings in the DOS code page, with their use bits.
+    sheet->ShowPage(COptionsSheet::kStrings);
+    auto* list = Child<QComboBox>(sheet->StringsPage(), 1065);
+    list->setCurrentIndex(2);
+    emit list->activated(2);
+    Child<QPlainTextEdit>(sheet->StringsPage(), 1058)->setPlainText(QStringLiteral("Первый таглайн\n\nВторой"));
+    Child<QCheckBox>(sheet->StringsPage(), 1063)->setChecked(false);
+    Child<QCheckBox>(sheet->StringsPage(), 1064)->setChecked(true);
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+
+    QVERIFY(sheet->Apply());
+    const TSettings& s = GlobalSettings();
+    QCOMPARE(s.groups.size(), size_t(2));
+    QCOMPARE(framework::FromAnsi(s.groups[0].name), QStringLiteral("Вторая"));
+    QCOMPARE(s.groups[0].members, (std::vector<std::string>{"RU.JAM", "SU.GENERAL"}));
+    QCOMPARE(s.groups[0].templ[1], 6);
+    QCOMPARE(s.groups[0].whoTo, std::string("All"));
+    QCOMPARE(s.groups[0].attr, 256);
+    QCOMPARE(s.taglines.lines, (std::vector<std::string>{ToOem(QStringLiteral("Первый таглайн")), ToOem(QStringLiteral("Второй"))}));
+    QCOMPARE(s.taglines.use, kUseInNetmail);
+
+    // The extra template removed: the group's replies fall back to the standard reply template.
+    std::unique_ptr<COptionsSheet> again = Sheet(COptionsSheet::kTemplates);
+    auto* names = Child<QComboBox>(again->TemplatesPage(), 1066);
+    names->setCurrentIndex(6);
+    emit names->activated(6);
+    Child<QPushButton>(again->TemplatesPage(), 1130)->click();
+    QVERIFY(again->Apply());
+    QCOMPARE(GlobalSettings().templates.size(), size_t(6));
+    QCOMPARE(GlobalSettings().groups[0].templ[1], 1);
+}
+
 void OptionsSheetTest::notificationsOfThePages()
 {
     Start();
@@ -389,6 +467,9 @@ void OptionsSheetTest::changesShowInTheOpenWindows()
     const QString family = font->itemText(font->count() - 1);
     font->setCurrentIndex(font->count() - 1);
     Child<QSpinBox>(sheet->EditorPage(), 1172)->setValue(17);
+    // The DOS code page off: the editor shows its text in the Windows code page.
+    QVERIFY(edit->UseDos());
+    Child<QCheckBox>(sheet->EditorPage(), 1168)->setChecked(false);
     // A key of the main window and one of the editor.
     sheet->ShowPage(COptionsSheet::kKeyboard);
     CKbdOptsPage* keys = sheet->KeyboardPage();
@@ -415,6 +496,8 @@ void OptionsSheetTest::changesShowInTheOpenWindows()
     QCOMPARE(viewer->GetFont().family(), family);
     QCOMPARE(viewer->GetFont().pointSize(), 17);
     QCOMPARE(edit->GetFont().pointSize(), 17);
+    QVERIFY(!edit->UseDos());
+    QVERIFY(!viewer->UseDos());
     // The writer's place in the text stays.
     QCOMPARE(edit->CaretPosition(), TextPos(1, 2));
     // The menus show the new keys.
