@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "ModalWindows.h"
 #include "support/FaultInjection.h"
 #include "app/ChainDialog.h"
 #include "app/ChildSplitter.h"
@@ -136,17 +137,7 @@ void MsgCommandsTest::SelectRows(std::initializer_list<int> rows)
 
 void MsgCommandsTest::OnNextModal(std::function<void(QWidget*)> act, QWidget* notThis)
 {
-    auto* timer = new QTimer(this);
-    timer->setInterval(10);
-    connect(timer, &QTimer::timeout, this, [timer, act, notThis] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == notThis)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
+    apptest::OnNextModal(this, std::move(act), notThis);
 }
 
 void MsgCommandsTest::AnswerBox(QMessageBox::StandardButton button, QString* text)
