@@ -2,6 +2,7 @@
 
 #include "app/LorvantaApp.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSocketNotifier>
@@ -127,9 +128,25 @@ void CLorvantaApp::OnTerminationSignal()
     char buffer[16];
     [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], buffer, sizeof buffer);
     if (m_mainFrame)
-        m_mainFrame->close();
+        CloseForTermination(m_mainFrame);
     else
         m_closeRequested = true;
+}
+
+void CLorvantaApp::CloseForTermination(QWidget* mainWindow)
+{
+    // Innermost first; a window that will not go is left after a bounded number of tries.
+    for (int i = 0; i < 32; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == mainWindow)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    if (mainWindow)
+        mainWindow->close();
 }
 
 CMainFrame* CLorvantaApp::MainFrame() const { return m_mainFrame.data(); }

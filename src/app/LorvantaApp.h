@@ -20,6 +20,11 @@ public:
     bool InitInstance();
     CMainFrame* MainFrame() const;
 
+    /// The end of a session: every modal window still up is cancelled (its caller goes on as after
+    /// "Отмена"), then `mainWindow` is closed as its close box closes it. Without the first step a
+    /// dialog left open would keep its own event loop running and the program with it.
+    static void CloseForTermination(QWidget* mainWindow);
+
     /// False when the command line carries /Embedding or /Automation (or -Embedding ...).
     static bool SplashEnabled(const QStringList& arguments);
 
