@@ -3,6 +3,8 @@
 // the read mark, the last-read mark, the display toggles and the navigation commands.
 #pragma once
 
+#include <string>
+
 #include "app/KeyTableHost.h"
 #include "framework/CommandTarget.h"
 #include "framework/Splitter.h"
@@ -50,6 +52,7 @@ private:
     void OnAreaSelection(const QItemSelection& selected, const QItemSelection& deselected);
     void OnMessageSelection(const QItemSelection& selected, const QItemSelection& deselected);
     void ClearViewer();
+    void ReportFault(const std::string& textAnsi);
     void RefreshShown();
     void MoveInChain(bool forward);
     void MoveMessage(int target);

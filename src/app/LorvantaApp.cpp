@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/FaultReport.h"
 #include "app/FirstStart.h"
 #include "app/MainFrame.h"
 #include "app/ProgramSettings.h"
@@ -82,10 +83,10 @@ bool CLorvantaApp::SplashEnabled(const QStringList& arguments)
 bool CLorvantaApp::InitInstance()
 {
     const std::string programDir = ProgramDirectory();
-    InstallShippedFiles(programDir);
+    const std::vector<std::string> notInstalled = InstallShippedFiles(programDir);
     if (SplashEnabled(arguments()))
         CSplashWnd::ShowSplashScreen();
-    LoadProgramSettings(programDir);
+    const TProgramStartResult start = LoadProgramSettings(programDir);
 
     m_mainFrame = new CMainFrame;
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
@@ -94,6 +95,11 @@ bool CLorvantaApp::InitInstance()
     SetHelpFilePath(HelpPathFor(applicationFilePath()));
     m_mainFrame->showMaximized();
     m_mainFrame->repaint();
+    // What the settings load could not read is told once the window is up.
+    const std::vector<std::string> faults = StartFaults(start, GlobalMessageStrings(), notInstalled);
+    if (!faults.empty())
+        QMetaObject::invokeMethod(
+            m_mainFrame, [frame = m_mainFrame, faults] { frame->ShowStartFaults(faults); }, Qt::QueuedConnection);
     // A signal that came while starting up closes the window once the event loop runs.
     if (m_closeRequested)
         QMetaObject::invokeMethod(m_mainFrame, &QWidget::close, Qt::QueuedConnection);

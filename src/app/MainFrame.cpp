@@ -14,13 +14,13 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <cstdio>
 #include <vector>
 
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
+#include "app/FaultReport.h"
 #include "app/Images.h"
 #include "app/MainCommands.h"
 #include "app/MainMenu.h"
@@ -73,6 +73,15 @@ bool LockLightOn(const char* name)
             return true;
     }
     return false;
+}
+
+// One message box with the faults' texts, each in a paragraph of its own.
+void ShowFaults(QWidget* parent, const std::vector<std::string>& faults)
+{
+    std::string text;
+    for (const std::string& fault : faults)
+        text += (text.empty() ? "" : "\n\n") + fault;
+    framework::ShowMessageBox(parent, text, QMessageBox::Ok, QMessageBox::Warning);
 }
 
 }  // namespace
@@ -128,12 +137,30 @@ CMainFrame::~CMainFrame()
     qApp->removeEventFilter(this);
     m_idle->stop();
     // The panes go first: leaving the current area stores its last-read mark.
+    m_closing = true;
     delete m_childWnd;
     m_childWnd = nullptr;
     const TSettingsSaveResult saved = SaveProgramSettings();
-    for (const std::string& file : saved.failedFiles)
-        std::fprintf(stderr, "lorvanta: could not write %s\n", file.c_str());
+    if (!saved.Ok()) {
+        std::string files;
+        for (const std::string& file : saved.failedFiles)
+            files += (files.empty() ? "" : "\n") + PathText(file);
+        ReportFault(FormatMessageText(GlobalMessageStrings(), "UNABLESAVESETTINGS", {files}));
+    }
+    if (!m_exitFaults.empty())
+        ShowFaults(nullptr, m_exitFaults);
 }
+
+void CMainFrame::ReportFault(const std::string& textAnsi)
+{
+    LogFault(textAnsi);
+    if (m_closing)
+        m_exitFaults.push_back(textAnsi);
+    else
+        m_statusBar->showMessage(framework::FromAnsi(textAnsi));
+}
+
+void CMainFrame::ShowStartFaults(const std::vector<std::string>& faults) { ShowFaults(this, faults); }
 
 void CMainFrame::CreateMenuBar()
 {

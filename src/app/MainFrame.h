@@ -51,6 +51,9 @@ public:
 
     void FillChainList(const TEchoMessage* message, TEchoArea* area) override;
     void SetAreaTitle(const std::string& tag) override;
+    void ReportFault(const std::string& textAnsi) override;
+    /// Shows what the settings load at start could not read (StartFaults), in one message box.
+    void ShowStartFaults(const std::vector<std::string>& faults);
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }
@@ -82,4 +85,7 @@ private:
     QLabel* m_lockLabels[3] = {};
     QTimer* m_idle = nullptr;
     std::unique_ptr<CMainCommands> m_commands;
+    // From the start of the destructor on, faults are kept for the message box shown at exit.
+    bool m_closing = false;
+    std::vector<std::string> m_exitFaults;
 };

@@ -27,6 +27,7 @@ TMarkReadResult MarkReadOnShow(TEchoMessage& message, TEchoArea& area, const TSe
     result.headerWritten = area.WriteHeader(message.number, h);
 
     if (h.attributes & kAttrRrq) {
+        result.confirmationAsked = true;
         const TComposeEnv env = ComposeEnvOf(settings, strings);
         std::unique_ptr<TEchoMessage> confirm = ReadConfirmation(area, GroupOf(area, settings), message, env);
         if (confirm)
