@@ -160,7 +160,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "msgbase/Control.h"
@@ -830,14 +829,8 @@ uint32_t TextLengthOf(const FrameHeader& fh) { return fh.msgLength - fh.ctrlLeng
 bool TakeFileLock(SquishArea* st)
 {
     if (st->fileLocks == 0) {
-        bool got = false;
-        for (int i = 0; i < kLockTries && !got; ++i) {
-            got = platform::TryLockByte0(st->sqd);
-            // The tosser may hold the byte for a moment; try again before giving up.
-            if (!got && i + 1 < kLockTries)
-                std::this_thread::sleep_for(kLockRetryDelay);
-        }
-        if (!got) {
+        // The tosser may hold the byte for a moment; try again before giving up.
+        if (!platform::WaitLockByte0(st->sqd, kLockTries, kLockRetryDelay)) {
             MB_FAIL(MB_ELOCKED);
             return false;
         }

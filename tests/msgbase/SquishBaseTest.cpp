@@ -18,6 +18,7 @@
 #include "msgbase/MsgBase.h"
 #include "msgbase/MsgbaseInternal.h"
 #include "support/FaultInjection.h"
+#include "support/LockClock.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFileBytes;
@@ -747,8 +748,13 @@ TEST_F(SquishBase, SecondHandleWaitsForTheLockThenGivesUp)
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(MbLockBase(a), 0);
     EXPECT_EQ(a->locked, 1);
-    EXPECT_EQ(Add(b, "All", "two"), 0u);
-    EXPECT_EQ(MbLastError, MB_ELOCKED);
+    {
+        // The writer waits five seconds for the tosser, trying every tenth of a second.
+        testsupport::FakeLockClock clock;
+        EXPECT_EQ(Add(b, "All", "two"), 0u);
+        EXPECT_EQ(MbLastError, MB_ELOCKED);
+        EXPECT_EQ(clock.Waited(), std::chrono::milliseconds(49 * 100));
+    }
     ASSERT_EQ(MbUnlockBase(a), 0);
     EXPECT_EQ(MbUnlockBase(a), -1);
     EXPECT_EQ(MbLastError, MB_ENOLOCK);
