@@ -1,6 +1,7 @@
 // The main window over a small point setup: areas, the message list, the viewer, the read mark
 // and the read confirmation, the navigation commands, key bindings and the saved layout.
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -117,8 +118,13 @@ private:
         return MsgList()->model()->index(row, column).data(Qt::DisplayRole).toString();
     }
 
+    // Every test drives the two item models under Qt's model checker.
+    void WatchModels();
+
     std::unique_ptr<TAppFixture> m_fixture;
     QPointer<CMainFrame> m_frame;
+    std::unique_ptr<QAbstractItemModelTester> m_areaModelTester;
+    std::unique_ptr<QAbstractItemModelTester> m_messageModelTester;
 };
 
 void MainFrameTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
@@ -135,10 +141,20 @@ void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool, 
     m_frame->resize(1100, 750);
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    WatchModels();
+}
+
+void MainFrameTest::WatchModels()
+{
+    using Mode = QAbstractItemModelTester::FailureReportingMode;
+    m_areaModelTester = std::make_unique<QAbstractItemModelTester>(EchoList()->model(), Mode::QtTest);
+    m_messageModelTester = std::make_unique<QAbstractItemModelTester>(MsgList()->model(), Mode::QtTest);
 }
 
 void MainFrameTest::Close()
 {
+    m_areaModelTester.reset();
+    m_messageModelTester.reset();
     if (m_frame)
         m_frame->close();
     QTRY_VERIFY(m_frame.isNull());
@@ -265,6 +281,7 @@ void MainFrameTest::selectsTheLastReadRow()
     m_frame = new CMainFrame;
     m_frame->setAttribute(Qt::WA_DeleteOnClose);
     m_frame->show();
+    WatchModels();
     OpenArea("SU.GENERAL");
     QCOMPARE(MsgList()->FirstSelectedRow(), row);
 }
@@ -746,6 +763,7 @@ void MainFrameTest::screenshotOfTheDemoSetup()
     m_frame->resize(1280, 800);
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    WatchModels();
     QVERIFY(EchoList()->RowCount() > 0);
     // The area with the most messages, its last-read message shown.
     const TSettings& s = GlobalSettings();
