@@ -102,7 +102,7 @@ bool CLorvantaApp::InitInstance()
             m_mainFrame, [frame = m_mainFrame, faults] { frame->ShowStartFaults(faults); }, Qt::QueuedConnection);
     // A signal that came while starting up closes the window once the event loop runs.
     if (m_closeRequested)
-        QMetaObject::invokeMethod(m_mainFrame, &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_mainFrame, &CMainFrame::CloseForSignal, Qt::QueuedConnection);
     return true;
 }
 
@@ -128,7 +128,7 @@ void CLorvantaApp::OnTerminationSignal()
     char buffer[16];
     [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], buffer, sizeof buffer);
     if (m_mainFrame)
-        m_mainFrame->close();
+        m_mainFrame->CloseForSignal();
     else
         m_closeRequested = true;
 }

@@ -147,8 +147,14 @@ CMainFrame::~CMainFrame()
             files += (files.empty() ? "" : "\n") + PathText(file);
         ReportFault(FormatMessageText(GlobalMessageStrings(), "UNABLESAVESETTINGS", {files}));
     }
-    if (!m_exitFaults.empty())
+    if (!m_exitFaults.empty() && m_exitFaultsBox)
         ShowFaults(nullptr, m_exitFaults);
+}
+
+void CMainFrame::CloseForSignal()
+{
+    m_exitFaultsBox = false;
+    close();
 }
 
 void CMainFrame::ReportFault(const std::string& textAnsi)
@@ -246,6 +252,8 @@ void CMainFrame::CreateStatusBar()
         m_statusBar->addPermanentWidget(m_lockLabels[i]);
     }
     setStatusBar(m_statusBar);
+    // A fault's text may be longer than the bar is wide.
+    connect(m_statusBar, &QStatusBar::messageChanged, m_statusBar, &QWidget::setToolTip);
     UpdateLockIndicators();
 }
 

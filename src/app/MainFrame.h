@@ -54,6 +54,9 @@ public:
     void ReportFault(const std::string& textAnsi) override;
     /// Shows what the settings load at start could not read (StartFaults), in one message box.
     void ShowStartFaults(const std::vector<std::string>& faults);
+    /// Closes the window for a termination signal: what cannot be written on the way out is
+    /// logged, and no box waits for a user who may be gone.
+    void CloseForSignal();
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }
@@ -87,5 +90,6 @@ private:
     std::unique_ptr<CMainCommands> m_commands;
     // From the start of the destructor on, faults are kept for the message box shown at exit.
     bool m_closing = false;
+    bool m_exitFaultsBox = true;
     std::vector<std::string> m_exitFaults;
 };
