@@ -17,6 +17,7 @@
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ReadingHost.h"
+#include "app/StringsFormat.h"
 #include "config/Settings.h"
 #include "framework/CommandMenu.h"
 #include "model/EchoArea.h"
@@ -102,16 +103,16 @@ void CChildSplitter::ShowMessage(int index, bool select)
     const std::string number = std::to_string(index + 1);
     std::unique_ptr<TEchoMessage> message = area->OpenMessage(uint32_t(index) + 1);
     if (!message) {
-        ReportFault(FormatMessageText(GlobalMessageStrings(), "UNABLEREADMSG",
+        ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLEREADMSG"),
                                       {number, area->Tag(), PathText(area->BasePath())}));
         return;
     }
     const TMarkReadResult marked = MarkReadOnShow(*message, *area, GlobalSettings(), GlobalMessageStrings());
     if (marked.marked && !marked.headerWritten)
-        ReportFault(FormatMessageText(GlobalMessageStrings(), "UNABLEMARKREAD",
+        ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLEMARKREAD"),
                                       {number, area->Tag(), PathText(area->BasePath())}));
     if (marked.confirmationAsked && !marked.confirmationSaved)
-        ReportFault(FormatMessageText(GlobalMessageStrings(), "UNABLECONFIRM",
+        ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLECONFIRM"),
                                       {number, area->Tag(), PathText(area->BasePath())}));
     if (marked.marked)
         m_msgList->Model().InvalidateRow(index);
@@ -133,7 +134,7 @@ void CChildSplitter::SaveLastRead()
     const int row = m_msgList->FirstSelectedRow();
     if (area && row >= 0 && !StoreLastReadPosition(*area, MainName(), uint32_t(row))
         && area->KeepsLastRead(area->UserKey(MainName())))
-        ReportFault(FormatMessageText(GlobalMessageStrings(), "UNABLELASTREAD",
+        ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLELASTREAD"),
                                       {area->Tag(), PathText(area->LastReadFile())}));
 }
 

@@ -5,31 +5,11 @@
 #include <QFile>
 
 #include "app/ProgramSettings.h"
+#include "app/StringsFormat.h"
 #include "config/MessageStrings.h"
 #include "framework/WidgetText.h"
 
 Q_LOGGING_CATEGORY(lcFaults, "lorvanta.faults")
-
-std::string FormatMessageText(const TMessageStrings& strings, std::string_view key,
-                              std::initializer_list<std::string> args)
-{
-    const std::string& format = strings.Text(key);
-    std::string out;
-    auto next = args.begin();
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%' || i + 1 == format.size()) {
-            out += format[i];
-            continue;
-        }
-        const char kind = format[++i];
-        if (kind == '%') {
-            out += '%';
-        } else if ((kind == 's' || kind == 'd' || kind == 'u') && next != args.end()) {
-            out += *next++;
-        }
-    }
-    return out;
-}
 
 std::string PathText(const std::string& path) { return framework::ToAnsi(QFile::decodeName(QByteArray::fromStdString(path))); }
 
@@ -41,7 +21,7 @@ std::vector<std::string> StartFaults(const TProgramStartResult& start, const TMe
     std::vector<std::string> faults;
     const TSettings& settings = GlobalSettings();
     if (start.settings.settingsFile == platform::ProfileFile::LoadStatus::Unreadable)
-        faults.push_back(FormatMessageText(strings, "BADINIFILE", {PathText(settings.iniPath)}));
+        faults.push_back(FormatStringsText(strings.Text("BADINIFILE"), {PathText(settings.iniPath)}));
     if (start.settings.stringsFile == TMessageStrings::LoadStatus::Unreadable) {
         // Every text of the strings file is gone with it, this one's too.
         const std::string path = settings.programDir.empty() ? "lorvanta.str" : settings.programDir + "/lorvanta.str";
@@ -50,7 +30,7 @@ std::vector<std::string> StartFaults(const TProgramStartResult& start, const TMe
                                                .arg(QFile::decodeName(QByteArray::fromStdString(path)))));
     }
     for (const std::string& file : notInstalled)
-        faults.push_back(FormatMessageText(strings, "UNABLECREATEFILE", {PathText(file)}));
+        faults.push_back(FormatStringsText(strings.Text("UNABLECREATEFILE"), {PathText(file)}));
     for (const std::string& text : faults)
         LogFault(text);
     return faults;

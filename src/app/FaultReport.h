@@ -1,10 +1,10 @@
 // Faults the windows meet on files (a message that cannot be read, a mark that cannot be written,
-// settings that cannot be read or saved): their texts come from the strings file by key, name the
-// file at fault, and go to the program's log before a window shows them.
+// settings that cannot be read or saved): their texts come from the strings file by key (formatted
+// with FormatStringsText), name the file at fault, and go to the program's log before a window
+// shows them.
 #pragma once
 
 #include <QLoggingCategory>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +13,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcFaults)
 
 struct TProgramStartResult;
 class TMessageStrings;
-
-/// The text of `key` with each %s, %d or %u replaced by the next of `args` in turn ("%%" is a
-/// percent sign). Texts from the strings file are the user's to edit, so the format is never
-/// handed to printf: a conversion without an argument left, or of another kind, gives nothing.
-std::string FormatMessageText(const TMessageStrings& strings, std::string_view key,
-                              std::initializer_list<std::string> args);
 
 /// A file name as it goes into a text of the strings file (CP1251).
 std::string PathText(const std::string& path);

@@ -15,7 +15,9 @@
 #include "app/MainFrame.h"
 #include "app/ProgramSettings.h"
 #include "app/SplashWnd.h"
+#include "compose/Version.h"
 #include "config/AreaDescriptions.h"
+#include "config/ProgramLocation.h"
 #include "config/Settings.h"
 #include "config/TosserConfig.h"
 #include "msgbase/MsgBase.h"
@@ -38,6 +40,9 @@ CLorvantaApp::CLorvantaApp(int& argc, char** argv) : QApplication(argc, argv)
     uint16_t record[5] = {2, 2, 0, 0, 0};
     MbStartup(record);
     setApplicationName(QStringLiteral("Lorvanta"));
+    setApplicationVersion(QString::fromLatin1(ProductVersion()));
+    // The desktop entry installed with the program, so that docks show its name and icon.
+    setDesktopFileName(QStringLiteral("org.lorvanta.Lorvanta"));
     setQuitOnLastWindowClosed(true);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
@@ -83,7 +88,8 @@ bool CLorvantaApp::SplashEnabled(const QStringList& arguments)
 bool CLorvantaApp::InitInstance()
 {
     const std::string programDir = ProgramDirectory();
-    const std::vector<std::string> notInstalled = InstallShippedFiles(programDir);
+    const std::vector<std::string> notInstalled =
+        InstallShippedFiles(programDir, InstalledDataDirectory(RunningExecutablePath()));
     if (SplashEnabled(arguments()))
         CSplashWnd::ShowSplashScreen();
     const TProgramStartResult start = LoadProgramSettings(programDir);

@@ -13,9 +13,12 @@
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
+#include "app/EditFrame.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
 #include "app/ProgramSettings.h"
+#include "framework/MessageBox.h"
+#include "framework/WidgetText.h"
 
 bool CMainCommands::OnCommand(unsigned id)
 {
@@ -63,19 +66,25 @@ void CMainCommands::Rescan()
     CChildSplitter* splitter = m_frame.ChildWnd()->Splitter();
     splitter->SaveLastRead();
     splitter->MsgList()->Model().SetArea(nullptr);
+    CEditFrame::DetachAllFromAreas();
     RescanAreas();
+    CEditFrame::ReattachAllToAreas();
     m_frame.RefreshAreaList();
 }
 
 void CMainCommands::ShowHelp()
 {
-    const QString chm = HelpFilePath();
-    QString target = chm;
-    if (!QFileInfo::exists(chm)) {
-        const QString manual = QDir(QCoreApplication::applicationDirPath())
-                                   .absoluteFilePath(QStringLiteral("../share/lorvanta/manual/index.html"));
-        if (QFileInfo::exists(manual))
-            target = manual;
+    const QString manual = ManualPath();
+    if (manual.isEmpty()) {
+        framework::ShowMessageBox(&m_frame,
+                                  framework::ToAnsi(QStringLiteral("Руководство не найдено: нет ни файла справки %1, "
+                                                                   "ни руководства в share/lorvanta/manual.")
+                                                        .arg(HelpFilePath())),
+                                  QMessageBox::Ok, QMessageBox::Warning);
+        return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        framework::ShowMessageBox(
+            &m_frame, framework::ToAnsi(QStringLiteral("Не удалось открыть руководство в браузере:\n%1").arg(manual)),
+            QMessageBox::Ok, QMessageBox::Warning);
 }

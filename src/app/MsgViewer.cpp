@@ -34,6 +34,10 @@ std::string WithAddress(const std::string& name, const TFidoAddr& a)
 
 QString Shown(const std::string& stored) { return framework::FromCodePage(stored, charset::kCp866); }
 
+// Shown in place of a text the base could not give.
+constexpr const char* kTextMissing =
+    "[Текста этого сообщения нет в базе: файл текстов отсутствует или обрезан.]\r";
+
 QLineEdit* AddField(QGridLayout* grid, int row, const QString& label, int id, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
@@ -117,6 +121,17 @@ void CMsgViewer::ShowMessage(const TEchoMessage* message, bool showKludges, bool
         source.showKludges = showKludges;
         source.showHidden = showHidden;
         text = charset::ViewerText(source, settings.charset, settings.editor.useDos);
+        if (message->textMissing) {
+            // The base kept the header but not the text: say so where the text would stand,
+            // between the kludge lines and the hidden ones.
+            source.showHidden = false;
+            text = charset::ViewerText(source, settings.charset, settings.editor.useDos);
+            text += charset::FromUtf8(kTextMissing, settings.editor.useDos ? charset::kCp866 : charset::kCp1251);
+            charset::TViewerSource rest;
+            rest.tail = message->tail;
+            rest.showHidden = showHidden;
+            text += charset::ViewerText(rest, settings.charset, settings.editor.useDos);
+        }
         // The buffer takes terminated text; a NUL inside a damaged message would cut it short.
         for (char& c : text)
             if (c == '\0')

@@ -2,12 +2,14 @@
 
 #include "app/ProgramSettings.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 
 #include "config/AreaDescriptions.h"
 #include "config/AreaGroups.h"
+#include "config/ProgramLocation.h"
 #include "config/ProgramState.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
@@ -125,3 +127,20 @@ QString HelpPathFor(const QString& programPath)
 void SetHelpFilePath(const QString& path) { g_helpPath = path; }
 
 QString HelpFilePath() { return g_helpPath; }
+
+QString ManualPath()
+{
+    if (!g_helpPath.isEmpty() && QFileInfo::exists(g_helpPath))
+        return g_helpPath;
+    const std::string data = InstalledDataDirectory(RunningExecutablePath());
+    QStringList candidates;
+    if (!data.empty())
+        candidates << QString::fromStdString(data) + QStringLiteral("/manual/index.html");
+#ifdef LV_SOURCE_MANUAL
+    candidates << QStringLiteral(LV_SOURCE_MANUAL);
+#endif
+    for (const QString& path : candidates)
+        if (QFileInfo::exists(path))
+            return path;
+    return {};
+}

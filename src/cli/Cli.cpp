@@ -11,6 +11,7 @@
 
 #include "charset/CodePages.h"
 #include "config/AreaLookup.h"
+#include "config/ProgramLocation.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
@@ -114,8 +115,16 @@ std::unique_ptr<TCore> LoadCore(const TInvocation& inv)
         if (chdir(dir.c_str()) != 0)
             throw TFailure(dir + ": " + std::strerror(errno));
     }
+    // Without --dir, an installed tool keeps to the program's own folder unless started beside a
+    // lorvanta.ini.
+    const std::string programDir =
+        ChooseProgramDirectory(CurrentProgramLocationInputs(inv.dir.empty() ? std::string() : ProgramDirectory()));
+    if (programDir.empty())
+        throw TFailure("no program directory: set HOME or XDG_CONFIG_HOME, or give --dir DIR");
+    if (programDir != ProgramDirectory() && platform::DirectoryExists(programDir) && chdir(programDir.c_str()) != 0)
+        throw TFailure(programDir + ": " + std::strerror(errno));
     auto core = std::make_unique<TCore>();
-    core->load = LoadProgramState(core->settings, core->strings, ProgramDirectory());
+    core->load = LoadProgramState(core->settings, core->strings, programDir);
     if (core->load.settings.settingsFile == platform::ProfileFile::LoadStatus::Unreadable)
         throw TFailure(core->settings.iniPath + ": cannot be read");
     return core;

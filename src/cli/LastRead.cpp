@@ -34,7 +34,7 @@ int RunLastRead(TInvocation& inv)
         const uint32_t number = MessageNumber(area, *v);
         if (!StoreLastReadPosition(area, user, number - 1))
             throw TFailure("cannot store the last-read mark of '" + area.Tag() + "' for " + user +
-                           (area.OpenFlags() & kMbOpenJam ? " (the .jlr file has no record for this user)" : ""));
+                           ": its last-read file cannot be written");
         return kExitOk;
     }
     inv.out << (area.MessageCount() == 0 ? 0 : LastReadPosition(area, user) + 1) << '\n';

@@ -73,6 +73,7 @@ TRecord MessageRecord(uint32_t id, const TEchoMessage& message)
     r["kludges"] = kludges;
     r["body"] = OemUtf8(message.body);
     r["tail"] = OemUtf8(message.tail);
+    r["textMissing"] = message.textMissing;
     return r;
 }
 

@@ -251,7 +251,8 @@ std::string MessageMacro(const std::string& macro, TMacroContext& context)
     }
     if (macro == "random") {
         context.flags |= TF_TAGLINE_PLACED;
-        return "... " + PickLine(env.taglines, env.choose);
+        const std::string line = PickLine(env.taglines, env.choose);
+        return line.empty() ? std::string() : "... " + line;
     }
     if (macro.starts_with("kludge ")) {
         KludgeCommand(std::string_view(macro).substr(7), m);
@@ -388,12 +389,17 @@ int ApplyTemplate(TEchoMessage& message, const TAreaGroup& group, int templateIn
     flags = context.flags;
 
     if (message.area) {
+        std::string signature;
         if (!(flags & (TF_TAGLINE_PLACED | TF_NO_TAGLINE)))
-            body += TaglineText(env);
+            signature += TaglineText(env);
         if (!(flags & TF_NO_TEARLINE))
-            body += TearlineText(env);
+            signature += TearlineText(env);
         if (!(flags & TF_NO_ORIGIN))
-            body += OriginText(message, env);
+            signature += OriginText(message, env);
+        // A template whose last line has no line end must not run into the signature lines.
+        if (!signature.empty() && !body.empty() && body.back() != '\r' && body.back() != '\n')
+            body += '\r';
+        body += signature;
     }
     message.body = std::move(body);
     return flags;

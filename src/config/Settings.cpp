@@ -287,14 +287,19 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.templates = ReadTemplates(ini, s.programDir);
 
     s.kludgeDefaults.pid = ReadSettingString(ini, "Common", "PID", "Lorvanta");
-    s.kludgeDefaults.tzutc = ReadSettingString(ini, "Common", "TZUTC", "0400");
+    // Without a TZUTC of the user's own, every message gets the local clock's offset when it is
+    // written (a fixed text would be wrong for half the year wherever clocks change).
+    s.kludgeDefaults.tzutc = ReadSettingString(ini, "Common", "TZUTC", "");
     s.kludgeDefaults.chrs = ReadSettingString(ini, "Common", "CHRS", "CP866 2");
+    s.kludgeDefaults.serialFile = InProgramDir(s.programDir, "lorvanta.msgid");
     s.msgSearch = ReadMsgSearch(ini);
     s.textSearch.Load(ini, "TextSearch");
     s.textReplace.Load(ini, "TextReplace");
 
     s.vertSplitter = ini.ReadInt("Layout", "VertSplitter", 150);
     s.horzSplitter = ini.ReadInt("Layout", "HorzSplitter", 150);
+    s.editWidth = ini.ReadInt("Layout", "EditWidth", 0);
+    s.editHeight = ini.ReadInt("Layout", "EditHeight", 0);
 
     s.nodelist.nodelistPath = ReadSettingString(ini, "Nodelists", "Path", s.programDir);
     if (!s.nodelist.nodelistPath.empty() && s.nodelist.nodelistPath.back() != '/')
@@ -348,7 +353,9 @@ TSettingsSaveResult SaveSettings(const TSettings& s)
     WriteTemplates(ini, s, result.failedFiles);
 
     ini.WriteString("Common", "PID", s.kludgeDefaults.pid);
-    ini.WriteString("Common", "TZUTC", s.kludgeDefaults.tzutc);
+    // An empty value is not written back, so that it stays the clock's offset.
+    if (!s.kludgeDefaults.tzutc.empty() || ini.HasKey("Common", "TZUTC"))
+        ini.WriteString("Common", "TZUTC", s.kludgeDefaults.tzutc);
     ini.WriteString("Common", "CHRS", s.kludgeDefaults.chrs);
     WriteMsgSearch(ini, s.msgSearch);
     s.textSearch.Save(ini, "TextSearch");
@@ -356,6 +363,10 @@ TSettingsSaveResult SaveSettings(const TSettings& s)
 
     ini.WriteInt("Layout", "HorzSplitter", s.horzSplitter);
     ini.WriteInt("Layout", "VertSplitter", s.vertSplitter);
+    if (s.editWidth > 0 && s.editHeight > 0) {
+        ini.WriteInt("Layout", "EditWidth", s.editWidth);
+        ini.WriteInt("Layout", "EditHeight", s.editHeight);
+    }
 
     ini.WriteString("Nodelists", "Path", s.nodelist.nodelistPath);
 

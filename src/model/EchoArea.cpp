@@ -169,12 +169,8 @@ bool TEchoArea::DeleteMessage(uint32_t number)
 {
     if (!m_base)
         return false;
-    const uint32_t mark = MbQueryHighWater(m_base);
-    if (MbDeleteMessage(m_base, number) != 0)
-        return false;
-    if (IsMsgDir() && mark != 0 && mark != 0xFFFFFFFFu)
-        MbStoreHighWater(m_base, mark - 1);
-    return true;
+    // The *.msg base keeps its own high-water mark right across a delete.
+    return MbDeleteMessage(m_base, number) == 0;
 }
 
 std::unique_ptr<TEchoMessage> TEchoArea::OpenMessage(uint32_t number)

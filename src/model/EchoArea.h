@@ -80,7 +80,8 @@ public:
     MbHeader ReadHeader(uint32_t number) const;
     /// Rewrites the header of message `number`, keeping its text and kludges.
     bool WriteHeader(uint32_t number, const MbHeader& header);
-    /// Deletes message `number`; in a *.msg area the high-water mark moves down by one.
+    /// Deletes message `number`. A *.msg base lowers its high-water mark only when it pointed past
+    /// the highest message left.
     bool DeleteMessage(uint32_t number);
     /// A new message without a handle from `fromName` (cut to 35 characters) at `ownAddr`, to
     /// `destAddr`; local, and in a netmail area also private, with the origin chosen from
@@ -177,7 +178,12 @@ private:
 /// chain (the parent's first reply, then each answer's next reply).
 class TJamEchoArea final : public TEchoArea {
 public:
-    using TEchoArea::TEchoArea;
+    /// As TEchoArea's. A base that opens without its .jlr (made by an earlier version of this
+    /// program, or by a tool that left it out) gets an empty one: tossers take a JAM base without
+    /// it for missing and make it anew, wiping what it held. Where it cannot be made, nothing else
+    /// changes.
+    TJamEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode, uint32_t addrZoneNet,
+                 uint32_t addrNodePoint, std::string description, std::string group, int typeCode);
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;

@@ -6,6 +6,10 @@
 /*
 ** NOTES ON THE DESIGN OF THE JAM FORMAT CODE
 **
+** Files. A base we create gets all four files at once: the three below and an empty <base>.jlr
+** (last-read records, kept by the message model), without which tossers take the base for
+** missing and create it anew.
+**
 ** Layouts. All integers are little-endian; every record is read and written field by field.
 ** Stored on disk and read by tossers and other readers: never change an offset.
 **
@@ -50,7 +54,10 @@
 ** Lock protocol with the tosser. Writers serialise on a write lock of byte 0 of .jhr (an
 ** open-file-description lock, so our own second handle on the same base is excluded as well).
 ** WriteMessage and CloseArea wait for it (10 tries one second apart) unless the caller holds it
-** through LockBase; DeleteMessage and LockBase try once. Readers take no lock. Under the lock the
+** through LockBase; DeleteMessage and LockBase try once. CloseArea takes it only when it has
+** something to write (a changed high-water mark, an active count the index put right): closing a
+** base that was only read writes nothing and leaves the modification counter alone, so readers
+** that cache by the counter keep their copies. Readers take no lock. Under the lock the
 ** base header is read again from disk, because the tosser may have added messages since we
 ** loaded it; a changed modification counter or active count drops our copy and the in-memory
 ** index. Before a message is rewritten or deleted, its index record is read again and must still
@@ -393,6 +400,9 @@ struct JamArea {
     bool indexLoaded = false;
     bool indexVerified = false;  // every entry's header was seen not deleted (see LoadIndex)
     uint16_t openMessages = 0;
+    // StoreHighWater changed the mark: closing writes it into the base header. Every write puts
+    // the base header out itself, so the close has nothing else of ours to write.
+    bool highWaterChanged = false;
     // The sizes of .jhr, .jdt and .jdx as last asked of the system. Other writers only append
     // while the base is open, so a size seen is a lower bound: a range that does not fit in it is
     // checked against the system's size once more before it counts as past the end.
@@ -1144,9 +1154,26 @@ void ControlToSubfields(std::string_view ctrl, std::vector<Subfield>& out)
     }
 }
 
-// Splits a text: ^A lines and SEEN-BY lines become subfields, every other line stays, ended by CR.
+bool IsSeenByLine(std::string_view line) { return line.starts_with("SEEN-BY: ") && line.size() > 9; }
+
+// Splits a text: ^A lines become subfields, and so do the SEEN-BY lines of the block of SEEN-BY
+// and ^A lines that ends the text (a tossed message's control lines); a SEEN-BY line above that
+// block is text, as is every other line, each ended by CR.
 void SplitText(std::string_view text, std::string& stored, std::vector<Subfield>& subs)
 {
+    size_t blockStart = text.size();
+    for (size_t end = text.size(); end > 0;) {
+        size_t lineEnd = end;
+        if (text[lineEnd - 1] == '\r')
+            --lineEnd;
+        const size_t cr = lineEnd == 0 ? std::string_view::npos : text.rfind('\r', lineEnd - 1);
+        const size_t lineStart = cr == std::string_view::npos ? 0 : cr + 1;
+        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        if (!(IsSeenByLine(line) || (!line.empty() && line[0] == '\x01')))
+            break;
+        blockStart = lineStart;
+        end = lineStart;
+    }
     size_t pos = 0;
     while (pos < text.size()) {
         size_t cr = text.find('\r', pos);
@@ -1154,7 +1181,7 @@ void SplitText(std::string_view text, std::string& stored, std::vector<Subfield>
         std::string_view line = text.substr(pos, end - pos);
         if (!line.empty() && line[0] == '\x01') {
             AddFieldSubfield(line.substr(1), subs);
-        } else if (line.starts_with("SEEN-BY: ") && line.size() > 9) {
+        } else if (pos >= blockStart && IsSeenByLine(line)) {
             subs.push_back(Subfield{kSfSeenBy, 0, line.substr(9)});
         } else {
             stored += line;
@@ -1388,7 +1415,10 @@ int16_t JamCloseArea(MbArea* area)
         MB_FAIL(MB_EOPENMSGS);
         return -1;
     }
-    {
+    // A base that was only read is left as it is: no lock, no write, the same counter, so
+    // readers that cache by the counter keep their copies and read-only media close cleanly.
+    // Left to write are a changed high-water mark and an active count the index put right.
+    if (a.highWaterChanged || BaseGet(a, kBhActive) != a.diskActive) {
         LockGuard lock(area, true);
         if (!lock.Held())
             return -1;
@@ -1502,8 +1532,14 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
     if ((text && textBytes) || (ctrl && ctrlBytes))
         EnsureParts(msg->area, m);
     uint32_t copied = 0;
+    bool textMissing = false;
     if (text && textBytes) {
         uint64_t stored = m.exists ? m.hdr.textLen : 0;
+        // A stored text the text file cannot give is left out; the trailer still reads.
+        if (stored && !StoredTextReadable(a, m.hdr)) {
+            stored = 0;
+            textMissing = true;
+        }
         uint64_t total = stored + m.trailerLen;
         uint64_t from = std::min<uint64_t>(offset, total);
         uint64_t n = std::min<uint64_t>(textBytes, total - from);
@@ -1532,6 +1568,10 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
         else
             ForEachControlPiece(msg->area->kind, m, PieceCopier(0, n, ctrl));
         ctrl[n] = '\0';
+    }
+    if (textMissing) {
+        MB_FAIL(MB_ENOTEXT);
+        return copied;
     }
     MbOk();
     return copied;
@@ -1581,6 +1621,10 @@ bool BuildNewMessage(MbArea* area, JamMessage& m, bool rewrite, const MbHeader& 
     if (kind == 0) {
         AddOrKeep(out, old, kSfOrigAddr, AddressText(src.origAddr), sameAddr);
         AddOrKeep(out, old, kSfDestAddr, AddressText(src.destAddr), sameAddr);
+    } else if (kind == 1 && !rewrite && !(src.origAddr == TFidoAddr{})) {
+        // Echomail carries its origin address as tossers write it, so that readers and gateways
+        // know the sender's system; a rewrite keeps whatever the message had (invariant 7).
+        out.subs.push_back(Subfield{kSfOrigAddr, 0, out.owned.emplace_back(AddressText(src.origAddr))});
     }
 
     if (m.mode == kMsgCreate) {
@@ -1981,6 +2025,8 @@ int16_t JamStoreHighWater(MbArea* area, uint32_t number)
         MB_FAIL(MB_ENOTFOUND);
         return -1;
     }
+    if (number != area->highWater)
+        StateOf(area).highWaterChanged = true;
     area->highWater = number;
     MbOk();
     return 0;
@@ -1992,9 +2038,12 @@ uint32_t JamTextLength(MbMessage* msg)
     JamMessage& m = StateOf(msg);
     EnsureParts(msg->area, m);
     uint32_t stored = m.exists ? m.hdr.textLen : 0;
-    // A length that the text file cannot back would have the caller allocate for nothing.
-    if (m.exists && !StoredTextReadable(a, m.hdr))
-        return 0;
+    // A length that the text file cannot back would have the caller allocate for nothing: what
+    // can be read is the trailer alone.
+    if (m.exists && !StoredTextReadable(a, m.hdr)) {
+        MB_FAIL(MB_ENOTEXT);
+        return uint32_t(std::min<uint64_t>(m.trailerLen, kMaxFileOffset - 1));
+    }
     MbOk();
     return uint32_t(std::min<uint64_t>(uint64_t(stored) + m.trailerLen, kMaxFileOffset - 1));
 }
@@ -2113,10 +2162,20 @@ MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
     a->jdx = fds[2];
     if (fresh) {
         FreshBaseHeader(*a);
-        if (!platform::WriteAt(a->jhr, 0, a->header, kBaseHeaderSize)) {
-            if (mode == kMbModeOpenOrCreate)
+        // The last-read file belongs to the base as much as the other three: tossers take a base
+        // without one for missing and make it anew, wiping what it held. It starts empty.
+        const std::string jlrPath = a->base + ".jlr";
+        const bool jlrExisted = platform::FileExists(jlrPath);
+        const int jlr = platform::OpenFile(jlrPath, mode == kMbModeCreate ? platform::FileMode::Create
+                                                                          : platform::FileMode::OpenOrCreate);
+        const bool jlrMade = jlr >= 0 && platform::CloseFile(jlr) == 0;
+        if (!jlrMade || !platform::WriteAt(a->jhr, 0, a->header, kBaseHeaderSize)) {
+            if (mode == kMbModeOpenOrCreate) {
                 for (const auto& p : paths)
                     platform::RemoveFile(p);
+                if (!jlrExisted)
+                    platform::RemoveFile(jlrPath);
+            }
             return fail(MB_EWRITE, __FILE__, __LINE__);
         }
     } else if (!ReadBaseHeaderFrom(a->jhr, a->header)) {

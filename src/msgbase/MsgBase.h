@@ -190,6 +190,11 @@ enum : uint16_t {
     MB_EMODE = 10,       ///< message opened in the wrong mode
     MB_EDELETED = 11,
     MB_ETOOLONG = 12,    ///< text longer than the space reserved
+    /// The message's stored text cannot be read (a JAM base of headers only, a text file cut
+    /// short). Left by TextLength and ReadMessage along with what they could give: the length and
+    /// bytes of what follows the text (SEEN-BY and PATH kept in the header), as if the stored
+    /// text were empty.
+    MB_ENOTEXT = 13,
 };
 
 /// Set by every operation: 0 on success, else one of the codes above.

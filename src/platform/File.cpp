@@ -246,6 +246,12 @@ bool WaitLockByte0(int fd, int tries, std::chrono::milliseconds delay)
 
 bool LockByte0(int fd, bool blocking) { return WaitLockByte0(fd, blocking ? 10 : 1, std::chrono::seconds(1)); }
 
+bool LockByte0Within(int fd, int milliseconds)
+{
+    constexpr int kStep = 2;
+    return WaitLockByte0(fd, std::max(milliseconds, 0) / kStep + 1, std::chrono::milliseconds(kStep));
+}
+
 bool UnlockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_UNLCK); }
 
 bool FileExists(const std::string& path)
@@ -269,6 +275,14 @@ int64_t FileSizeOf(const std::string& path)
     if (!Exists(ResolvePath(path), &st))
         return -1;
     return st.st_size;
+}
+
+int64_t ModifiedTimeOf(const std::string& path)
+{
+    struct stat st;
+    if (!Exists(ResolvePath(path), &st))
+        return -1;
+    return int64_t(st.st_mtime);
 }
 
 bool MakeDirectories(const std::string& path)

@@ -83,6 +83,9 @@ bool LockByte0(int fd, bool blocking);
 bool WaitLockByte0(int fd, int tries, std::chrono::milliseconds delay);
 /// One non-blocking try.
 bool TryLockByte0(int fd);
+/// For small files whose lock is held only for a moment (a counter read and written back): tries
+/// every few milliseconds for up to `milliseconds`. Returns true when the lock is held.
+bool LockByte0Within(int fd, int milliseconds);
 
 /// How a lock wait passes the time between tries: sleeps on the calling thread unless a test put
 /// a clock of its own in place. Returns the one it replaces; null puts the sleep back.
@@ -93,6 +96,8 @@ bool UnlockByte0(int fd);
 bool FileExists(const std::string& path);       ///< a regular file (case resolved)
 bool DirectoryExists(const std::string& path);  ///< a directory (case resolved)
 int64_t FileSizeOf(const std::string& path);    ///< -1 when missing
+/// The last modification time of a file in seconds since 1970 (UTC), or -1 when it is missing.
+int64_t ModifiedTimeOf(const std::string& path);
 /// Creates every missing level of `path`. False when a level exists as a file or cannot be made.
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);

@@ -72,4 +72,6 @@ std::tm UtcTime(std::time_t t)
 
 std::time_t MakeLocalTime(std::tm tm) { return std::mktime(&tm); }
 
+long UtcOffsetSeconds(std::time_t t) { return LocalTime(t).tm_gmtoff; }
+
 }  // namespace platform

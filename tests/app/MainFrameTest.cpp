@@ -38,6 +38,8 @@
 #include "config/AreaDescriptions.h"
 #include "config/Settings.h"
 #include "config/TosserConfig.h"
+#include "model/EchoMessage.h"
+#include "msgbase/Control.h"
 #include "framework/CommandMenu.h"
 #include "framework/Splitter.h"
 #include "platform/File.h"
@@ -80,6 +82,7 @@ private slots:
     void emptyAreaClearsTheList();
     void showsHeaderAndText();
     void togglesKludgesHiddenLinesAndCodePage();
+    void saysWhenTheTextIsMissing();
     void marksReadAndConfirmsOnce();
     void localMessageToOurselvesGetsReceived();
     void navigationCommandsAndTheirEnabling();
@@ -351,6 +354,30 @@ void MainFrameTest::togglesKludgesHiddenLinesAndCodePage()
     QVERIFY(!m_frame->CommandState(32877).checked);
     QVERIFY(m_frame->SendCommand(32877));
     QVERIFY(ViewerText().contains(QStringLiteral("Привет cp866")));
+}
+
+void MainFrameTest::saysWhenTheTextIsMissing()
+{
+    // A message of a JAM base without its text file, as the model gives it.
+    Start();
+    TEchoMessage msg;
+    CopyField(msg.header.fromName, sizeof msg.header.fromName, "Mithgol the Webmaster");
+    msg.kludges = {{"MSGID", "2:5063/88 4b0a5cf3"}};
+    msg.tail = "SEEN-BY: 5020/715 830\r\x01PATH: 5030/830\r";
+    msg.textMissing = true;
+    const QString notice = QStringLiteral("[Текста этого сообщения нет в базе: файл текстов отсутствует или обрезан.]");
+    Viewer()->ShowMessage(&msg, false, false);
+    QCOMPARE(ViewerText(), notice + QStringLiteral("\r\n"));
+    Viewer()->ShowMessage(&msg, true, true);
+    const QString all = ViewerText();
+    QVERIFY2(all.indexOf(QStringLiteral("MSGID: 2:5063/88")) < all.indexOf(notice), qPrintable(all));
+    QVERIFY2(all.indexOf(notice) < all.indexOf(QStringLiteral("SEEN-BY: 5020/715 830")), qPrintable(all));
+    QVERIFY(all.contains(QStringLiteral("PATH: 5030/830")));
+    // A message whose text is there shows no notice.
+    msg.textMissing = false;
+    msg.body = "Hi\r";
+    Viewer()->ShowMessage(&msg, false, false);
+    QCOMPARE(ViewerText(), QStringLiteral("Hi\r\n"));
 }
 
 void MainFrameTest::marksReadAndConfirmsOnce()

@@ -2,11 +2,13 @@
 // end of a session by SIGTERM, which must save like the close box.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
+#include <filesystem>
 
 #include "AppFixture.h"
 #include "TempDir.h"
@@ -27,6 +29,7 @@ private slots:
     void installsShippedFilesOnFirstStart();
     void helpPath_data();
     void helpPath();
+    void helpOpensTheManualWithoutAHelpFile();
     void splashSwitch();
     void keyPressOnlyHidesTheSplash();
     void splashGoesByItself();
@@ -55,6 +58,16 @@ void ProgramTest::installsShippedFilesOnFirstStart()
     QVERIFY(testsupport::ReadFileBytes(fresh.File("lorvanta.str")).find("NOAREASEL=") != std::string::npos);
     // A folder that cannot be written reports every file it could not install.
     QCOMPARE(InstallShippedFiles(fresh.File("missing/folder")).size(), size_t(1 + kStandardTemplateCount));
+
+    // An installed program copies what its data folder holds, and the built-in copy of the rest.
+    testsupport::TempDir data, installed;
+    std::filesystem::create_directories(data.File("templates"));
+    testsupport::WriteFileBytes(data.File("lorvanta.str"), "NOAREASEL=packaged\n");
+    testsupport::WriteFileBytes(data.File("templates/new.tpl"), "packaged new\r\n");
+    QVERIFY(InstallShippedFiles(installed.Path(), data.Path()).empty());
+    QCOMPARE(testsupport::ReadFileBytes(installed.File("lorvanta.str")), std::string("NOAREASEL=packaged\n"));
+    QCOMPARE(testsupport::ReadFileBytes(installed.File("new.tpl")), std::string("packaged new\r\n"));
+    QVERIFY(!testsupport::ReadFileBytes(installed.File("answer.tpl")).empty());
 }
 
 void ProgramTest::helpPath_data()
@@ -71,6 +84,22 @@ void ProgramTest::helpPath()
     QFETCH(QString, program);
     QFETCH(QString, help);
     QCOMPARE(HelpPathFor(program), help);
+}
+
+void ProgramTest::helpOpensTheManualWithoutAHelpFile()
+{
+    const QString saved = HelpFilePath();
+    // No help file beside the program: a program run from its build folder opens the manual of
+    // its source tree.
+    SetHelpFilePath(QStringLiteral("/nonexistent/lorvanta.chm"));
+    QVERIFY(ManualPath().endsWith(QStringLiteral("docs/manual/index.html")));
+    QVERIFY(QFileInfo::exists(ManualPath()));
+    // A help file that exists wins.
+    testsupport::TempDir dir;
+    testsupport::WriteFileBytes(dir.File("lorvanta.chm"), "chm");
+    SetHelpFilePath(QString::fromStdString(dir.File("lorvanta.chm")));
+    QCOMPARE(ManualPath(), QString::fromStdString(dir.File("lorvanta.chm")));
+    SetHelpFilePath(saved);
 }
 
 void ProgramTest::splashSwitch()

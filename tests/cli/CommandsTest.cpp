@@ -59,8 +59,8 @@ TEST(CliAreas, ListsTheConfiguredAreasInSortedOrderWithCounts)
 TEST(CliAreas, ReportsAnUnreadableTosserConfiguration)
 {
     TSetup s;
-    std::filesystem::remove(s.File("squish.cfg"));
-    ExpectOneErrorLine(s.Run({"areas"}), 1, "squish.cfg");
+    std::filesystem::remove(s.File("config"));
+    ExpectOneErrorLine(s.Run({"areas"}), 1, "config");
 }
 
 TEST(CliAreas, DirOptionReadsTheSettingsOfAnotherFolder)
@@ -200,6 +200,27 @@ TEST(CliRead, ShowsKludgesHiddenLinesAndOtherCodePagesOnRequest)
     EXPECT_EQ(koi.out, s.Run({"read", "TEST.SQ", "1", "--charset", "22"}).out);
 }
 
+TEST(CliRead, AMessageWhoseTextIsMissingShowsWhatIsLeftAndFailsAsDoesItsDump)
+{
+    // The real BLOG-MTW base comes without its .jdt; message 729 keeps SEEN-BY and PATH in .jhr.
+    TSetup s;
+    std::filesystem::create_directory(s.File("blog"));
+    for (const char* ext : {".jhr", ".jdx", ".jlr"})
+        testsupport::CopyFile(std::string(LV_SHARED_DATA) + "/bases/jam/ru.blog.mithgol/BLOG-MTW" + ext,
+                              s.File(std::string("blog/BLOG-MTW") + ext));
+    const TCliResult r = s.Run({"read", "jam:blog/BLOG-MTW", "729", "--hidden"});
+    ExpectOneErrorLine(r, 1, "text is missing");
+    EXPECT_EQ(r.out.rfind("SEEN-BY: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("PATH: 5030/830 1080"), std::string::npos) << r.out;
+
+    const TCliResult dumped = s.Run({"dump", "jam:blog/BLOG-MTW", "1", "729", "--json"});
+    ExpectOneErrorLine(dumped, 1, "text of 2 message(s)");
+    const auto records = JsonLines(dumped.out);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[1]["textMissing"].get<bool>());
+    EXPECT_EQ(records[1]["tail"].get<std::string>().rfind("SEEN-BY: ", 0), 0u);
+}
+
 TEST(CliDelete, DeletesTheMessagesNamedWhateverTheOrderGiven)
 {
     TSetup s;
@@ -324,6 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        "2:5020"},
                     2, "2:5020"},
         FailureCase{"NetmailWithoutDest", {"post", "NETMAIL", "--from", "A", "--to", "B", "--subject", "s"}, 2, "--dest"},
+        FailureCase{"NoOriginAddress", {"post", "TEST.JAM", "--from", "A", "--to", "B", "--subject", "s", "--orig",
+                                        "0:0/0"},
+                    1, "Addr1 under [UserInfo] in lorvanta.ini"},
         FailureCase{"UnknownOption", {"list", "TEST.JAM", "--colour"}, 2, "--colour"},
         FailureCase{"MissingOptionValue", {"read", "TEST.JAM", "1", "--charset"}, 2, "--charset"},
         FailureCase{"UnknownCodePage", {"read", "TEST.JAM", "1", "--charset", "EBCDIC"}, 2, "EBCDIC"},
@@ -363,7 +387,7 @@ TEST(CliDirectBase, OpensBasesByPathWithoutTheConfiguration)
     TSetup s;
     s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "Прямо", "x\n");
     s.AddMessage("NETMAIL", "Ivan Petrov", "Test User", "Нетмейл", "x\n");
-    std::filesystem::remove(s.File("squish.cfg"));
+    std::filesystem::remove(s.File("config"));
     const auto jam = JsonLines(s.Run({"list", "jam:jam/test", "--json"}).out);
     ASSERT_EQ(jam.size(), 1u);
     EXPECT_EQ(jam[0]["subject"], "Прямо");

@@ -25,7 +25,7 @@ TEST(DemoSetup, CreatesAPointSetupTheToolCanRead)
     // setup folder, where the program runs.
     TTosserReadContext context;
     context.pathSubsts.emplace_back("mail/", tmp.File("point/mail/"));
-    const TTosserReadResult cfg = ReadSquishConfig(tmp.File("point/squish.cfg"), context);
+    const TTosserReadResult cfg = ReadHptConfig(tmp.File("point/fidoconfig"), context);
     ASSERT_EQ(cfg.status, TosserReadStatus::Read);
     std::set<int> kinds;
     std::set<uint16_t> bases;

@@ -51,6 +51,26 @@ std::vector<std::string> AddressTexts(const TSettings& s)
 
 }  // namespace
 
+TEST_F(SettingsTest, TzutcIsWrittenBackOnlyWhenTheUserGaveOne)
+{
+    // Without a value of the user's the key stays out of the file, so every later run keeps
+    // taking the clock's offset; a value of the user's, even an empty one, stays as given.
+    TSettings s;
+    Load(s);
+    ASSERT_TRUE(SaveSettings(s).Ok());
+    EXPECT_EQ(ReadFileBytes(dir.File("lorvanta.ini")).find("TZUTC"), std::string::npos);
+
+    for (const char* given : {"-0500", ""}) {
+        SCOPED_TRACE(given);
+        WriteIni(std::string("[Common]\nTZUTC=") + given + "\n");
+        TSettings u;
+        Load(u);
+        EXPECT_EQ(u.kludgeDefaults.tzutc, given);
+        ASSERT_TRUE(SaveSettings(u).Ok());
+        EXPECT_NE(ReadFileBytes(dir.File("lorvanta.ini")).find(std::string("TZUTC=") + given + "\n"), std::string::npos);
+    }
+}
+
 TEST_F(SettingsTest, NoSettingsFileGivesEveryDefault)
 {
     TSettings s;
@@ -75,11 +95,13 @@ TEST_F(SettingsTest, NoSettingsFileGivesEveryDefault)
     EXPECT_EQ(s.tosserType, -1);
     EXPECT_EQ(s.tosserPath, "");
     EXPECT_EQ(s.kludgeDefaults.pid, "Lorvanta");
-    EXPECT_EQ(s.kludgeDefaults.tzutc, "0400");
+    EXPECT_EQ(s.kludgeDefaults.tzutc, "");  // the clock's offset when a message is written
     EXPECT_EQ(s.kludgeDefaults.chrs, "CP866 2");
+    EXPECT_EQ(s.kludgeDefaults.serialFile, dir.File("lorvanta.msgid"));
     EXPECT_EQ(s.charset, 25);
     EXPECT_EQ(s.vertSplitter, 150);
     EXPECT_EQ(s.horzSplitter, 150);
+    EXPECT_EQ(s.editWidth, 0);
     EXPECT_EQ(s.nodelist.nodelistPath, dir.Path() + "/");
     EXPECT_EQ(s.nodelist.ndlPath, dir.File("lorvanta.ndl"));
 
@@ -293,6 +315,8 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     s.textReplace.replacement = "color";
     s.vertSplitter = 320;
     s.horzSplitter = -5;
+    s.editWidth = 820;
+    s.editHeight = 610;
     s.nodelist.nodelistPath = "/var/fido/nodelist/";
     s.origins = {"/home/fido/origins", {"Moscow", " indented origin"}, 3};
     s.tearlines.lines = {"@pid@ @version@", "custom"};
@@ -333,6 +357,8 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     EXPECT_EQ(r.textReplace.replacement, "color");
     EXPECT_EQ(r.vertSplitter, 320);
     EXPECT_EQ(r.horzSplitter, -5);
+    EXPECT_EQ(r.editWidth, 820);
+    EXPECT_EQ(r.editHeight, 610);
     EXPECT_EQ(r.nodelist.nodelistPath, "/var/fido/nodelist/");
     EXPECT_EQ(r.origins.path, s.origins.path);
     EXPECT_EQ(r.origins.lines, s.origins.lines);
