@@ -132,8 +132,7 @@ void CChildSplitter::SaveLastRead()
 {
     TEchoArea* area = m_msgList->Area();
     const int row = m_msgList->FirstSelectedRow();
-    if (area && row >= 0 && !StoreLastReadPosition(*area, MainName(), uint32_t(row))
-        && area->KeepsLastRead(area->UserKey(MainName())))
+    if (area && row >= 0 && !StoreLastReadPosition(*area, MainName(), uint32_t(row)))
         ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLELASTREAD"),
                                       {area->Tag(), PathText(area->LastReadFile())}));
 }

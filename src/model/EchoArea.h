@@ -58,13 +58,6 @@ public:
     virtual int32_t LoadLastRead(uint32_t key) const = 0;
     /// The file the last-read values are kept in (for telling the user which one failed).
     virtual std::string LastReadFile() const = 0;
-    /// Whether the last-read file has a place for the mark of `key`, so that a store that fails
-    /// is a fault. True but for JAM, whose .jlr keeps marks only for the users it already lists.
-    virtual bool KeepsLastRead(uint32_t key) const
-    {
-        (void)key;
-        return true;
-    }
     /// Links a reply just saved in this area to its parent (the reply's header.replyTo). True
     /// when the link is stored or was there already.
     virtual bool LinkReply(const TEchoMessage& reply) = 0;
@@ -188,7 +181,6 @@ public:
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;
     std::string LastReadFile() const override;
-    bool KeepsLastRead(uint32_t key) const override;
     bool LinkReply(const TEchoMessage& reply) override;
     void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
     void SetReadMark(MbHeader& header, bool read) const override;

@@ -91,19 +91,6 @@ bool TJamEchoArea::StoreLastRead(int32_t value, uint32_t key)
 
 std::string TJamEchoArea::LastReadFile() const { return JlrPath(BasePath()); }
 
-bool TJamEchoArea::KeepsLastRead(uint32_t key) const
-{
-    std::string data;
-    const std::string path = JlrPath(BasePath());
-    if (!platform::ReadWholeFile(path, data))
-        return platform::FileExists(path);  // one that cannot be read is a fault, none is not
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-    for (size_t off = 0; off + kJlrRecord <= data.size(); off += kJlrRecord)
-        if (platform::Get32LE(p + off + 4) == key)
-            return true;
-    return false;
-}
-
 int32_t TJamEchoArea::LoadLastRead(uint32_t key) const
 {
     std::string data;

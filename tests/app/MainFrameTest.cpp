@@ -666,9 +666,8 @@ void MainFrameTest::readingFaultsNameTheirFileInTheStatusBarAndTheLog()
         QVERIFY(StatusText().contains(base + QStringLiteral(".sql")));
         QVERIFY(failWrites.Fired());
     }
-    // A JAM base whose .jlr does not list the user keeps no mark for them: no fault to tell.
+    // Stored again once the file can be written: the fault is not told again.
     m_frame->statusBar()->clearMessage();
-    OpenArea("RU.EMPTY");
     Splitter()->SaveLastRead();
     QCOMPARE(StatusText(), QString());
 }
