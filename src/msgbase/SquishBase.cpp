@@ -661,9 +661,9 @@ bool WriteHeaderImage(SquishArea* st, const BaseHeader& h)
 bool WriteBaseHeader(SquishArea* st) { return WriteHeaderImage(st, st->hdr); }
 
 // Reads up to `n` bytes at `offset` for a message being opened into `ahead`; returns the bytes
-// read or -1. Read in file order, they come from the window, which is as fresh as
-// the index records read ahead and is forgotten with them; elsewhere at most kReadAhead bytes are
-// read on their own.
+// read or -1. Read in file order, they come from the window, which is as fresh as the index
+// records read ahead and is forgotten with them; elsewhere at most kReadAhead bytes are read on
+// their own.
 ssize_t ReadFrameBytes(SquishArea* st, uint64_t offset, size_t n, ReadAhead* ahead)
 {
     ssize_t got = 0;

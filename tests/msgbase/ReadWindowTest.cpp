@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +24,8 @@ struct WindowCase {
     const char* name;
     ReadWindow::Options options;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
 const WindowCase kWindowCases[] = {
     {"WithHelper", {64 * 1024, 64 * 1024, false, true}},

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "msgbase/MsgBase.h"
@@ -89,6 +90,8 @@ struct Case {
     WriteOp op;
     uint16_t error = MB_EWRITE;  // what a failed run reports
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.format.name << " " << c.op.name; }
 
 class WriteFaults : public ::testing::TestWithParam<Case> {};
 
