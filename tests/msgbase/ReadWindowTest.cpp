@@ -1,14 +1,15 @@
 // The read-ahead window on its own, in both of its forms (the JAM readers' with a helper thread
 // and unaligned stretches, the Squish reader's on its own thread with page-aligned ones): reads
 // in order come whole and as the file holds them, across the ends of stretches; what is not the
-// window's is left to the reader; invalidation brings back the file's bytes after our writes and
-// another writer's; a file that shrinks under it gives short reads, never stale or foreign bytes.
+// window's is left to the reader; invalidation brings back the file's bytes after our own writes
+// and another process's; a file that shrinks under it gives short reads, never stale or foreign bytes.
 
 #include "msgbase/ReadWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -80,13 +81,19 @@ protected:
         }
     }
 
-    // Writes `bytes` at `offset` through another descriptor, as another program would.
+    // Writes `bytes` at `offset` from another process, as a tosser would.
     void WriteElsewhere(uint64_t offset, const std::string& bytes)
     {
-        const int other = platform::OpenFile(path, platform::FileMode::ReadWrite);
-        ASSERT_GE(other, 0);
-        ASSERT_TRUE(platform::WriteAt(other, offset, bytes.data(), bytes.size()));
-        platform::CloseFile(other);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int other = ::open(path.c_str(), O_WRONLY);
+            const bool ok = other >= 0 && ::pwrite(other, bytes.data(), bytes.size(), off_t(offset)) == ssize_t(bytes.size());
+            ::_exit(ok && ::close(other) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         contents.replace(offset, bytes.size(), bytes);
     }
 
@@ -166,6 +173,13 @@ TEST_P(ReadWindowTest, InvalidatedItReadsWhatWasWrittenSince)
     ExpectRead(next + 100, 300, version7);
     window.CheckVersion(8);
     ExpectRead(next + 400, 700, contents);
+
+    // Our own write: the writer resets the window, and reading in order starts again.
+    ASSERT_TRUE(platform::WriteAt(fd, next + 1200, "ours", 4));
+    contents.replace(next + 1200, 4, "ours");
+    window.Reset();
+    ExpectRead(next + 1100, 100, contents, false);
+    ExpectRead(next + 1200, 50, contents);
 }
 
 TEST_P(ReadWindowTest, AFileThatShrinksGivesShortReads)
