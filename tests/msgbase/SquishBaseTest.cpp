@@ -785,6 +785,34 @@ TEST_F(SquishBase, RecordsReadAheadGiveWayToAnotherWriter)
     MbCloseArea(reader);
 }
 
+// A handle that rewrote a message ahead of where it reads, in place, reads the new header when it
+// gets there, though the window read ahead held the old one.
+TEST_F(SquishBase, AReaderSeesItsOwnRewriteAheadOfIt)
+{
+    MbArea* area = Create();
+    ASSERT_NE(area, nullptr);
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_EQ(Add(area, MakeHeader("Sender", "All", "subject " + std::to_string(i)), "text\r"), uint32_t(i));
+    MbCloseArea(area);
+    area = Open();
+    ASSERT_NE(area, nullptr);
+    Stored s;
+    ASSERT_TRUE(Read(area, 1, s));
+    ASSERT_TRUE(Read(area, 2, s));  // the window now holds the frames after
+    MbMessage* msg = MbOpenMessage(area, kMsgReadWrite, 3);
+    ASSERT_NE(msg, nullptr);
+    MbHeader h;
+    ASSERT_NE(MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr), 0xFFFFFFFFu);
+    std::strcpy(h.subject, "rewritten");
+    ASSERT_EQ(MbWriteMessage(msg, 0, &h, nullptr, 0, 0, 0, nullptr), 0);
+    ASSERT_EQ(MbCloseMessage(msg), 0);
+    ASSERT_TRUE(Read(area, 3, s));
+    EXPECT_STREQ(s.header.subject, "rewritten");
+    ASSERT_TRUE(Read(area, 4, s));
+    EXPECT_STREQ(s.header.subject, "subject 4");
+    MbCloseArea(area);
+}
+
 TEST_F(SquishBase, AReaderGoingThroughManyStretchesGetsEveryMessageWhole)
 {
     // Texts of uneven sizes, a few larger than a read through the read-ahead window may be and a
