@@ -1,3 +1,5 @@
+// The fake lock clock: lock waits count the time they would sleep instead of sleeping.
+
 #include "support/LockClock.h"
 
 #include <atomic>
