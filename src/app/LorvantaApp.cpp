@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -53,8 +54,10 @@ CLorvantaApp::CLorvantaApp(int& argc, char** argv) : QApplication(argc, argv)
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
+        // The end of a session (SIGTERM), Ctrl+C (SIGINT) and the loss of the terminal the
+        // program was started from (SIGHUP) all close the main window.
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signal, &action, nullptr);
     }
 }
 
@@ -63,8 +66,8 @@ CLorvantaApp::~CLorvantaApp()
     delete m_mainFrame.data();
     // Every base is closed here, while the process is whole, not by exit hooks.
     FreeAreas(GlobalSettings(), GlobalDescriptionFill());
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signal, SIG_DFL);
     for (int& fd : g_signalPipe) {
         if (fd >= 0)
             ::close(fd);
@@ -99,6 +102,10 @@ bool CLorvantaApp::InitInstance()
     // The session ends with the main window, whatever other window (the splash) is still up.
     connect(m_mainFrame, &QObject::destroyed, this, &QCoreApplication::quit);
     SetHelpFilePath(HelpPathFor(applicationFilePath()));
+    // Maximised by a window manager; without one (or while it has not acted yet) the window
+    // still takes most of the screen instead of its minimal size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_mainFrame->setGeometry(InitialWindowGeometry(screen->availableGeometry()));
     m_mainFrame->showMaximized();
     m_mainFrame->repaint();
     // What the settings load could not read is told once the window is up.
@@ -110,6 +117,16 @@ bool CLorvantaApp::InitInstance()
     if (m_closeRequested)
         QMetaObject::invokeMethod(m_mainFrame, &CMainFrame::CloseForSignal, Qt::QueuedConnection);
     return true;
+}
+
+QRect CLorvantaApp::InitialWindowGeometry(const QRect& available)
+{
+    // Most of a large screen, all of a small one, centred.
+    const bool small = available.width() < 1024 || available.height() < 700;
+    const QSize size = small ? available.size() : QSize(available.width() * 4 / 5, available.height() * 4 / 5);
+    QRect rect(QPoint(0, 0), size);
+    rect.moveCenter(available.center());
+    return rect;
 }
 
 bool CLorvantaApp::notify(QObject* receiver, QEvent* event)

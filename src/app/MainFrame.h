@@ -46,8 +46,10 @@ public:
 
     /// Applies a changed setting (the settings pages call this).
     void SettingsChanged(int kind, unsigned flags);
-    /// After the area list changed: re-counts the area list and keeps the selection.
-    void RefreshAreaList();
+    /// After the area list changed: re-counts the area list and keeps the selection; with
+    /// `keepTag`, the area of that tag becomes current wherever it now is (the row is kept when
+    /// there is none).
+    void RefreshAreaList(const std::string& keepTag = {});
     /// Rebuilds "Новое по шаблону" and writes the key texts into the menu.
     void BuildTemplateMenu();
 
@@ -59,6 +61,7 @@ public:
     /// Closes the window for a termination signal: what cannot be written on the way out is
     /// logged, and no box waits for a user who may be gone.
     void CloseForSignal();
+    void ShowAreaState(const TEchoArea* area) override;
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }

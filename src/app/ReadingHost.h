@@ -17,4 +17,6 @@ public:
     /// Tells the user of a fault (a CP1251 text from the strings file that names the file at
     /// fault) and logs it: in the status bar while the window is open, in a message box at exit.
     virtual void ReportFault(const std::string& textAnsi) = 0;
+    /// Tells in the status bar why `area` (the area just made current, or null) has no base.
+    virtual void ShowAreaState(const TEchoArea* area) = 0;
 };

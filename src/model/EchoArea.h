@@ -32,13 +32,22 @@ struct TExportRow {
     std::array<std::string, 4> values;
 };
 
+/// Whether an area has its base, and why not.
+enum class TBaseState {
+    Open,           ///< the base is open
+    FolderMissing,  ///< no base, and the folder it would be made in does not exist: nothing made
+    OpenFailed,     ///< the base could not be opened or made (BaseError() tells why)
+};
+
 class TEchoArea {
 public:
     /// Area type codes of the creators.
     enum : int { kNetmail = 0, kEchomail = 1, kLocal = 2 };
 
     /// Stores the values and opens the base with MbOpenArea(basePath, mode, flags). A base that
-    /// cannot be opened leaves the area without one (Base() null, no messages).
+    /// cannot be opened leaves the area without one (Base() null, no messages). A mode that may
+    /// make the base makes it only when the folder it goes in exists (for a *.msg directory, the
+    /// folder above it): a path from a configuration written elsewhere never makes folders.
     /// `addrZoneNet` holds the zone in its low and the net in its high 16 bits, `addrNodePoint` the
     /// node low and the point high.
     TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode,
@@ -107,8 +116,9 @@ public:
     /// New messages = message count minus the count stored at the last run under [NewMessages]
     /// (0 when none is stored, so a first visit counts every message); never below 0.
     void ReadNewCount(const platform::ProfileFile& settings);
-    /// Puts the present message count into the settings document for the next run (the caller
-    /// saves the document).
+    /// Puts the count of messages seen (the present count less those still new) into the
+    /// settings document for the next run, so that an area not opened keeps its new messages
+    /// (the caller saves the document).
     void WriteNewCount(platform::ProfileFile& settings) const;
     int NewCount() const { return m_newCount; }
     void SetNewCount(int count) { m_newCount = count; }
@@ -122,6 +132,15 @@ public:
     const std::vector<std::pair<int, void*>>& Windows() const { return m_windows; }
 
     MbArea* Base() const { return m_base; }
+    /// Opens the base again, so that the count and the messages are those on disk now (another
+    /// program, the tosser, changed them). False, with the old handle kept, when the base cannot
+    /// be opened again or a message of the old handle is still open.
+    bool Reopen();
+    TBaseState BaseState() const { return m_baseState; }
+    /// The error code of the failed open (OpenFailed), else 0.
+    uint16_t BaseError() const { return m_baseError; }
+    /// The folder the base lies in: that of the base's files, the one above a *.msg directory.
+    std::string BaseFolder() const;
     /// Number of messages in the base, 0 without one.
     uint32_t MessageCount() const { return m_base ? m_base->count : 0; }
     /// The base is an echomail base (its kind is 1).
@@ -153,6 +172,7 @@ protected:
 
 private:
     void CompleteAddresses(TEchoMessage& msg) const;
+    bool BaseExists() const;
 
     std::vector<std::pair<int, void*>> m_windows;
     MbArea* m_base = nullptr;
@@ -165,6 +185,8 @@ private:
     uint32_t m_addrNodePoint = 0;
     int m_newCount = 0;
     uint16_t m_flags = 0;
+    TBaseState m_baseState = TBaseState::OpenFailed;
+    uint16_t m_baseError = 0;
 };
 
 /// A JAM area: last-read records in <base>.jlr keyed by the CRC of the user name; replies form a
