@@ -20,8 +20,8 @@
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ReadingHost.h"
-#include "app/StringsFormat.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
@@ -214,16 +214,16 @@ void CChildSplitter::ShowMessage(int index, bool select)
     const std::string number = std::to_string(index + 1);
     std::unique_ptr<TEchoMessage> message = area->OpenMessage(uint32_t(index) + 1);
     if (!message) {
-        ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLEREADMSG"),
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLEREADMSG"),
                                       {number, area->Tag(), PathText(area->BasePath())}));
         return;
     }
     const TMarkReadResult marked = MarkReadOnShow(*message, *area, GlobalSettings(), GlobalMessageStrings());
     if (marked.marked && !marked.headerWritten)
-        ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLEMARKREAD"),
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLEMARKREAD"),
                                       {number, area->Tag(), PathText(area->BasePath())}));
     if (marked.confirmationAsked && !marked.confirmationSaved)
-        ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLECONFIRM"),
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLECONFIRM"),
                                       {number, area->Tag(), PathText(area->BasePath())}));
     if (marked.marked)
         m_msgList->Model().InvalidateRow(index);
@@ -245,7 +245,7 @@ void CChildSplitter::SaveLastRead()
     TEchoArea* area = m_msgList->Area();
     const int row = m_msgList->FirstSelectedRow();
     if (area && row >= 0 && !StoreLastReadPosition(*area, MainName(), uint32_t(row)))
-        ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLELASTREAD"),
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLELASTREAD"),
                                       {area->Tag(), PathText(area->LastReadFile())}));
 }
 

@@ -5,8 +5,8 @@
 #include <QFile>
 
 #include "app/ProgramSettings.h"
-#include "app/StringsFormat.h"
 #include "config/MessageStrings.h"
+#include "config/TextFormat.h"
 #include "framework/WidgetText.h"
 
 Q_LOGGING_CATEGORY(lcFaults, "lorvanta.faults")
@@ -21,7 +21,7 @@ std::vector<std::string> StartFaults(const TProgramStartResult& start, const TMe
     std::vector<std::string> faults;
     const TSettings& settings = GlobalSettings();
     if (start.settings.settingsFile == platform::ProfileFile::LoadStatus::Unreadable)
-        faults.push_back(FormatStringsText(strings.Text("BADINIFILE"), {PathText(settings.iniPath)}));
+        faults.push_back(FormatText(strings.Text("BADINIFILE"), {PathText(settings.iniPath)}));
     if (start.settings.stringsFile == TMessageStrings::LoadStatus::Unreadable) {
         // Every text of the strings file is gone with it, this one's too.
         const std::string path = settings.programDir.empty() ? "lorvanta.str" : settings.programDir + "/lorvanta.str";
@@ -30,7 +30,7 @@ std::vector<std::string> StartFaults(const TProgramStartResult& start, const TMe
                                                .arg(QFile::decodeName(QByteArray::fromStdString(path)))));
     }
     for (const std::string& file : notInstalled)
-        faults.push_back(FormatStringsText(strings.Text("UNABLECREATEFILE"), {PathText(file)}));
+        faults.push_back(FormatText(strings.Text("UNABLECREATEFILE"), {PathText(file)}));
     for (const std::string& text : faults)
         LogFault(text);
     return faults;

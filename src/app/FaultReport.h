@@ -1,6 +1,6 @@
 // Faults the windows meet on files (a message that cannot be read, a mark that cannot be written,
 // settings that cannot be read or saved): their texts come from the strings file by key (formatted
-// with FormatStringsText), name the file at fault, and go to the program's log before a window
+// with FormatText), name the file at fault, and go to the program's log before a window
 // shows them.
 #pragma once
 

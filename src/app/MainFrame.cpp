@@ -21,21 +21,21 @@
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
+#include "app/EditFrame.h"
 #include "app/FaultReport.h"
 #include "app/Images.h"
 #include "app/LockKeys.h"
 #include "app/MainCommands.h"
 #include "app/MainMenu.h"
-#include "app/EditFrame.h"
 #include "app/MessageCommands.h"
 #include "app/MsgCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ProgramSettings.h"
-#include "app/StringsFormat.h"
 #include "config/AreaGroups.h"
 #include "config/MessageStrings.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
 #include "framework/MessageBox.h"
 #include "framework/VirtualKeyMap.h"
@@ -147,7 +147,7 @@ CMainFrame::~CMainFrame()
         std::string files;
         for (const std::string& file : saved.failedFiles)
             files += (files.empty() ? "" : "\n") + PathText(file);
-        ReportFault(FormatStringsText(GlobalMessageStrings().Text("UNABLESAVESETTINGS"), {files}));
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLESAVESETTINGS"), {files}));
     }
     if (!m_exitFaults.empty() && m_exitFaultsBox)
         ShowFaults(nullptr, m_exitFaults);
