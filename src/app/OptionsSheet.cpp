@@ -144,7 +144,7 @@ bool COptionsSheet::Apply()
     if (!saved.Ok()) {
         QString files;
         for (const std::string& f : saved.failedFiles)
-            files += QStringLiteral("\n") + PathText(f);
+            files += QStringLiteral("\n") + PathShown(f);
         framework::ShowMessageBox(this,
                                   framework::ToAnsi(QStringLiteral("Настройки применены, но не удалось записать:%1\n"
                                                                    "Изменения действуют до выхода из программы.")

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "ModalWindows.h"
 #include "app/AboutDlg.h"
 #include "app/ChainDialog.h"
 #include "app/GotoDialog.h"
@@ -27,6 +28,7 @@
 #include "app/ProgramSettings.h"
 #include "app/UrlStatic.h"
 #include "app/WaitDialog.h"
+#include "compose/Version.h"
 #include "config/AreaDescriptions.h"
 #include "config/Settings.h"
 #include "model/EchoArea.h"
@@ -61,25 +63,7 @@ private:
     std::unique_ptr<TAppFixture> m_fixture;
 };
 
-namespace {
-
-// Runs `act` on the next modal window that comes up (polled, since it opens inside exec()).
-void OnNextModal(QObject* context, std::function<void(QWidget*)> act, QWidget* notThis = nullptr)
-{
-    auto* timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, act, notThis] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == notThis)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
-}
-
-}  // namespace
+using apptest::OnNextModal;
 
 void DialogsTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -285,6 +269,14 @@ void DialogsTest::aboutBoxFactsAndLinks()
     QVERIFY2(space.contains(QStringLiteral(" KB on /")), qPrintable(space));
     about.findChild<QPushButton*>(QStringLiteral("id1019"))->click();
     QCOMPARE(helps, 1);
+    // The version, and the manual that help opens (here the source tree's).
+    bool versionShown = false;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        versionShown = versionShown || label->text().contains(QLatin1String(ProductVersion()));
+    QVERIFY(versionShown);
+    const QString manual = about.findChild<CUrlStatic*>(QStringLiteral("id1002"))->Target();
+    QVERIFY2(manual.startsWith(QStringLiteral("file:")) && manual.endsWith(QStringLiteral("docs/manual/index.html")),
+             qPrintable(manual));
     // A folder that does not exist has no free space to tell.
     CAboutDlg nowhere("/nonexistent/lorvanta", {}, nullptr);
     QCOMPARE(nowhere.findChild<QLabel*>(QStringLiteral("id1149"))->text(), QStringLiteral("Unavailable"));

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "ModalWindows.h"
 #include "support/FaultInjection.h"
 #include "app/ChainDialog.h"
 #include "app/ChildSplitter.h"
@@ -36,6 +37,7 @@
 #include "app/NLDialog.h"
 #include "app/NodelistLookup.h"
 #include "app/GotoDialog.h"
+#include "app/LorvantaApp.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
@@ -68,6 +70,7 @@ private slots:
     void forwardIntoNetmailOpensOneEditor();
     void replyInAnotherAreaPreselectsItsOrigin();
     void editorLooksNamesUpInTheNodelist();
+    void endOfSessionClosesOpenDialogsFirst();
 
 private:
     int AreaRow(const char* tag) const;
@@ -136,17 +139,7 @@ void MsgCommandsTest::SelectRows(std::initializer_list<int> rows)
 
 void MsgCommandsTest::OnNextModal(std::function<void(QWidget*)> act, QWidget* notThis)
 {
-    auto* timer = new QTimer(this);
-    timer->setInterval(10);
-    connect(timer, &QTimer::timeout, this, [timer, act, notThis] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == notThis)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
+    apptest::OnNextModal(this, std::move(act), notThis);
 }
 
 void MsgCommandsTest::AnswerBox(QMessageBox::StandardButton button, QString* text)
@@ -557,6 +550,33 @@ void MsgCommandsTest::editorLooksNamesUpInTheNodelist()
     QVERIFY(toOffered);
     QCOMPARE(bar->FromName()->currentText(), QStringLiteral("Serge_Koghin"));
     QCOMPARE(bar->FromAddress()->currentText(), QStringLiteral("2:5030/0.0"));
+}
+
+void MsgCommandsTest::endOfSessionClosesOpenDialogsFirst()
+{
+    // A SIGTERM arrives while the go-to dialog and a message box over the chain dialog are up.
+    OpenArea("SU.GENERAL");
+    SelectRows({1});
+    OnNextModal([this](QWidget* chain) {
+        OnNextModal([this](QWidget*) { CLorvantaApp::CloseForTermination(m_frame); }, chain);
+        static_cast<CChainDialog*>(chain)->Tree()->clearSelection();
+        static_cast<CChainDialog*>(chain)->accept();  // NOSELCHAIN comes up
+    });
+    // Should the dialogs stay, this ends them after a while so the test fails instead of hanging.
+    bool stayed = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&stayed] {
+        while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            stayed = true;
+            modal->reject();
+        }
+    });
+    guard.start(5000);
+    m_frame->SendCommand(cmd::kReplyChain);
+    QVERIFY(!stayed);
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(m_frame.isNull());
 }
 
 QTEST_MAIN(MsgCommandsTest)

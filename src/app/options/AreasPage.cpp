@@ -102,7 +102,7 @@ void CAreasOptions::Fill(const TSettings& settings)
     m_context = ReadContextOf(settings);
     const int type = settings.tosserType >= 0 && settings.tosserType <= 3 ? settings.tosserType : 0;
     m_types->button(type)->setChecked(true);
-    m_path->SetText(PathText(settings.tosserPath));
+    m_path->SetText(PathShown(settings.tosserPath));
 }
 
 void CAreasOptions::showEvent(QShowEvent* event)
@@ -120,7 +120,7 @@ void CAreasOptions::FindConfigs(const TTosserSearchPlaces& places)
     for (const TTosserCandidate& c : m_found) {
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(0, c.type >= 0 ? QString::fromUtf16(kTypeNames[c.type]) : QStringLiteral("crashmail"));
-        item->setText(1, PathText(c.path));
+        item->setText(1, PathShown(c.path));
         if (c.type < 0) {
             item->setText(2, QStringLiteral("не читается"));
             item->setToolTip(1, QStringLiteral("Файл crashmail.prefs программа не читает: опишите области в areas.bbs"));
@@ -130,7 +130,7 @@ void CAreasOptions::FindConfigs(const TTosserSearchPlaces& places)
             item->setText(2, QString::number(c.areaCount));
         }
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-        item->setToolTip(0, PathText(c.place));
+        item->setToolTip(0, PathShown(c.place));
     }
     m_list->resizeColumnToContents(0);
     if (m_found.empty()) {
@@ -156,7 +156,7 @@ void CAreasOptions::Choose(int index)
         return;
     const TTosserCandidate& c = m_found[size_t(index)];
     m_types->button(c.type)->setChecked(true);
-    m_path->SetText(PathText(c.path));
+    m_path->SetText(PathShown(c.path));
     SetModified(true);
 }
 
@@ -177,7 +177,7 @@ std::optional<TPageFault> CAreasOptions::Validate()
 
 TSettingsChange CAreasOptions::Store(TSettings& settings)
 {
-    const std::string path = PathBytes(m_path->Text().trimmed());
+    const std::string path = PathStored(m_path->Text().trimmed());
     const int type = Type();
     unsigned flags = 0;
     if (path != settings.tosserPath || type != settings.tosserType)

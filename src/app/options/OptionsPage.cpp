@@ -66,9 +66,9 @@ void COptionsPage::WatchEdits()
         connect(b, &framework::CBrowseEdit::textEdited, this, mark);
 }
 
-QString PathText(const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); }
+QString PathShown(const std::string& path) { return QString::fromLocal8Bit(path.data(), qsizetype(path.size())); }
 
-std::string PathBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+std::string PathStored(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 void MarkSelector(QWidget* widget) { widget->setProperty("lvSelector", true); }
 

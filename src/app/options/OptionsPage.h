@@ -55,8 +55,8 @@ private:
 };
 
 /// Paths stay bytes of the file system's encoding; settings texts are CP1251.
-QString PathText(const std::string& path);
-std::string PathBytes(const QString& text);
+QString PathShown(const std::string& path);
+std::string PathStored(const QString& text);
 /// Marks a control as one that only chooses what the page shows.
 void MarkSelector(QWidget* widget);
 /// A push button with the object name "id<n>".

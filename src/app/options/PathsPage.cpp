@@ -120,13 +120,13 @@ void CPathsPage::Remove()
 
 void CPathsPage::Fill(const TSettings& settings)
 {
-    m_nodelists->SetText(PathText(settings.nodelist.nodelistPath));
-    m_echolist->SetText(PathText(settings.areaDescrsPath));
+    m_nodelists->SetText(PathShown(settings.nodelist.nodelistPath));
+    m_echolist->SetText(PathShown(settings.areaDescrsPath));
     m_substs.clear();
     m_from->clear();
     for (const auto& [from, to] : settings.pathSubsts) {
-        m_substs.emplace_back(PathText(from), PathText(to));
-        m_from->addItem(PathText(from));
+        m_substs.emplace_back(PathShown(from), PathShown(to));
+        m_from->addItem(PathShown(from));
     }
     m_current = -1;
     Show(m_substs.empty() ? -1 : 0);
@@ -151,17 +151,17 @@ TSettingsChange CPathsPage::Store(TSettings& settings)
 {
     StorePair();
     unsigned flags = 0;
-    std::string nodelists = PathBytes(m_nodelists->Text().trimmed());
+    std::string nodelists = PathStored(m_nodelists->Text().trimmed());
     if (!nodelists.empty() && nodelists.back() != '/')
         nodelists += '/';
     settings.nodelist.nodelistPath = nodelists;
-    const std::string echolist = PathBytes(m_echolist->Text().trimmed());
+    const std::string echolist = PathStored(m_echolist->Text().trimmed());
     if (echolist != settings.areaDescrsPath)
         flags |= 1;
     settings.areaDescrsPath = echolist;
     std::vector<std::pair<std::string, std::string>> substs;
     for (const auto& [from, to] : m_substs)
-        substs.emplace_back(PathBytes(from), PathBytes(to));
+        substs.emplace_back(PathStored(from), PathStored(to));
     // The slash rule changes the area paths as much as a substitution does.
     if (substs != settings.pathSubsts || m_replSlash->isChecked() != settings.replSlash)
         flags |= 2;

@@ -80,7 +80,7 @@ void CStringsPage::Fill(const TSettings& settings)
         QStringList lines;
         for (const std::string& line : list.lines)
             lines.push_back(framework::FromCodePage(line, kStoredCodePage));
-        m_sets[i] = {lines.join(QLatin1Char('\n')), PathText(list.path), list.use};
+        m_sets[i] = {lines.join(QLatin1Char('\n')), PathShown(list.path), list.use};
     }
     m_current = -1;
     Show(0);
@@ -112,7 +112,7 @@ TSettingsChange CStringsPage::Store(TSettings& settings)
         for (const QString& line : m_sets[i].lines.split(QLatin1Char('\n')))
             if (!line.trimmed().isEmpty())
                 list.lines.push_back(framework::ToCodePage(line, kStoredCodePage));
-        list.path = PathBytes(m_sets[i].path.trimmed());
+        list.path = PathStored(m_sets[i].path.trimmed());
         list.use = m_sets[i].use;
     }
     return {settings_kind::kStrings, 0};
