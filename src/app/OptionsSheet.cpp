@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/CommandIds.h"
+#include "app/FaultReport.h"
 #include "app/options/AreasPage.h"
 #include "app/options/EditorPage.h"
 #include "app/options/GroupsPage.h"
@@ -145,11 +146,11 @@ bool COptionsSheet::Apply()
         QString files;
         for (const std::string& f : saved.failedFiles)
             files += QStringLiteral("\n") + PathShown(f);
-        framework::ShowMessageBox(this,
-                                  framework::ToAnsi(QStringLiteral("Настройки применены, но не удалось записать:%1\n"
-                                                                   "Изменения действуют до выхода из программы.")
-                                                        .arg(files)),
-                                  QMessageBox::Ok, QMessageBox::Warning);
+        const std::string text = framework::ToAnsi(
+            QStringLiteral("Настройки применены, но не удалось записать:%1\nИзменения действуют до выхода из программы.")
+                .arg(files));
+        LogFault(text);
+        framework::ShowMessageBox(this, text, QMessageBox::Ok, QMessageBox::Warning);
     }
 
     // One reading of the areas is enough: a changed tosser configuration is read with the new

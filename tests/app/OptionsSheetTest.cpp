@@ -88,6 +88,7 @@ private slots:
     void keyBoundTwiceIsRefused();
     void areasPageChecksTheFileAndRescans();
     void okWritesTheFileKeepingTheUsersLines();
+    void aSettingsFileThatCannotBeWrittenIsSaid();
     void firstStartOffersTheConfigurationsFound();
 
 private:
@@ -613,6 +614,24 @@ void OptionsSheetTest::okWritesTheFileKeepingTheUsersLines()
     for (const auto& entry : std::filesystem::directory_iterator(m_fixture->Dir()))
         QVERIFY2(entry.path().filename().string().find("lorvanta.ini.") == std::string::npos,
                  entry.path().c_str());
+}
+
+void OptionsSheetTest::aSettingsFileThatCannotBeWrittenIsSaid()
+{
+    Start();
+    // Something not a file stands where the settings file was: nothing can be written there.
+    std::filesystem::remove(m_fixture->Ini());
+    std::filesystem::create_directories(m_fixture->Ini());
+    std::unique_ptr<COptionsSheet> sheet = Sheet(COptionsSheet::kEditor);
+    Child<QSpinBox>(sheet->EditorPage(), 1136)->setValue(61);
+    CBoxAnswerer boxes({QMessageBox::Ok});
+    QVERIFY(sheet->Apply());
+    QCOMPARE(boxes.Texts().size(), 1);
+    QVERIFY(boxes.Texts()[0].contains(QStringLiteral("не удалось записать")));
+    QVERIFY(boxes.Texts()[0].contains(QString::fromStdString(m_fixture->Ini())));
+    // The change holds in this session.
+    QCOMPARE(GlobalSettings().editor.lineLen, 61);
+    std::filesystem::remove(m_fixture->Ini());
 }
 
 void OptionsSheetTest::firstStartOffersTheConfigurationsFound()
