@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -669,18 +670,26 @@ void OptionsSheetTest::firstStartOffersTheConfigurationsFound()
         QCOMPARE(sheet->Tabs()->currentIndex(), int(COptionsSheet::kAreas));
         QTreeWidget* list = sheet->AreasPage()->FoundList();
         rows = list->topLevelItemCount();
-        if (rows > 0) {
-            shown = list->topLevelItem(0)->text(1);
-            count = list->topLevelItem(0)->text(2);
-            type = list->topLevelItem(0)->text(0);
+        // The machine's own /etc/husky/config, if it has one, stands before the home's.
+        QTreeWidgetItem* ours = nullptr;
+        for (int i = 0; i < rows; ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            crashmailListed = crashmailListed || item->text(0) == QStringLiteral("crashmail");
+            if (item->text(1) == QString::fromStdString(home.File(".husky/config")))
+                ours = item;
         }
+        if (!ours) {
+            sheet->reject();  // the comparisons below then say what was listed
+            return;
+        }
+        shown = ours->text(1);
+        count = ours->text(2);
+        type = ours->text(0);
         const QString folder = QStringLiteral(LV_SCREENSHOT_DIR);
         QDir().mkpath(folder);
         sheet->grab().save(folder + QStringLiteral("/settings-first-start.png"));
-        for (int i = 0; i < rows; ++i)
-            crashmailListed = crashmailListed || list->topLevelItem(i)->text(0) == QStringLiteral("crashmail");
-        // Choosing the first fills the type and path; OK reads its areas.
-        emit list->itemDoubleClicked(list->topLevelItem(0), 0);
+        // Choosing it fills the type and path; OK reads its areas.
+        emit list->itemDoubleClicked(ours, 0);
         sheet->accept();
     });
     m_frame->OfferTosserSetup();
@@ -688,7 +697,7 @@ void OptionsSheetTest::firstStartOffersTheConfigurationsFound()
     if (!oldFido.isEmpty())
         qputenv("FIDOCONFIG", oldFido);
 
-    QCOMPARE(rows, 2);
+    QCOMPARE(rows, 2 + (QFileInfo::exists(QStringLiteral("/etc/husky/config")) ? 1 : 0));
     QCOMPARE(shown, QString::fromStdString(home.File(".husky/config")));
     QCOMPARE(type, QStringLiteral("HPT"));
     QCOMPARE(count, QString::number(expected));
