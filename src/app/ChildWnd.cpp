@@ -6,6 +6,7 @@
 
 #include "app/ChildSplitter.h"
 #include "app/CommandIds.h"
+#include "app/EditFrame.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "config/Settings.h"
@@ -70,6 +71,7 @@ bool CChildWnd::OnCommand(unsigned id)
         editor.showTabs = !editor.showTabs;
         text->SetShowTabs(editor.showTabs);
         text->viewport()->update();
+        CEditFrame::ShowTabsInAll(editor.showTabs);
         return true;
     }
     default: return false;

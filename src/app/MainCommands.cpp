@@ -13,6 +13,7 @@
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
+#include "app/EditFrame.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
 #include "app/ProgramSettings.h"
@@ -65,7 +66,9 @@ void CMainCommands::Rescan()
     CChildSplitter* splitter = m_frame.ChildWnd()->Splitter();
     splitter->SaveLastRead();
     splitter->MsgList()->Model().SetArea(nullptr);
+    CEditFrame::DetachAllFromAreas();
     RescanAreas();
+    CEditFrame::ReattachAllToAreas();
     m_frame.RefreshAreaList();
 }
 

@@ -9,11 +9,13 @@
 #include <memory>
 
 #include "app/KeyTableHost.h"
+#include "app/LockKeys.h"
 #include "app/ReadingHost.h"
 #include "framework/CommandTarget.h"
 
 class CChildWnd;
 class CMainCommands;
+class CMessageCommands;
 class QLabel;
 class QMenuBar;
 class QStatusBar;
@@ -54,6 +56,7 @@ public:
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }
+    CMessageCommands* MessageCommands() const { return m_messages.get(); }
     QToolBar* ToolBar() const { return m_toolBar; }
     QMenuBar* MainMenuBar() const { return m_menuBar; }
 
@@ -63,6 +66,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    /// Open editors are closed first, each asking about unsaved changes; one that stays open keeps
+    /// the program running.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateMenuBar();
@@ -70,7 +76,6 @@ private:
     void CreateStatusBar();
     void UpdateToolBar();
     void UpdateMenu(class QMenu* menu);
-    void UpdateLockIndicators();
     void ApplyDescriptions();
 
     QStyle* m_flatStyle = nullptr;  // the flat look, when it is on
@@ -79,7 +84,8 @@ private:
     CChildWnd* m_childWnd = nullptr;
     QToolBar* m_toolBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
-    QLabel* m_lockLabels[3] = {};
+    TLockPanes m_lockPanes{};
     QTimer* m_idle = nullptr;
     std::unique_ptr<CMainCommands> m_commands;
+    std::unique_ptr<CMessageCommands> m_messages;
 };

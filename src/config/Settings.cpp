@@ -298,6 +298,8 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
 
     s.vertSplitter = ini.ReadInt("Layout", "VertSplitter", 150);
     s.horzSplitter = ini.ReadInt("Layout", "HorzSplitter", 150);
+    s.editWidth = ini.ReadInt("Layout", "EditWidth", 0);
+    s.editHeight = ini.ReadInt("Layout", "EditHeight", 0);
 
     s.nodelist.nodelistPath = ReadSettingString(ini, "Nodelists", "Path", s.programDir);
     if (!s.nodelist.nodelistPath.empty() && s.nodelist.nodelistPath.back() != '/')
@@ -361,6 +363,10 @@ TSettingsSaveResult SaveSettings(const TSettings& s)
 
     ini.WriteInt("Layout", "HorzSplitter", s.horzSplitter);
     ini.WriteInt("Layout", "VertSplitter", s.vertSplitter);
+    if (s.editWidth > 0 && s.editHeight > 0) {
+        ini.WriteInt("Layout", "EditWidth", s.editWidth);
+        ini.WriteInt("Layout", "EditHeight", s.editHeight);
+    }
 
     ini.WriteString("Nodelists", "Path", s.nodelist.nodelistPath);
 

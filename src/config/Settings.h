@@ -68,6 +68,8 @@ struct TSettings {
     int tosserType = -1;
     int vertSplitter = 0;  ///< pixels
     int horzSplitter = 0;  ///< pixels
+    int editWidth = 0;     ///< size of the last editor window closed, pixels; 0: not known yet
+    int editHeight = 0;
     std::vector<int> areaSortRules;  ///< never empty after loading; each -6..6
     TEditorSettings editor;
     std::string programDir;  ///< no trailing separator; "" when the working directory is unknown

@@ -101,6 +101,7 @@ TEST_F(SettingsTest, NoSettingsFileGivesEveryDefault)
     EXPECT_EQ(s.charset, 25);
     EXPECT_EQ(s.vertSplitter, 150);
     EXPECT_EQ(s.horzSplitter, 150);
+    EXPECT_EQ(s.editWidth, 0);
     EXPECT_EQ(s.nodelist.nodelistPath, dir.Path() + "/");
     EXPECT_EQ(s.nodelist.ndlPath, dir.File("lorvanta.ndl"));
 
@@ -314,6 +315,8 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     s.textReplace.replacement = "color";
     s.vertSplitter = 320;
     s.horzSplitter = -5;
+    s.editWidth = 820;
+    s.editHeight = 610;
     s.nodelist.nodelistPath = "/var/fido/nodelist/";
     s.origins = {"/home/fido/origins", {"Moscow", " indented origin"}, 3};
     s.tearlines.lines = {"@pid@ @version@", "custom"};
@@ -354,6 +357,8 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     EXPECT_EQ(r.textReplace.replacement, "color");
     EXPECT_EQ(r.vertSplitter, 320);
     EXPECT_EQ(r.horzSplitter, -5);
+    EXPECT_EQ(r.editWidth, 820);
+    EXPECT_EQ(r.editHeight, 610);
     EXPECT_EQ(r.nodelist.nodelistPath, "/var/fido/nodelist/");
     EXPECT_EQ(r.origins.path, s.origins.path);
     EXPECT_EQ(r.origins.lines, s.origins.lines);
