@@ -13,6 +13,7 @@
 #include "app/EchoList.h"
 #include "app/MainMenu.h"
 #include "app/MarkRead.h"
+#include "app/MsgCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ReadingHost.h"
@@ -34,7 +35,8 @@ const std::string& MainName()
 }  // namespace
 
 CChildSplitter::CChildSplitter(CChildWnd* outer, IReadingHost* host, QWidget* parent)
-    : framework::CSplitter(Qt::Horizontal, parent), m_outer(outer), m_host(host)
+    : framework::CSplitter(Qt::Horizontal, parent), m_outer(outer), m_host(host),
+      m_commands(std::make_unique<CMsgCommands>(*this))
 {
     setObjectName(QStringLiteral("childSplitter"));
     m_echoList = new CEchoList(false, this);
@@ -200,7 +202,7 @@ bool CChildSplitter::OnCommand(unsigned id)
         m_showHidden = !m_showHidden;
         RefreshShown();
         return true;
-    default: return false;
+    default: return m_commands->OnCommand(id);
     }
 }
 
@@ -228,7 +230,7 @@ bool CChildSplitter::OnUpdateCommand(framework::TCmdUI& ui)
     case cmd::kLastArea: ui.enabled = areaRows > 0; return true;
     case cmd::kKludges: ui.SetCheck(m_showKludges); return true;
     case cmd::kHiddenLines: ui.SetCheck(m_showHidden); return true;
-    default: return false;
+    default: return m_commands->OnUpdateCommand(ui);
     }
 }
 

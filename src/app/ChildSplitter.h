@@ -3,12 +3,15 @@
 // the read mark, the last-read mark, the display toggles and the navigation commands.
 #pragma once
 
+#include <memory>
+
 #include "app/KeyTableHost.h"
 #include "framework/CommandTarget.h"
 #include "framework/Splitter.h"
 
 class CChildWnd;
 class CEchoList;
+class CMsgCommands;
 class CMsgList;
 class IReadingHost;
 class QItemSelection;
@@ -23,6 +26,8 @@ public:
 
     CEchoList* EchoList() const { return m_echoList; }
     CMsgList* MsgList() const { return m_msgList; }
+    /// The message commands this splitter offers (delete, copy, move, ...).
+    CMsgCommands* MsgCommands() const { return m_commands.get(); }
     bool ShowKludges() const { return m_showKludges; }
     bool ShowHidden() const { return m_showHidden; }
 
@@ -61,6 +66,7 @@ private:
     CEchoList* m_echoList;
     CMsgList* m_msgList;
     QMenu* m_popup = nullptr;
+    std::unique_ptr<CMsgCommands> m_commands;  // delete, copy, move, the read mark, ...
     bool m_showKludges = false;
     bool m_showHidden = false;
     bool m_selecting = false;  // ShowMessage is selecting its row itself

@@ -10,13 +10,16 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "app/AboutDlg.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EditFrame.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
+#include "app/NLDialog.h"
 #include "app/ProgramSettings.h"
+#include "config/Settings.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
 
@@ -32,6 +35,18 @@ bool CMainCommands::OnCommand(unsigned id)
     case cmd::kHelpUsing:
     case cmd::kContextHelp:
     case cmd::kHelp: ShowHelp(); return true;
+    case cmd::kAbout: {
+        CAboutDlg about(GlobalSettings().programDir, [this] { ShowHelp(); }, &m_frame);
+        about.exec();
+        return true;
+    }
+    case cmd::kNodelist: {
+        if (nodelist::TNodelistLoader* loader = ProgramNodelist()) {
+            CNLDialog dialog(*loader, false, false, &m_frame);
+            dialog.exec();
+        }
+        return true;
+    }
     case cmd::kGoChain: {
         const int number = m_frame.ChainList()->currentData().toInt();
         if (number > 0)
@@ -53,7 +68,9 @@ bool CMainCommands::OnUpdateCommand(framework::TCmdUI& ui)
     case cmd::kHelpIndex:
     case cmd::kHelpUsing:
     case cmd::kContextHelp:
-    case cmd::kHelp: ui.enabled = true; return true;
+    case cmd::kHelp:
+    case cmd::kAbout: ui.enabled = true; return true;
+    case cmd::kNodelist: ui.enabled = ProgramNodelist() != nullptr; return true;
     case cmd::kGoChain: ui.enabled = m_frame.ChainList()->count() > 0; return true;
     default: return false;
     }

@@ -28,6 +28,7 @@
 #include "app/MainMenu.h"
 #include "app/EditFrame.h"
 #include "app/MessageCommands.h"
+#include "app/MsgCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ProgramSettings.h"
@@ -100,6 +101,7 @@ CMainFrame::CMainFrame()
     CEchoList* echoList = m_childWnd->Splitter()->EchoList();
     echoList->SetEmptyHint(AreaListHint());
     connect(m_childWnd->Splitter(), &CChildSplitter::popupCommand, this, [this](unsigned id) { SendCommand(id); });
+    m_childWnd->Splitter()->MsgCommands()->SetEditorOwner(m_messages.get());
     connect(m_childWnd->Splitter(), &CChildSplitter::msgListDblClick, this,
             [this](int row) { m_messages->OpenInEditor(row); });
 

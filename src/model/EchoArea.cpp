@@ -4,6 +4,8 @@
 #include "model/EchoArea.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +128,99 @@ uint32_t TEchoArea::NumberOfId(uint32_t id) const
     if (!m_base || id == 0)
         return 0;
     return MbIdToNumber(m_base, id, kIdExact);
+}
+
+uint32_t TEchoArea::UniqueId(uint32_t number) const
+{
+    if (!m_base || number == 0 || number > m_base->count)
+        return 0;
+    const uint32_t id = MbNumberToId(m_base, number);
+    return id == 0xFFFFFFFFu ? 0 : id;
+}
+
+namespace {
+
+// 50 tries 100 ms apart: the wait of the message base layer's own blocking locks.
+constexpr int kLockedRetries = 49;
+
+// Holds the base lock of a Squish base from the mapping of an id to the end of the step, so no
+// other program moves the message in between. JAM's delete refuses to run under a lock its
+// caller holds and re-checks the message itself; *.msg takes no locks. Both go unlocked here.
+class TIdStepLock {
+public:
+    TIdStepLock(MbArea* base, bool take) : m_base(base)
+    {
+        if (take) {
+            m_ok = MbLockBase(base) == 0;
+            m_held = m_ok;
+        }
+    }
+    ~TIdStepLock()
+    {
+        if (m_held) {
+            const uint16_t err = MbLastError;
+            MbUnlockBase(m_base);
+            MbLastError = err;
+        }
+    }
+    TIdStepLock(const TIdStepLock&) = delete;
+    TIdStepLock& operator=(const TIdStepLock&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    MbArea* m_base;
+    bool m_ok = true;
+    bool m_held = false;
+};
+
+}  // namespace
+
+// Maps `id` to its position under the step lock and runs `step(number)` there. False with
+// MB_ENOTFOUND when the message has gone. JAM's delete tries the lock once; a tosser writing at
+// that moment holds it for a short while only, so a step refused as locked is tried again (the
+// id mapped anew) as long as a blocking lock would wait.
+template <class Step>
+bool TEchoArea::StepOnId(uint32_t id, Step step)
+{
+    if (!m_base) {
+        MbLastError = MB_EBADHANDLE;
+        return false;
+    }
+    for (int attempt = 0;; ++attempt) {
+        {
+            TIdStepLock lock(m_base, (m_flags & kMbOpenSquish) != 0);
+            if (!lock.Ok())
+                return false;
+            const uint32_t number = NumberOfId(id);
+            if (number == 0) {
+                MbLastError = MB_ENOTFOUND;
+                return false;
+            }
+            if (step(number))
+                return true;
+        }
+        if (MbLastError != MB_ELOCKED || attempt >= kLockedRetries)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool TEchoArea::DeleteById(uint32_t id)
+{
+    return StepOnId(id, [this](uint32_t number) { return DeleteMessage(number); });
+}
+
+bool TEchoArea::SetReadMarkById(uint32_t id, bool read)
+{
+    return StepOnId(id, [this, read](uint32_t number) {
+        MbHeader header{};
+        if (!ReadHeaderInto(number, header))
+            return false;
+        if (ReadMark(header) == read)
+            return true;
+        SetReadMark(header, read);
+        return WriteHeader(number, header);
+    });
 }
 
 bool TEchoArea::ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,

@@ -139,11 +139,30 @@ public:
     /// The area's own address from the two packed words.
     TFidoAddr Address() const;
 
-protected:
     /// Opens `number` for reading, reads its header, closes it. False when it cannot be read.
     bool ReadHeaderInto(uint32_t number, MbHeader& header) const;
-    /// The position of the message with id `id`, 0 when there is none.
+
+    // Messages by unique id. A number names a position, and positions move whenever any program
+    // sharing the base (a tosser appending or purging) adds or removes an earlier message; the
+    // unique id stays with its message. Whoever acts on several messages takes their ids first
+    // and maps each one to its position right before acting on it, through these calls.
+    /// The position of the message with unique id `id` as the base stands, 0 when it is not there
+    /// (or `id` is 0).
     uint32_t NumberOfId(uint32_t id) const;
+    /// The unique id of message `number`, 0 when there is no such message.
+    uint32_t UniqueId(uint32_t number) const;
+    /// Deletes the message with unique id `id`. The id is mapped to its position under the base's
+    /// lock (Squish: the lock is held from the mapping to the end of the delete; JAM: the delete
+    /// takes the lock itself and checks under it that the index record found is still that
+    /// message's; *.msg: the id is the file number, removed by name). False, with MbLastError
+    /// MB_ENOTFOUND, when the message has gone; false with the layer's error when the delete fails.
+    bool DeleteById(uint32_t id);
+    /// Sets the read mark of the message with unique id `id` and rewrites its header when the
+    /// mark changes, mapping the id as DeleteById does. False when the message has gone or its
+    /// header cannot be read or written.
+    bool SetReadMarkById(uint32_t id, bool read);
+
+protected:
     /// What linking a saved reply starts from: the reply's id, its parent's position and the
     /// parent's header. False when the reply is not saved or its parent is gone or unreadable.
     bool ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,
@@ -151,6 +170,8 @@ protected:
 
 private:
     void CompleteAddresses(TEchoMessage& msg) const;
+    template <class Step>
+    bool StepOnId(uint32_t id, Step step);
 
     std::vector<std::pair<int, void*>> m_windows;
     MbArea* m_base = nullptr;
