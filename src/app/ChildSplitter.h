@@ -13,6 +13,7 @@ class CChildWnd;
 class CEchoList;
 class CMsgCommands;
 class CMsgList;
+class CSearchExportCommands;
 class IReadingHost;
 class QItemSelection;
 class QMenu;
@@ -28,6 +29,8 @@ public:
     CMsgList* MsgList() const { return m_msgList; }
     /// The message commands this splitter offers (delete, copy, move, ...).
     CMsgCommands* MsgCommands() const { return m_commands.get(); }
+    /// The search window and the exports.
+    CSearchExportCommands* SearchExport() const { return m_searchExport.get(); }
     bool ShowKludges() const { return m_showKludges; }
     bool ShowHidden() const { return m_showHidden; }
 
@@ -67,6 +70,7 @@ private:
     CMsgList* m_msgList;
     QMenu* m_popup = nullptr;
     std::unique_ptr<CMsgCommands> m_commands;  // delete, copy, move, the read mark, ...
+    std::unique_ptr<CSearchExportCommands> m_searchExport;
     bool m_showKludges = false;
     bool m_showHidden = false;
     bool m_selecting = false;  // ShowMessage is selecting its row itself

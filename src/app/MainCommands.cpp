@@ -12,6 +12,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/ChildSplitter.h"
+#include "app/SearchExportCommands.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EditFrame.h"
@@ -83,6 +84,7 @@ void CMainCommands::Rescan()
     CChildSplitter* splitter = m_frame.ChildWnd()->Splitter();
     splitter->SaveLastRead();
     splitter->MsgList()->Model().SetArea(nullptr);
+    splitter->SearchExport()->CloseSearch();  // it searches an area object that is going
     CEditFrame::DetachAllFromAreas();
     RescanAreas();
     CEditFrame::ReattachAllToAreas();
