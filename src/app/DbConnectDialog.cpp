@@ -39,6 +39,10 @@ CDbConnectDialog::CDbConnectDialog(QWidget* parent) : QDialog(parent)
         auto* item = new QListWidgetItem(Utf8(s.name) + QStringLiteral(" — ") + Utf8(s.description), m_sources);
         item->setData(Qt::UserRole, Utf8("DSN=" + ConnectionValue(s.name) + ";"));
     }
+    if (m_sources->count() == 0) {
+        auto* none = new QListWidgetItem(QStringLiteral("(источники данных не настроены: odbc.ini пуст)"), m_sources);
+        none->setFlags(Qt::NoItemFlags);
+    }
     m_connection = new QLineEdit(Utf8(DefaultConnectionString(GlobalSettings().programDir)), this);
     m_connection->setObjectName(QStringLiteral("connectionString"));
     m_connection->setMinimumWidth(460);
@@ -59,7 +63,7 @@ CDbConnectDialog::CDbConnectDialog(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_sources, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        if (item)
+        if (item && item->data(Qt::UserRole).isValid())
             m_connection->setText(item->data(Qt::UserRole).toString());
     });
     connect(m_sources, &QListWidget::itemDoubleClicked, this, &QDialog::accept);

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -225,4 +226,5 @@ CSearchFrame::CSearchFrame(TEchoArea* area, const TMsgSearchOpts& options, QWidg
     connect(m_splitter, &CSearchSplitter::messageOpened, this,
             [this](uint32_t number) { emit messageOpened(m_splitter->Area(), number); });
     resize(720, 560);
+    m_splitter->Bar()->TextEdit()->setFocus();
 }

@@ -333,13 +333,25 @@ void SearchExportTest::exportToDatabaseShowsTheDriversError()
 
 void SearchExportTest::connectDialogOffersSqliteInTheProgramDirectory()
 {
-    CDbConnectDialog dialog(m_frame);
-    QCOMPARE(dialog.ConnectionString(),
-             "DRIVER=SQLite3;DATABASE=" + GlobalSettings().programDir + "/lorvanta.db");
-    if (dialog.Sources()->count() > 0) {
-        dialog.Sources()->setCurrentRow(0);
-        QVERIFY(dialog.ConnectionString().rfind("DSN=", 0) == 0);
+    {
+        CDbConnectDialog dialog(m_frame);
+        QCOMPARE(dialog.ConnectionString(), "DRIVER=SQLite3;DATABASE=" + GlobalSettings().programDir + "/lorvanta.db");
     }
+    // A data source of the user's odbc.ini is listed, and choosing it gives its connection string.
+    testsupport::TempDir home;
+    testsupport::WriteFileBytes(home.File("odbc.ini"), "[Fido Archive]\nDriver=SQLite3\nDatabase=" + home.File("a.db") + "\n");
+    const QByteArray saved = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QByteArray::fromStdString(home.File("odbc.ini")));
+    CDbConnectDialog dialog(m_frame);
+    qputenv("ODBCINI", saved);
+    QListWidget* sources = dialog.Sources();
+    int row = -1;
+    for (int i = 0; i < sources->count(); ++i)
+        if (sources->item(i)->text().startsWith(QStringLiteral("Fido Archive")))
+            row = i;
+    QVERIFY(row >= 0);
+    sources->setCurrentRow(row);
+    QCOMPARE(dialog.ConnectionString(), std::string("DSN=Fido Archive;"));
 }
 
 QTEST_MAIN(SearchExportTest)
