@@ -23,6 +23,7 @@
 #include "config/Settings.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
+#include "model/EchoArea.h"
 
 bool CMainCommands::OnCommand(unsigned id)
 {
@@ -83,12 +84,20 @@ void CMainCommands::Rescan()
     // let the message list forget it before it goes.
     CChildSplitter* splitter = m_frame.ChildWnd()->Splitter();
     splitter->SaveLastRead();
-    splitter->MsgList()->Model().SetArea(nullptr);
+    const TEchoArea* current = splitter->MsgList()->Area();
+    const std::string tag = current ? current->Tag() : std::string();
+    const int row = splitter->MsgList()->FirstSelectedRow();
+    splitter->SetArea(-1);
     splitter->SearchExport()->CloseSearch();  // it searches an area object that is going
     CEditFrame::DetachAllFromAreas();
     RescanAreas();
     CEditFrame::ReattachAllToAreas();
-    m_frame.RefreshAreaList();
+    // The same area stays current, wherever the new list puts it, with the same message.
+    m_frame.RefreshAreaList(tag);
+    CMsgList* list = splitter->MsgList();
+    if (!tag.empty() && list->Area() && list->Area()->Tag() == tag && row >= 0 && row < list->RowCount()
+        && list->FirstSelectedRow() != row)
+        list->SelectOnly(row);
 }
 
 void CMainCommands::ShowHelp()

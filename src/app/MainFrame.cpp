@@ -15,18 +15,18 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <cstdio>
 #include <vector>
 
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
+#include "app/EditFrame.h"
+#include "app/FaultReport.h"
 #include "app/Images.h"
 #include "app/LockKeys.h"
 #include "app/MainCommands.h"
 #include "app/MainMenu.h"
-#include "app/EditFrame.h"
 #include "app/MessageCommands.h"
 #include "app/MsgCommands.h"
 #include "app/MsgList.h"
@@ -35,6 +35,7 @@
 #include "config/AreaGroups.h"
 #include "config/MessageStrings.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
 #include "framework/MessageBox.h"
 #include "framework/VirtualKeyMap.h"
@@ -64,6 +65,15 @@ constexpr ToolButtonText kToolTexts[] = {
     {cmd::kForward, u"Переслать", "forward"},     {cmd::kAbout, u"О программе", "about"},
     {cmd::kHelpContents, u"Содержание", "help"},  {cmd::kGoChain, u"Перейти", "go"},
 };
+
+// One message box with the faults' texts, each in a paragraph of its own.
+void ShowFaults(QWidget* parent, const std::vector<std::string>& faults)
+{
+    std::string text;
+    for (const std::string& fault : faults)
+        text += (text.empty() ? "" : "\n\n") + fault;
+    framework::ShowMessageBox(parent, text, QMessageBox::Ok, QMessageBox::Warning);
+}
 
 }  // namespace
 
@@ -102,6 +112,11 @@ CMainFrame::CMainFrame()
     echoList->SetEmptyHint(AreaListHint());
     connect(m_childWnd->Splitter(), &CChildSplitter::popupCommand, this, [this](unsigned id) { SendCommand(id); });
     m_childWnd->Splitter()->MsgCommands()->SetEditorOwner(m_messages.get());
+    connect(m_childWnd->Splitter(), &CChildSplitter::statusText, this,
+            [this](const QString& text) { m_statusBar->showMessage(text, 5000); });
+    // The popup menu shows its commands as the main menu does: one that cannot run is disabled.
+    QMenu* popup = m_childWnd->Splitter()->PopupMenu();
+    connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdateMenu(popup); });
     connect(m_childWnd->Splitter(), &CChildSplitter::msgListDblClick, this,
             [this](int row) { m_messages->OpenInEditor(row); });
 
@@ -123,13 +138,37 @@ CMainFrame::~CMainFrame()
     m_idle->stop();
     // Editors still open go without a question (closing the window asked already), then the
     // panes: leaving the current area stores its last-read mark.
+    m_closing = true;
     CEditFrame::DestroyAll();
     delete m_childWnd;
     m_childWnd = nullptr;
     const TSettingsSaveResult saved = SaveProgramSettings();
-    for (const std::string& file : saved.failedFiles)
-        std::fprintf(stderr, "lorvanta: could not write %s\n", file.c_str());
+    if (!saved.Ok()) {
+        std::string files;
+        for (const std::string& file : saved.failedFiles)
+            files += (files.empty() ? "" : "\n") + PathText(file);
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLESAVESETTINGS"), {files}));
+    }
+    if (!m_exitFaults.empty() && m_exitFaultsBox)
+        ShowFaults(nullptr, m_exitFaults);
 }
+
+void CMainFrame::CloseForSignal()
+{
+    m_exitFaultsBox = false;
+    close();
+}
+
+void CMainFrame::ReportFault(const std::string& textAnsi)
+{
+    LogFault(textAnsi);
+    if (m_closing)
+        m_exitFaults.push_back(textAnsi);
+    else
+        m_statusBar->showMessage(framework::FromAnsi(textAnsi));
+}
+
+void CMainFrame::ShowStartFaults(const std::vector<std::string>& faults) { ShowFaults(this, faults); }
 
 void CMainFrame::CreateMenuBar()
 {
@@ -208,6 +247,8 @@ void CMainFrame::CreateStatusBar()
     m_statusBar->addWidget(ready, 1);
     m_lockPanes = AddLockPanes(m_statusBar);
     setStatusBar(m_statusBar);
+    // A fault's text may be longer than the bar is wide.
+    connect(m_statusBar, &QStatusBar::messageChanged, m_statusBar, &QWidget::setToolTip);
 }
 
 void CMainFrame::ApplyDescriptions()
@@ -272,16 +313,12 @@ void CMainFrame::FillChainList(const TEchoMessage* message, TEchoArea* area)
 {
     m_chainList->clear();
     if (message && area) {
-        const uint32_t parent = message->header.replyTo ? MbIdToNumber(area->Base(), message->header.replyTo, kIdExact) : 0;
-        if (parent > 0)
-            m_chainList->addItem(QStringLiteral("< %1").arg(parent), int(parent));
-        std::vector<uint32_t> replies;
-        area->CollectReplies(message->header, replies);
-        for (uint32_t id : replies) {
-            const uint32_t number = MbIdToNumber(area->Base(), id, kIdExact);
-            if (number > 0)
-                m_chainList->addItem(QStringLiteral("> %1").arg(number), int(number));
-        }
+        const CChildSplitter::TReplyLinks links =
+            m_childWnd->Splitter()->ReplyLinksOf(*area, message->number, message->header);
+        if (links.parent > 0)
+            m_chainList->addItem(QStringLiteral("< %1").arg(links.parent), int(links.parent));
+        for (uint32_t number : links.replies)
+            m_chainList->addItem(QStringLiteral("> %1").arg(number), int(number));
     }
     m_chainList->setCurrentIndex(0);
     UpdateToolBar();
@@ -292,14 +329,28 @@ void CMainFrame::SetAreaTitle(const std::string& tag)
     setWindowTitle(QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag)));
 }
 
-void CMainFrame::RefreshAreaList()
+void CMainFrame::ShowAreaState(const TEchoArea* area)
+{
+    // The message pane's own text, which the prompts of menus and buttons cover only while they
+    // are pointed at.
+    const QString text = area ? UnavailableAreaText(*area) : QString();
+    if (auto* pane = m_statusBar->findChild<QLabel*>(QStringLiteral("paneMessage")))
+        pane->setText(text.isEmpty() ? QStringLiteral("Готово") : text);
+}
+
+void CMainFrame::RefreshAreaList(const std::string& keepTag)
 {
     CChildSplitter* splitter = m_childWnd->Splitter();
     CEchoList* echoList = splitter->EchoList();
-    const int n = int(GlobalSettings().AreaCount());
+    const TSettings& settings = GlobalSettings();
+    const int n = int(settings.AreaCount());
     int row = echoList->SelectedRow();
     if (row >= n)
         row = n - 1;
+    if (!keepTag.empty())
+        for (int i = 0; i < n; ++i)
+            if (settings.areas[size_t(i)]->Tag() == keepTag)
+                row = i;
     splitter->SetArea(row);
     echoList->Model().SetItemCount(n);
     echoList->SetEmptyHint(AreaListHint());
@@ -367,5 +418,22 @@ void CMainFrame::focusInEvent(QFocusEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    return FilterBoundKey(this, watched, event, [this](uint16_t command) { SendCommand(command); });
+    if (FilterBoundKey(this, watched, event, [this](uint16_t command) { SendCommand(command); }))
+        return true;
+    // Space, bound to nothing, reads on where a reader reads: in the message list and the
+    // viewer's text.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!widget || widget != QApplication::focusWidget() || !m_childWnd || key->key() != Qt::Key_Space
+        || key->modifiers() != Qt::NoModifier)
+        return false;
+    if (widget != m_childWnd->Splitter()->MsgList() && widget != m_childWnd->Viewer()->TextWnd() && widget != m_childWnd)
+        return false;
+    if (type == QEvent::KeyPress)
+        m_childWnd->ReadOn();
+    key->accept();
+    return true;
 }

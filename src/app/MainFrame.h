@@ -46,13 +46,22 @@ public:
 
     /// Applies a changed setting (the settings pages call this).
     void SettingsChanged(int kind, unsigned flags);
-    /// After the area list changed: re-counts the area list and keeps the selection.
-    void RefreshAreaList();
+    /// After the area list changed: re-counts the area list and keeps the selection; with
+    /// `keepTag`, the area of that tag becomes current wherever it now is (the row is kept when
+    /// there is none).
+    void RefreshAreaList(const std::string& keepTag = {});
     /// Rebuilds "Новое по шаблону" and writes the key texts into the menu.
     void BuildTemplateMenu();
 
     void FillChainList(const TEchoMessage* message, TEchoArea* area) override;
     void SetAreaTitle(const std::string& tag) override;
+    void ReportFault(const std::string& textAnsi) override;
+    /// Shows what the settings load at start could not read (StartFaults), in one message box.
+    void ShowStartFaults(const std::vector<std::string>& faults);
+    /// Closes the window for a termination signal: what cannot be written on the way out is
+    /// logged, and no box waits for a user who may be gone.
+    void CloseForSignal();
+    void ShowAreaState(const TEchoArea* area) override;
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }
@@ -88,4 +97,8 @@ private:
     QTimer* m_idle = nullptr;
     std::unique_ptr<CMainCommands> m_commands;
     std::unique_ptr<CMessageCommands> m_messages;
+    // From the start of the destructor on, faults are kept for the message box shown at exit.
+    bool m_closing = false;
+    bool m_exitFaultsBox = true;
+    std::vector<std::string> m_exitFaults;
 };

@@ -13,7 +13,6 @@
 #include "app/EditFrame.h"
 #include "app/GotoDialog.h"
 #include "app/MsgList.h"
-#include "app/StringsFormat.h"
 #include "compose/ComposeSettings.h"
 #include "compose/MessageFactory.h"
 #include "config/AreaGroups.h"
@@ -30,6 +29,17 @@ QWidget* CMsgCommands::Window() const { return m_splitter.window(); }
 TEchoArea* CMsgCommands::CurrentArea() const { return m_splitter.MsgList()->Area(); }
 
 std::vector<int> CMsgCommands::Rows() const { return m_splitter.MsgList()->SelectedRows(); }
+
+int CMsgCommands::SelectionSize() const
+{
+    // Counted over the selection's ranges, not its rows: the tool bar asks on every idle tick, and
+    // a whole area of 100,000 messages may be selected.
+    const QItemSelectionModel* model = m_splitter.MsgList()->selectionModel();
+    int rows = 0;
+    for (const QItemSelectionRange& range : model->selection())
+        rows += range.height();
+    return rows;
+}
 
 bool CMsgCommands::OnCommand(unsigned id)
 {
@@ -51,14 +61,14 @@ bool CMsgCommands::OnUpdateCommand(framework::TCmdUI& ui)
     const bool current = CurrentArea() != nullptr;
     switch (ui.id) {
     case cmd::kGoTo: ui.enabled = current; return true;
-    case cmd::kReplyChain: ui.enabled = current && Rows().size() == 1; return true;
-    case cmd::kReplyOther: ui.enabled = m_editorOwner && current && Rows().size() == 1; return true;
+    case cmd::kReplyChain: ui.enabled = current && SelectionSize() == 1; return true;
+    case cmd::kReplyOther: ui.enabled = m_editorOwner && current && SelectionSize() == 1; return true;
     case cmd::kDelete:
     case cmd::kCopy:
-    case cmd::kMove: ui.enabled = current && !Rows().empty(); return true;
-    case cmd::kForward: ui.enabled = m_editorOwner && current && !Rows().empty(); return true;
+    case cmd::kMove: ui.enabled = current && SelectionSize() > 0; return true;
+    case cmd::kForward: ui.enabled = m_editorOwner && current && SelectionSize() > 0; return true;
     case cmd::kMarkRead: {
-        ui.enabled = current && !Rows().empty();
+        ui.enabled = current && SelectionSize() > 0;
         int read = 0, unread = 0;
         if (ui.enabled)
             CountRead(read, unread);
@@ -103,7 +113,7 @@ void CMsgCommands::ReplyOther()
         return;
     }
     OpenEditor(m_editorOwner, std::move(reply), target, -1, nullptr,
-               FormatStringsText(GlobalMessageStrings().Text("ANSWMESSAGE"), {origin, area->Tag()}));
+               FormatText(GlobalMessageStrings().Text("ANSWMESSAGE"), {origin, area->Tag()}));
 }
 
 void CMsgCommands::ReplyChain()

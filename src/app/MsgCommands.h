@@ -40,6 +40,8 @@ private:
     QWidget* Window() const;
     TEchoArea* CurrentArea() const;
     std::vector<int> Rows() const;
+    /// How many rows are selected.
+    int SelectionSize() const;
     /// The area chooser with `row` preselected; null when cancelled. `chosenRow` gets its row.
     TEchoArea* ChooseArea(int row, int& chosenRow) const;
     /// Makes the area in `row` of the area list current and shows its last message.

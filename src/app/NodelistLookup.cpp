@@ -10,6 +10,7 @@
 
 #include "app/MsgHeaderBar.h"
 #include "app/NLDialog.h"
+#include "app/ProgramSettings.h"
 #include "charset/CodePages.h"
 #include "framework/WidgetText.h"
 #include "nodelist/IndexLoader.h"
@@ -45,8 +46,7 @@ void LookUpInNodelist(CMsgHeaderBar& bar, bool echoArea, nodelist::TNodelistLoad
     bar.SetModified(true);
 }
 
-CSysopCompleter::CSysopCompleter(CMsgHeaderBar& bar, nodelist::TNodelistLoader& loader)
-    : QObject(&bar), m_bar(bar), m_loader(loader)
+CSysopCompleter::CSysopCompleter(CMsgHeaderBar& bar) : QObject(&bar), m_bar(bar)
 {
     m_model = new QStandardItemModel(this);
     m_completer = new QCompleter(m_model, this);
@@ -67,7 +67,8 @@ CSysopCompleter::CSysopCompleter(CMsgHeaderBar& bar, nodelist::TNodelistLoader& 
 void CSysopCompleter::Offer(const QString& text)
 {
     m_model->clear();
-    nodelist::TNodelistIndex* index = m_loader.TryIndex();
+    nodelist::TNodelistLoader* loader = ProgramNodelist();
+    nodelist::TNodelistIndex* index = loader ? loader->TryIndex() : nullptr;
     if (!index || !m_bar.ToAddress()->isEnabled() || text.trimmed().size() < kMinLetters) {
         m_completer->popup()->hide();
         return;

@@ -28,7 +28,8 @@ void LookUpInNodelist(CMsgHeaderBar& bar, bool echoArea, nodelist::TNodelistLoad
 class CSysopCompleter : public QObject {
     Q_OBJECT
 public:
-    CSysopCompleter(CMsgHeaderBar& bar, nodelist::TNodelistLoader& loader);
+    /// Offers from the program's nodelist (taken at each offer, so a window may outlive a load).
+    explicit CSysopCompleter(CMsgHeaderBar& bar);
 
     QCompleter* Completer() const { return m_completer; }
     /// Fills the offer for `text` (what the user typed); empty below three letters.
@@ -39,7 +40,6 @@ public:
 
 private:
     CMsgHeaderBar& m_bar;
-    nodelist::TNodelistLoader& m_loader;
     QCompleter* m_completer;
     QStandardItemModel* m_model;
 };

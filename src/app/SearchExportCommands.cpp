@@ -12,7 +12,6 @@
 #include "app/EchoList.h"
 #include "app/MsgList.h"
 #include "app/SearchFrame.h"
-#include "app/StringsFormat.h"
 #include "app/WaitDialog.h"
 #include "app/WorkerArea.h"
 #include "charset/CodePages.h"
@@ -20,6 +19,7 @@
 #include "compose/FileExport.h"
 #include "config/MessageStrings.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "dbexport/DbExport.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
@@ -149,7 +149,7 @@ void CSearchExportCommands::ExportToFile()
     const std::string shown = framework::ToAnsi(path);
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) {
-        framework::ShowMessageBox(Window(), FormatStringsText(GlobalMessageStrings().Text("UNABLECREATEFILE"), {shown}),
+        framework::ShowMessageBox(Window(), FormatText(GlobalMessageStrings().Text("UNABLECREATEFILE"), {shown}),
                                   QMessageBox::Ok, QMessageBox::Warning);
         return;
     }
@@ -217,7 +217,7 @@ void CSearchExportCommands::ExportToDatabase()
             bool yes = false;
             d.CallAndWait([&] {
                 yes = framework::ShowMessageBox(
-                          main, FormatStringsText(GlobalMessageStrings().Text("SQLCONFIRM"), {t, Ansi(error)}),
+                          main, FormatText(GlobalMessageStrings().Text("SQLCONFIRM"), {t, Ansi(error)}),
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes;
             });
             return yes;

@@ -12,6 +12,7 @@
 
 #include "charset/Recode.h"
 #include "msgbase/Control.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -93,7 +94,49 @@ TEchoArea::TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint
       m_tag(std::move(tag)), m_description(std::move(description)), m_addrZoneNet(addrZoneNet),
       m_addrNodePoint(addrNodePoint), m_flags(flags)
 {
+    // The one place where areas get their bases: a base that is not there is made only in a
+    // folder that is (a configuration with foreign drive letters must not grow a tree of them).
+    if (mode != kMbModeOpen && !BaseExists()) {
+        const std::string folder = BaseFolder();
+        if (!platform::DirectoryExists(folder.empty() ? "." : folder)) {
+            m_baseState = TBaseState::FolderMissing;
+            return;
+        }
+    }
     m_base = MbOpenArea(m_basePath.c_str(), mode, flags);
+    m_baseState = m_base ? TBaseState::Open : TBaseState::OpenFailed;
+    m_baseError = m_base ? 0 : MbLastError;
+}
+
+bool TEchoArea::Reopen()
+{
+    if (!m_base)
+        return false;
+    MbArea* fresh = MbOpenArea(m_basePath.c_str(), kMbModeOpen, m_flags);
+    if (!fresh)
+        return false;
+    if (MbCloseArea(m_base) != 0) {
+        MbCloseArea(fresh);
+        return false;
+    }
+    m_base = fresh;
+    return true;
+}
+
+bool TEchoArea::BaseExists() const
+{
+    if (IsMsgDir())
+        return platform::DirectoryExists(m_basePath);
+    return platform::FileExists(m_basePath + ((m_flags & kMbOpenJam) ? ".jhr" : ".sqd"));
+}
+
+std::string TEchoArea::BaseFolder() const
+{
+    std::string path = m_basePath;
+    if (IsMsgDir())
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+    return platform::DirectoryOf(path);
 }
 
 TEchoArea::~TEchoArea()
@@ -388,7 +431,9 @@ void TEchoArea::ReadNewCount(const platform::ProfileFile& settings)
 
 void TEchoArea::WriteNewCount(platform::ProfileFile& settings) const
 {
-    settings.WriteInt("NewMessages", NewMessagesKey(), int(MessageCount()));
+    // The messages seen: those still new stay new at the next run.
+    const int64_t seen = int64_t(MessageCount()) - std::max(m_newCount, 0);
+    settings.WriteInt("NewMessages", NewMessagesKey(), int(std::max<int64_t>(seen, 0)));
 }
 
 void TEchoArea::RegisterWindow(int key, void* window) { m_windows.emplace_back(key, window); }

@@ -32,13 +32,22 @@ struct TExportRow {
     std::array<std::string, 4> values;
 };
 
+/// Whether an area has its base, and why not.
+enum class TBaseState {
+    Open,           ///< the base is open
+    FolderMissing,  ///< no base, and the folder it would be made in does not exist: nothing made
+    OpenFailed,     ///< the base could not be opened or made (BaseError() tells why)
+};
+
 class TEchoArea {
 public:
     /// Area type codes of the creators.
     enum : int { kNetmail = 0, kEchomail = 1, kLocal = 2 };
 
     /// Stores the values and opens the base with MbOpenArea(basePath, mode, flags). A base that
-    /// cannot be opened leaves the area without one (Base() null, no messages).
+    /// cannot be opened leaves the area without one (Base() null, no messages). A mode that may
+    /// make the base makes it only when the folder it goes in exists (for a *.msg directory, the
+    /// folder above it): a path from a configuration written elsewhere never makes folders.
     /// `addrZoneNet` holds the zone in its low and the net in its high 16 bits, `addrNodePoint` the
     /// node low and the point high.
     TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode,
@@ -56,6 +65,8 @@ public:
     virtual bool StoreLastRead(int32_t value, uint32_t key) = 0;
     /// The stored last-read value, 0 when there is none or the file cannot be read.
     virtual int32_t LoadLastRead(uint32_t key) const = 0;
+    /// The file the last-read values are kept in (for telling the user which one failed).
+    virtual std::string LastReadFile() const = 0;
     /// Links a reply just saved in this area to its parent (the reply's header.replyTo). True
     /// when the link is stored or was there already.
     virtual bool LinkReply(const TEchoMessage& reply) = 0;
@@ -105,8 +116,9 @@ public:
     /// New messages = message count minus the count stored at the last run under [NewMessages]
     /// (0 when none is stored, so a first visit counts every message); never below 0.
     void ReadNewCount(const platform::ProfileFile& settings);
-    /// Puts the present message count into the settings document for the next run (the caller
-    /// saves the document).
+    /// Puts the count of messages seen (the present count less those still new) into the
+    /// settings document for the next run, so that an area not opened keeps its new messages
+    /// (the caller saves the document).
     void WriteNewCount(platform::ProfileFile& settings) const;
     int NewCount() const { return m_newCount; }
     void SetNewCount(int count) { m_newCount = count; }
@@ -120,6 +132,15 @@ public:
     const std::vector<std::pair<int, void*>>& Windows() const { return m_windows; }
 
     MbArea* Base() const { return m_base; }
+    /// Opens the base again, so that the count and the messages are those on disk now (another
+    /// program, the tosser, changed them). False, with the old handle kept, when the base cannot
+    /// be opened again or a message of the old handle is still open.
+    bool Reopen();
+    TBaseState BaseState() const { return m_baseState; }
+    /// The error code of the failed open (OpenFailed), else 0.
+    uint16_t BaseError() const { return m_baseError; }
+    /// The folder the base lies in: that of the base's files, the one above a *.msg directory.
+    std::string BaseFolder() const;
     /// Number of messages in the base, 0 without one.
     uint32_t MessageCount() const { return m_base ? m_base->count : 0; }
     /// The base is an echomail base (its kind is 1).
@@ -172,6 +193,7 @@ private:
     void CompleteAddresses(TEchoMessage& msg) const;
     template <class Step>
     bool StepOnId(uint32_t id, Step step);
+    bool BaseExists() const;
 
     std::vector<std::pair<int, void*>> m_windows;
     MbArea* m_base = nullptr;
@@ -184,6 +206,8 @@ private:
     uint32_t m_addrNodePoint = 0;
     int m_newCount = 0;
     uint16_t m_flags = 0;
+    TBaseState m_baseState = TBaseState::OpenFailed;
+    uint16_t m_baseError = 0;
 };
 
 /// A JAM area: last-read records in <base>.jlr keyed by the CRC of the user name; replies form a
@@ -199,6 +223,7 @@ public:
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;
+    std::string LastReadFile() const override;
     bool LinkReply(const TEchoMessage& reply) override;
     void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
     void SetReadMark(MbHeader& header, bool read) const override;
@@ -213,6 +238,7 @@ public:
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;
+    std::string LastReadFile() const override;
     bool LinkReply(const TEchoMessage& reply) override;
     void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
     void SetReadMark(MbHeader& header, bool read) const override;
@@ -226,6 +252,7 @@ public:
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;
+    std::string LastReadFile() const override;
     bool LinkReply(const TEchoMessage& reply) override;
     void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
     void SetReadMark(MbHeader& header, bool read) const override;

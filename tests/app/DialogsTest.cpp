@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "ModalWindows.h"
 #include "app/AboutDlg.h"
 #include "app/ChainDialog.h"
 #include "app/GotoDialog.h"
@@ -61,25 +62,7 @@ private:
     std::unique_ptr<TAppFixture> m_fixture;
 };
 
-namespace {
-
-// Runs `act` on the next modal window that comes up (polled, since it opens inside exec()).
-void OnNextModal(QObject* context, std::function<void(QWidget*)> act, QWidget* notThis = nullptr)
-{
-    auto* timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, act, notThis] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == notThis)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
-}
-
-}  // namespace
+using apptest::OnNextModal;
 
 void DialogsTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 

@@ -23,6 +23,8 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "ModalWindows.h"
+#include "support/FaultInjection.h"
 #include "app/ChainDialog.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
@@ -35,6 +37,7 @@
 #include "app/NLDialog.h"
 #include "app/NodelistLookup.h"
 #include "app/GotoDialog.h"
+#include "app/LorvantaApp.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
@@ -59,6 +62,7 @@ private slots:
     void deleteAsksAndCountsMessagesThatHaveGone();
     void deleteAtTheEndKeepsTheRowInRange();
     void copyAndMoveIntoAJamArea();
+    void moveKeepsAMessageWhoseCopyFailed();
     void forwardIntoAnEchoAreaAddsTheTemplatesLines();
     void readMarkFollowsTheMajority();
     void goToAndReplyChain();
@@ -66,6 +70,7 @@ private slots:
     void forwardIntoNetmailOpensOneEditor();
     void replyInAnotherAreaPreselectsItsOrigin();
     void editorLooksNamesUpInTheNodelist();
+    void endOfSessionClosesOpenDialogsFirst();
 
 private:
     int AreaRow(const char* tag) const;
@@ -134,17 +139,7 @@ void MsgCommandsTest::SelectRows(std::initializer_list<int> rows)
 
 void MsgCommandsTest::OnNextModal(std::function<void(QWidget*)> act, QWidget* notThis)
 {
-    auto* timer = new QTimer(this);
-    timer->setInterval(10);
-    connect(timer, &QTimer::timeout, this, [timer, act, notThis] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == notThis)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(modal);
-    });
-    timer->start();
+    apptest::OnNextModal(this, std::move(act), notThis);
 }
 
 void MsgCommandsTest::AnswerBox(QMessageBox::StandardButton button, QString* text)
@@ -300,6 +295,48 @@ void MsgCommandsTest::copyAndMoveIntoAJamArea()
     QCOMPARE(std::string(jam->ReadHeader(3).subject), second);
     QCOMPARE(std::string(jam->ReadHeader(4).subject), third);
     QCOMPARE(std::string(general->ReadHeader(2).subject), std::string(dave->header.subject));
+}
+
+void MsgCommandsTest::moveKeepsAMessageWhoseCopyFailed()
+{
+    // How many write calls moving the first message takes (its copy written, then it deleted),
+    // on a setup like the one below.
+    int firstMove = 0;
+    {
+        OpenArea("SU.GENERAL");
+        SelectRows({0, 1, 2});
+        TEchoArea* general = MsgList()->Area();
+        auto first = general->OpenMessage(1);
+        QVERIFY(first);
+        const uint32_t id = general->UniqueId(1);
+        testsupport::FaultInjector count(1 << 30, false);
+        TEchoMessage copy(*first);
+        first.reset();
+        QVERIFY(copy.Save(Area("RU.EMPTY"), false, GlobalSettings().kludgeDefaults));
+        QVERIFY(general->DeleteById(id));
+        firstMove = count.Calls();
+        QVERIFY(firstMove > 0);
+    }
+    cleanup();
+    init();
+    // Now the call right after it, the first of the second copy, fails.
+    OpenArea("SU.GENERAL");
+    TEchoArea* general = MsgList()->Area();
+    TEchoArea* jam = Area("RU.EMPTY");
+    const std::string subjects[3] = {general->ReadHeader(1).subject, general->ReadHeader(2).subject,
+                                     general->ReadHeader(3).subject};
+    SelectRows({0, 1, 2});
+    ChooseAreaInNextChooser("RU.EMPTY");
+    {
+        testsupport::FaultInjector fail(firstMove + 1, false, ENOSPC);
+        QVERIFY(m_frame->SendCommand(cmd::kMove));
+        QVERIFY(fail.Fired());
+    }
+    QCOMPARE(general->MessageCount(), 2u);
+    QCOMPARE(std::string(general->ReadHeader(1).subject), subjects[1]);
+    QVERIFY(jam->MessageCount() >= 2u);
+    QCOMPARE(std::string(jam->ReadHeader(1).subject), subjects[0]);
+    QCOMPARE(std::string(jam->ReadHeader(2).subject), subjects[2]);
 }
 
 void MsgCommandsTest::forwardIntoAnEchoAreaAddsTheTemplatesLines()
@@ -513,6 +550,33 @@ void MsgCommandsTest::editorLooksNamesUpInTheNodelist()
     QVERIFY(toOffered);
     QCOMPARE(bar->FromName()->currentText(), QStringLiteral("Serge_Koghin"));
     QCOMPARE(bar->FromAddress()->currentText(), QStringLiteral("2:5030/0.0"));
+}
+
+void MsgCommandsTest::endOfSessionClosesOpenDialogsFirst()
+{
+    // A SIGTERM arrives while the go-to dialog and a message box over the chain dialog are up.
+    OpenArea("SU.GENERAL");
+    SelectRows({1});
+    OnNextModal([this](QWidget* chain) {
+        OnNextModal([this](QWidget*) { CLorvantaApp::CloseForTermination(m_frame); }, chain);
+        static_cast<CChainDialog*>(chain)->Tree()->clearSelection();
+        static_cast<CChainDialog*>(chain)->accept();  // NOSELCHAIN comes up
+    });
+    // Should the dialogs stay, this ends them after a while so the test fails instead of hanging.
+    bool stayed = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&stayed] {
+        while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            stayed = true;
+            modal->reject();
+        }
+    });
+    guard.start(5000);
+    m_frame->SendCommand(cmd::kReplyChain);
+    QVERIFY(!stayed);
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(m_frame.isNull());
 }
 
 QTEST_MAIN(MsgCommandsTest)

@@ -89,6 +89,7 @@ void NLDialogTest::cleanup()
 
 void NLDialogTest::AnswerNextBox(QMessageBox::StandardButton button, QString* text)
 {
+    // The wait dialog of a compile comes first; the box is wanted.
     auto* timer = new QTimer(this);
     timer->setInterval(10);
     connect(timer, &QTimer::timeout, this, [timer, button, text] {
