@@ -253,6 +253,12 @@ void SearchExportTest::optionsAreKeptForTheNextWindow()
     CSearchBar* bar = Commands()->SearchWindow()->Splitter()->Bar();
     QCOMPARE(bar->TextEdit()->text(), QStringLiteral("Тема"));
     QVERIFY(bar->findChild<QCheckBox*>(QStringLiteral("id1033"))->isChecked());
+    // Closing the program with the window open keeps what it shows for the next run.
+    bar->TextEdit()->setText(QStringLiteral("другое"));
+    m_frame->close();
+    QTRY_VERIFY(m_frame.isNull());
+    const std::string ini = testsupport::ReadFileBytes(m_fixture->Ini());
+    QVERIFY2(ini.find("Text=\xE4\xF0\xF3\xE3\xEE\xE5") != std::string::npos, ini.c_str());
 }
 
 void SearchExportTest::exportToFileWritesTheSelectedMessages()

@@ -142,8 +142,17 @@ PostgresServer::PostgresServer()
         RunCommand(m_asUser + m_bin + "/initdb -D " + m_dir + "/data -U postgres -A trust -E UTF8 --no-locale 2>&1", &status);
     if (status != 0)
         throw std::runtime_error("initdb failed: " + out);
-    m_port = FreePort();
-    Start();
+    // Another test may take the free port between our look and the server's bind: try again.
+    for (int attempt = 0;; ++attempt) {
+        m_port = FreePort();
+        try {
+            Start();
+            return;
+        } catch (const std::runtime_error&) {
+            if (attempt == 4)
+                throw;
+        }
+    }
 }
 
 void PostgresServer::Start()
