@@ -162,16 +162,38 @@ void TEchoMessage::SplitText(std::string_view text)
     auto isLineStart = [&](size_t p) {
         return p == 0 || text[p - 1] == '\n' || (text[p - 1] == '\r' && (p >= n || text[p] != '\n'));
     };
+    // The last CR or LF before `limit`, npos when there is none.
+    auto lastLineEndBefore = [&](size_t limit) {
+        const auto at = [&](const void* hit) {
+            return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+        };
+        const size_t cr = at(memrchr(text.data(), '\r', limit));
+        const size_t lf = at(memrchr(text.data(), '\n', limit));
+        if (cr == std::string_view::npos)
+            return lf;
+        return lf == std::string_view::npos ? cr : std::max(cr, lf);
+    };
+    // The start of the line that `p` (< n) lies in.
     auto startOf = [&](size_t p) {
-        while (!isLineStart(p))
-            --p;
-        return p;
+        for (;;) {
+            if (isLineStart(p))
+                return p;
+            if (text[p - 1] == '\r') {  // p is the LF of a CR LF: the line is the CR's
+                --p;
+                continue;
+            }
+            // text[p - 1] is a character of the line: it starts after the line end before it.
+            const size_t q = lastLineEndBefore(p - 1);
+            return q == std::string_view::npos ? 0 : q + 1;
+        }
     };
     auto stopOf = [&](size_t start) {
-        size_t stop = start;
-        while (stop < end && !isLineEnd(text[stop]))
-            ++stop;
-        return stop;
+        const char* from = text.data() + start;
+        const size_t len = end - start;
+        const void* cr = std::memchr(from, '\r', len);
+        const void* lf = std::memchr(from, '\n', cr ? size_t(static_cast<const char*>(cr) - from) : len);
+        const void* stop = lf ? lf : cr;
+        return stop ? size_t(static_cast<const char*>(stop) - text.data()) : end;
     };
     auto nextOf = [&](size_t stop) {
         size_t next = stop;
