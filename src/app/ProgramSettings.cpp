@@ -2,15 +2,18 @@
 
 #include "app/ProgramSettings.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QUrl>
 
 #include "config/AreaDescriptions.h"
 #include "config/AreaGroups.h"
 #include "config/ProgramLocation.h"
 #include "config/ProgramState.h"
+#include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 
@@ -144,4 +147,21 @@ QString ManualPath()
         if (QFileInfo::exists(path))
             return path;
     return {};
+}
+
+void OpenManual(QWidget* parent)
+{
+    const QString manual = ManualPath();
+    if (manual.isEmpty()) {
+        framework::ShowMessageBox(parent,
+                                  framework::ToAnsi(QStringLiteral("Руководство не найдено: нет ни файла справки %1, "
+                                                                   "ни руководства в share/lorvanta/manual.")
+                                                        .arg(HelpFilePath())),
+                                  QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        framework::ShowMessageBox(
+            parent, framework::ToAnsi(QStringLiteral("Не удалось открыть руководство в браузере:\n%1").arg(manual)),
+            QMessageBox::Ok, QMessageBox::Warning);
 }
