@@ -1,6 +1,7 @@
 #include "app/SearchExportCommands.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -163,7 +164,8 @@ void CSearchExportCommands::ExportToFile()
     const TComposeEnv env = ComposeEnvOf(GlobalSettings(), GlobalMessageStrings());
     TFileExportResult result;
     CWaitDialog wait(Window());
-    wait.SetText(framework::FromAnsi(shown));
+    wait.Text()->setText(QStringLiteral("Экспорт в файл %1").arg(framework::FromAnsi(shown)));
+    wait.adjustSize();
     wait.Run([&](CWaitDialog& d) {
         d.SetRange(0, 100);
         d.SetPos(0);
@@ -209,8 +211,10 @@ void CSearchExportCommands::ExportToDatabase()
     QWidget* main = Window();
     dbexport::TDbExportResult result;
     CWaitDialog wait(main);
-    wait.SetText(QStringLiteral("Экспорт в таблицу %1.\nЕсли прервать, строки, записанные до этого, останутся в таблице.")
-                     .arg(QString::fromStdString(table)));
+    // Set before the window shows, so that it is sized for the text.
+    wait.Text()->setText(QStringLiteral("Экспорт в таблицу %1.\nЕсли прервать, строки, записанные\nдо этого, останутся в таблице.")
+                             .arg(QString::fromStdString(table)));
+    wait.adjustSize();
     wait.Run([&](CWaitDialog& d) {
         dbexport::TDbExportHooks hooks;
         hooks.addToExisting = [&](const std::string& t, const std::string& error) {
