@@ -126,7 +126,10 @@ PostgresServer::PostgresServer()
     m_bin = FindPostgresBin();
     if (m_bin.empty())
         throw std::runtime_error("PostgreSQL is not installed (scripts/install-deps installs it)");
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lorvanta-pg-XXXXXX").string();
+    // The server's user must reach the folder: as root, /tmp rather than a TMPDIR that may lie in
+    // root's home.
+    const std::filesystem::path base = ::geteuid() == 0 ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "lorvanta-pg-XXXXXX").string();
     if (!::mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     m_dir = tmpl;
