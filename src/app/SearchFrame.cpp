@@ -97,6 +97,7 @@ void CSearchSplitter::StartOrStop()
     // The options hold the text as typed (Windows code page); the messages are stored in DOS's.
     options.text = charset::CharToOem(options.text);
     m_results->Model().SetChosenArea(m_area);
+    ShowPreview(0);
     m_tabs->setCurrentIndex(0);
     const unsigned generation = ++m_generation;
 
