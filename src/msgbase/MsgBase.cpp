@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "msgbase/MsgbaseInternal.h"
@@ -101,18 +102,59 @@ private:
     const void* m_last = nullptr;  // in the set, or nullptr
 };
 
-// The layer runs on one thread (the user-interface thread); the registry needs no lock. The sets
-// are never destroyed, because the exit hook that closes Squish areas checks handles after the
-// destructors of function-local statics have run.
-HandleSet& LiveAreas()
+// A set shared by every thread: the interface thread and the workers that read bases each through
+// handles of their own. It is cut into shards by the handle's address, each with its own lock, so
+// threads working through their own handles seldom wait for one another and each shard's
+// "found last" stays the handle of one thread.
+class SharedHandleSet {
+public:
+    bool Contains(const void* p)
+    {
+        Shard& s = ShardOf(p);
+        std::lock_guard<std::mutex> guard(s.lock);
+        return s.set.Contains(p);
+    }
+    void Insert(const void* p)
+    {
+        Shard& s = ShardOf(p);
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.set.Insert(p);
+    }
+    void Erase(const void* p)
+    {
+        Shard& s = ShardOf(p);
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.set.Erase(p);
+    }
+
+private:
+    struct alignas(64) Shard {
+        std::mutex lock;
+        HandleSet set;
+    };
+    static constexpr size_t kShards = 64;
+
+    Shard& ShardOf(const void* p)
+    {
+        // Handles are heap blocks: the low bits say little, the bits above a block's size more.
+        const uint64_t v = (uint64_t(reinterpret_cast<uintptr_t>(p)) >> 6) * 0x9E3779B97F4A7C15ull;
+        return m_shards[size_t(v >> 58)];
+    }
+
+    Shard m_shards[kShards];
+};
+
+// The sets are never destroyed, because the exit hook that closes Squish areas checks handles
+// after the destructors of function-local statics have run.
+SharedHandleSet& LiveAreas()
 {
-    static auto* set = new HandleSet;
+    static auto* set = new SharedHandleSet;
     return *set;
 }
 
-HandleSet& LiveMessages()
+SharedHandleSet& LiveMessages()
 {
-    static auto* set = new HandleSet;
+    static auto* set = new SharedHandleSet;
     return *set;
 }
 
