@@ -121,6 +121,34 @@ private:
     void CloseHandle();
 };
 
+/// Reads the messages of one area for a search of their bodies: each message's header as stored
+/// (its addresses not completed from the kludges) and its body exactly as a loaded TEchoMessage
+/// has it, without the work such a search does not need (the kludge list, the tail, the
+/// addresses), into buffers kept from one message to the next. The base is read as TEchoMessage
+/// reads it, so a message reads here exactly when TEchoArea::OpenMessage gives it. One reader per
+/// thread, over an area object no other thread uses meanwhile.
+class TBodyReader {
+public:
+    /// Reads from `area`, which must outlive the reader.
+    explicit TBodyReader(TEchoArea& area) : m_area(&area) {}
+
+    /// Reads message `number`. False where TEchoArea::OpenMessage(number) gives no message (no
+    /// base, number out of range, a message that cannot be opened or read); Header and Body are
+    /// then undefined until the next successful Read.
+    bool Read(uint32_t number);
+    const MbHeader& Header() const { return m_header; }
+    /// The body, valid until the next Read.
+    std::string_view Body() const { return m_body; }
+
+private:
+    TEchoArea* m_area;
+    MbHeader m_header{};
+    std::string m_text;     // the stored text, up to its first NUL
+    std::string m_ctrl;     // read as TEchoMessage reads it, never parsed
+    std::string m_scratch;  // a body with ^A lines inside, put together
+    std::string_view m_body;
+};
+
 /// Eight upper-case hex digits: the larger of the UTC seconds since 1970 and the last serial
 /// handed out + 1. The last serial is kept in `stateFile` (created when missing), read and written
 /// under its byte-0 lock, so serials stay unique across processes and restarts (and, counted in

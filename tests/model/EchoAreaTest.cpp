@@ -390,6 +390,71 @@ TEST_P(EchoAddresses, ReplyToWinsOverMsgidForTheOrigin)
 
 ALL_KINDS(EchoAddresses);
 
+// ---- The body reader of the search ------------------------------------------------------------
+
+using BodyReading = AreaTest;
+
+// Texts stored as they are (straight through the message base layer), each with a control string,
+// read back by the body reader and by OpenMessage: the body, names and subject agree message by
+// message. A long text before short ones shows that nothing of it lingers in the reused buffers.
+TEST_P(BodyReading, BodyAndNamesAreThoseOfOpenMessage)
+{
+    auto area = Open();
+    const std::string longText = std::string(5000, 'L') + "\r\x01" "FOO: long\r" + std::string(3000, 'M') + "\r";
+    const std::vector<std::string> texts = {
+        longText,
+        "short\r",
+        "\x01" "A: 1\rtext\r\x01" "B 2\rSEEN-BY: 1/1\r",
+        "One\r\x01" "FOO: bar\rTwo\r\x01" "BAR: baz\rThree\r",
+        "Hi\r * Origin: x (2:5055/182)\rSEEN-BY: 460/58\r\nSEEN-BY: 5020/1042\r\n\x01PATH: 5055/182\r\n",
+        "Hi\n * Origin: x (1:2/3)\nSEEN-BY: 1/1\nSEEN-BY: 1/2\n\x01PATH: 1/1\n",
+        std::string("before the NUL\r\0after it\r", 25),
+        "just this",
+        "SEEN-BY: 1/1\r\x01PATH: 1/1\r",
+        "",
+    };
+    const std::string ctrl = "\x01MSGID: 2:5020/1 12345678\x01PID: Lorvanta";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        MbHeader h{};
+        CopyField(h.fromName, sizeof h.fromName, "From " + std::to_string(i));
+        CopyField(h.toName, sizeof h.toName, "To " + std::to_string(i));
+        CopyField(h.subject, sizeof h.subject, "Subject " + std::to_string(i));
+        h.origAddr = kOwn;
+        MbMessage* msg = MbOpenMessage(area->Base(), kMsgCreate, 0);
+        ASSERT_NE(msg, nullptr);
+        const std::string& t = texts[i];
+        EXPECT_EQ(MbWriteMessage(msg, 0, &h, t.data(), uint32_t(t.size()), uint32_t(t.size()), uint32_t(ctrl.size()),
+                                 ctrl.c_str()),
+                  0);
+        MbCloseMessage(msg);
+    }
+    ASSERT_EQ(area->MessageCount(), texts.size());
+
+    TBodyReader reader(*area);
+    for (uint32_t n = 1; n <= area->MessageCount(); ++n) {
+        SCOPED_TRACE(n);
+        const auto msg = area->OpenMessage(n);
+        ASSERT_NE(msg, nullptr);
+        ASSERT_TRUE(reader.Read(n));
+        EXPECT_EQ(reader.Body(), msg->body);
+        EXPECT_STREQ(reader.Header().fromName, msg->header.fromName);
+        EXPECT_STREQ(reader.Header().toName, msg->header.toName);
+        EXPECT_STREQ(reader.Header().subject, msg->header.subject);
+    }
+    // Read again after the short ones: the long body comes back whole.
+    ASSERT_TRUE(reader.Read(1));
+    EXPECT_EQ(reader.Body(), area->OpenMessage(1)->body);
+
+    // Where OpenMessage gives nothing, neither does the reader.
+    for (const uint32_t n : {0u, uint32_t(texts.size() + 1), kMbCurrent}) {
+        EXPECT_EQ(area->OpenMessage(n), nullptr);
+        EXPECT_FALSE(reader.Read(n));
+    }
+}
+
+ALL_KINDS(BodyReading);
+
+
 // ---- Headers, read marks, deletion ----------------------------------------------------------
 
 using Headers = AreaTest;
