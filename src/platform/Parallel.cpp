@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -121,6 +122,18 @@ unsigned StartHelperThreads(unsigned most, const std::function<void()>& serve)
         }
     }
     return started;
+}
+
+unsigned UsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return unsigned(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void RunShared(size_t count, const std::function<void(size_t)>& task)

@@ -18,4 +18,8 @@ void RunShared(size_t count, const std::function<void(size_t)>& task);
 /// life of the process (they are detached); returns how many could be started.
 unsigned StartHelperThreads(unsigned most, const std::function<void()>& serve);
 
+/// The processors this process may run on (its affinity mask, which a container or `taskset`
+/// narrows below what the machine has); at least 1.
+unsigned UsableProcessors();
+
 }  // namespace platform
