@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -104,15 +105,26 @@ private:
 
 // A set shared by every thread: the interface thread and the workers that read bases each through
 // handles of their own. It is cut into shards by the handle's address, each with its own lock, so
-// threads working through their own handles seldom wait for one another and each shard's
-// "found last" stays the handle of one thread.
+// threads working through their own handles seldom wait for one another. Every call on a handle
+// checks it, so each thread remembers the handle it found last with the count of erasures its
+// shard had then; while no handle of that shard has been erased since, the handle is still there
+// and the check takes no lock. (A handle closed by one thread while another is using it is a
+// caller's fault either way.)
 class SharedHandleSet {
 public:
+    explicit SharedHandleSet(int index) : m_index(index) {}
+
     bool Contains(const void* p)
     {
         Shard& s = ShardOf(p);
+        Seen& seen = t_seen[m_index];
+        if (seen.handle == p && seen.erasures == s.erasures.load(std::memory_order_acquire))
+            return true;
         std::lock_guard<std::mutex> guard(s.lock);
-        return s.set.Contains(p);
+        if (!s.set.Contains(p))
+            return false;
+        seen = {p, s.erasures.load(std::memory_order_relaxed)};
+        return true;
     }
     void Insert(const void* p)
     {
@@ -124,13 +136,21 @@ public:
     {
         Shard& s = ShardOf(p);
         std::lock_guard<std::mutex> guard(s.lock);
+        // Counted before the handle goes: a thread that still sees the old count is one racing
+        // with the close of the handle it uses.
+        s.erasures.fetch_add(1, std::memory_order_release);
         s.set.Erase(p);
     }
 
 private:
     struct alignas(64) Shard {
         std::mutex lock;
+        std::atomic<uint64_t> erasures{0};  // changed only under the lock
         HandleSet set;
+    };
+    struct Seen {
+        const void* handle = nullptr;
+        uint64_t erasures = 0;
     };
     static constexpr size_t kShards = 64;
 
@@ -141,20 +161,24 @@ private:
         return m_shards[size_t(v >> 58)];
     }
 
+    static thread_local Seen t_seen[2];  // by set: the areas, the messages
+    const int m_index;
     Shard m_shards[kShards];
 };
+
+thread_local SharedHandleSet::Seen SharedHandleSet::t_seen[2];
 
 // The sets are never destroyed, because the exit hook that closes Squish areas checks handles
 // after the destructors of function-local statics have run.
 SharedHandleSet& LiveAreas()
 {
-    static auto* set = new SharedHandleSet;
+    static auto* set = new SharedHandleSet(0);
     return *set;
 }
 
 SharedHandleSet& LiveMessages()
 {
-    static auto* set = new SharedHandleSet;
+    static auto* set = new SharedHandleSet(1);
     return *set;
 }
 
