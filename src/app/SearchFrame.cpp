@@ -167,9 +167,12 @@ void CSearchSplitter::StartOrStop()
                     }
                     if (match)
                         batch.push_back(a);
-                    ++examined;
+                    // The clock is read every few messages: reading it costs as much as
+                    // searching a short message.
+                    if (++examined % 16 != 0 || a == last)
+                        continue;
                     const auto now = std::chrono::steady_clock::now();
-                    if (now - lastHanded >= kBatchInterval && a != last) {
+                    if (now - lastHanded >= kBatchInterval) {
                         lastHanded = now;
                         hand(false);
                     }
