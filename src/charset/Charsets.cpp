@@ -170,7 +170,9 @@ std::string ConvertText(std::string_view text, int from, int to, size_t* unmappe
     to = NormalizeCharset(to);
     if (unmapped)
         *unmapped = 0;
-    if (from == to)
+    // Equal code pages keep every byte; UTF-8 is kept when it is well-formed, and otherwise
+    // mended below, so that no malformed sequence leaves this layer as UTF-8.
+    if (from == to && (to != kUtf8 || IsValidUtf8(text)))
         return std::string(text);
     std::string out;
     out.reserve(text.size() + text.size() / 4);

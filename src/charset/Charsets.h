@@ -51,8 +51,9 @@ std::string ChrsKludgeValue(int set);
 /// "(c)", ™ "(TM)". Empty when the character has none.
 std::string_view PlainForm(char32_t ch);
 
-/// `text` of set `from` in set `to`. Equal sets change nothing. Into UTF-8 every character is
-/// kept (an undefined byte or malformed UTF-8 becomes U+FFFD); into a code page a character it
+/// `text` of set `from` in set `to`. Equal code pages change nothing. Into UTF-8 every character
+/// is kept and the result is always well-formed (an undefined byte, or each byte of malformed
+/// UTF-8, becomes U+FFFD); into a code page a character it
 /// lacks takes its plain form when it has one, else '?', and each such '?' is counted in
 /// `unmapped` (when given).
 std::string ConvertText(std::string_view text, int from, int to, size_t* unmapped = nullptr);

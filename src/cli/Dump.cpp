@@ -15,7 +15,7 @@ const TCommandUsage kUsage{
     "dump", "AREA [N...] [--json]",
     "Every field of each message (all messages when no number is given): header fields, kludge\n"
     "pairs in order, body and tail. With --json one JSON object per line; texts are decoded from\n"
-    "CP866. Messages whose text the base has lost are shown without it, and the exit status is 1.",
+    "the set the message's CHRS kludge names (CP866 without one). Messages whose text the base has lost are shown without it, and the exit status is 1.",
     {{"json", nullptr, "one JSON object per message (JSON Lines)"}}};
 
 // Line ends of stored text as a terminal shows them.
@@ -81,7 +81,8 @@ int RunDump(TInvocation& inv)
             ++unreadable;
             continue;
         }
-        const TRecord r = MessageRecord(MbNumberToId(area.Base(), n), *msg);
+        const TRecord r = MessageRecord(MbNumberToId(area.Base(), n), *msg,
+                                        MessageSet(msg.get(), core->settings.charsetKludges));
         printer->Item(r, TextForm(r));
         textless += msg->textMissing;
     }

@@ -11,7 +11,8 @@ namespace {
 const TCommandUsage kUsage{
     "list", "AREA [--json]",
     "One line per message: number, unique id, from, to, subject, origin and destination address,\n"
-    "written, arrived, attributes (tab-separated). AREA is a configured tag or jam:PATH,\n"
+    "written, arrived, attributes (tab-separated). Texts are read in the set the message's CHRS\n"
+    "kludge names (CP866 without one). AREA is a configured tag or jam:PATH,\n"
     "squish:PATH or msg:DIR, optionally followed by ,echo ,net or ,local.",
     {{"json", nullptr, "one JSON object per message"}}};
 
@@ -32,7 +33,8 @@ int RunList(TInvocation& inv)
         auto msg = area.OpenMessage(n);
         const MbHeader header = msg ? msg->header : area.ReadHeader(n);
         const uint32_t id = MbNumberToId(area.Base(), n);
-        printer->Item(HeaderRecord(n, id, header), HeaderLine(n, id, header));
+        const int set = MessageSet(msg.get(), core->settings.charsetKludges);
+        printer->Item(HeaderRecord(n, id, header, set), HeaderLine(n, id, header, set));
     }
     return kExitOk;
 }

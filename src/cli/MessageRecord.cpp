@@ -3,7 +3,10 @@
 #include "cli/MessageRecord.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "cli/Cli.h"
 #include "model/EchoMessage.h"
 #include "msgbase/Control.h"
@@ -42,14 +45,31 @@ TRecord AttributeNames(uint32_t attributes)
     return names;
 }
 
-TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& h)
+namespace {
+
+std::string Text(std::string_view text, int set) { return charset::ConvertText(text, set, charset::kUtf8); }
+
+template <size_t N>
+std::string FieldText(const char (&field)[N], int set)
+{
+    return Text(std::string_view(field, strnlen(field, N)), set);
+}
+
+}  // namespace
+
+int MessageSet(const TEchoMessage* message, bool byKludge)
+{
+    return message ? message->ReadingCharset(byKludge, charset::kCp866) : charset::kCp866;
+}
+
+TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& h, int set)
 {
     TRecord r;
     r["number"] = number;
     r["id"] = id;
-    r["from"] = FieldUtf8(h.fromName, sizeof h.fromName);
-    r["to"] = FieldUtf8(h.toName, sizeof h.toName);
-    r["subject"] = FieldUtf8(h.subject, sizeof h.subject);
+    r["from"] = FieldText(h.fromName, set);
+    r["to"] = FieldText(h.toName, set);
+    r["subject"] = FieldText(h.subject, set);
     r["orig"] = FormatAddress(h.origAddr);
     r["dest"] = FormatAddress(h.destAddr);
     r["written"] = StampJson(h.written);
@@ -61,18 +81,19 @@ TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& h)
     for (uint32_t v : h.replies)
         replies.push_back(v);
     r["replies"] = replies;
+    r["charset"] = charset::CharsetName(set);
     return r;
 }
 
-TRecord MessageRecord(uint32_t id, const TEchoMessage& message)
+TRecord MessageRecord(uint32_t id, const TEchoMessage& message, int set)
 {
-    TRecord r = HeaderRecord(message.number, id, message.header);
+    TRecord r = HeaderRecord(message.number, id, message.header, set);
     TRecord kludges = TRecord::array();
     for (const TKludge& k : message.kludges)
-        kludges.push_back(TRecord::array({OemUtf8(k.first), OemUtf8(k.second)}));
+        kludges.push_back(TRecord::array({Text(k.first, set), Text(k.second, set)}));
     r["kludges"] = kludges;
-    r["body"] = OemUtf8(message.body);
-    r["tail"] = OemUtf8(message.tail);
+    r["body"] = Text(message.body, set);
+    r["tail"] = Text(message.tail, set);
     r["textMissing"] = message.textMissing;
     return r;
 }
@@ -85,14 +106,14 @@ std::string Cell(std::string text)
     return text;
 }
 
-std::string HeaderLine(uint32_t number, uint32_t id, const MbHeader& h)
+std::string HeaderLine(uint32_t number, uint32_t id, const MbHeader& h, int set)
 {
     std::string attrs = MbAttributeText(h.attributes);
     while (!attrs.empty() && attrs.back() == ' ')
         attrs.pop_back();
     std::string line = std::to_string(number) + '\t' + std::to_string(id) + '\t' +
-                       Cell(FieldUtf8(h.fromName, sizeof h.fromName)) + '\t' +
-                       Cell(FieldUtf8(h.toName, sizeof h.toName)) + '\t' + Cell(FieldUtf8(h.subject, sizeof h.subject)) +
+                       Cell(FieldText(h.fromName, set)) + '\t' + Cell(FieldText(h.toName, set)) + '\t' +
+                       Cell(FieldText(h.subject, set)) +
                        '\t' + FormatAddress(h.origAddr) + '\t' +
                        FormatAddress(h.destAddr) + '\t' + StampText(h.written) + '\t' + StampText(h.arrived) + '\t' +
                        attrs;

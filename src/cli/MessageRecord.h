@@ -20,14 +20,18 @@ std::string StampText(DosStamp stamp);
 TRecord AttributeNames(uint32_t attributes);
 
 /// number, id, from, to, subject, orig, dest, written, arrived, attributes, attrNames, replyTo,
-/// replies: the keys of list and search.
-TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& header);
+/// replies, charset: the keys of list and search. Texts are decoded from `set` (a code page or
+/// UTF-8: the message's own, Charsets.h).
+TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& header, int set);
 /// The header record plus kludges, body and tail: the record of dump.
-TRecord MessageRecord(uint32_t id, const TEchoMessage& message);
+TRecord MessageRecord(uint32_t id, const TEchoMessage& message, int set);
 /// `text` fit for one field of a tab-separated line: tabs and line breaks become blanks.
 std::string Cell(std::string text);
 /// One tab-separated line: number, id, from, to, subject, orig, dest, written, arrived, the
 /// attribute names.
-std::string HeaderLine(uint32_t number, uint32_t id, const MbHeader& header);
+std::string HeaderLine(uint32_t number, uint32_t id, const MbHeader& header, int set);
+/// The set the commands read a message in: the one its kludges name unless the settings say
+/// otherwise (CharsetKludges), else CP866, the code page of stored messages.
+int MessageSet(const TEchoMessage* message, bool byKludge);
 
 }  // namespace cli

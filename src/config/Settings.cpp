@@ -323,6 +323,10 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     result.stringsFile = strings.Load(InProgramDir(s.programDir, "lorvanta.str"));
 
     s.charset = ini.ReadInt("Common", "Charset", 25);
+    s.charsetKludges = ReadSettingBool(ini, "Common", "CharsetKludges", true);
+    s.outCharset = ParseOutCharset(ReadSettingString(ini, "Common", "OutCharset", "CP866"));
+    if (s.outCharset < 0)
+        s.outCharset = 25;
     s.groups = ReadAreaGroups(ini);
     s.keys = LoadKeyBindings(ini);
     return result;
@@ -376,6 +380,8 @@ TSettingsSaveResult SaveSettings(const TSettings& s)
     WriteEditor(ini, s.editor);
 
     ini.WriteInt("Common", "Charset", s.charset);
+    WriteSettingBool(ini, "Common", "CharsetKludges", s.charsetKludges);
+    ini.WriteString("Common", "OutCharset", OutCharsetName(s.outCharset));
     // Groups and key bindings are written only from a record that was loaded (its key tables
     // hold their command ids), so that an empty list never replaces the file's own.
     if (s.keys[0].command != 0) {

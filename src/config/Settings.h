@@ -71,7 +71,13 @@ struct TSettings {
     std::vector<int> areaSortRules;  ///< never empty after loading; each -6..6
     TEditorSettings editor;
     std::string programDir;  ///< no trailing separator; "" when the working directory is unknown
-    int charset = 25;        ///< code page number the viewer reads message text in
+    int charset = 25;        ///< set the viewer reads a message in that names none (0..25, 26 UTF-8)
+    /// A message's CHRS (CHARSET, CODEPAGE) kludge picks the set it is read in ([Common]
+    /// CharsetKludges); off, every message is read in `charset`.
+    bool charsetKludges = true;
+    /// The set new messages are written in where their group names none: 25 CP866, 26 UTF-8
+    /// ([Common] OutCharset).
+    int outCharset = 25;
     std::vector<TAreaGroup> groups;
     std::array<TKeyBinding, kKeyBindingCount> keys{};  ///< main, navigation, editor tables
 };

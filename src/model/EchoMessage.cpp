@@ -10,6 +10,9 @@
 #include <mutex>
 #include <optional>
 
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
+#include "charset/Utf8.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
@@ -73,11 +76,12 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     textMissing = missing;
     SplitText(text);
     ParseControl(ctrl);
+    textSet = DeclaredCharset().value_or(charset::kCp866);
 }
 
 TEchoMessage::TEchoMessage(const TEchoMessage& other)
     : area(other.area), header(other.header), body(other.body), tail(other.tail),
-      kludges(other.kludges), textMissing(other.textMissing)
+      kludges(other.kludges), textMissing(other.textMissing), textSet(other.textSet)
 {
 }
 
@@ -97,6 +101,35 @@ std::string TEchoMessage::Kludge(std::string_view name) const
         if (n == name)
             return v;
     return {};
+}
+
+void CopyHeaderField(char* field, size_t size, std::string_view text, int set)
+{
+    if (size == 0)
+        return;
+    if (set == charset::kUtf8)
+        text = text.substr(0, charset::Utf8PrefixLength(text, size - 1));
+    CopyField(field, size, text);
+}
+
+std::optional<int> TEchoMessage::DeclaredCharset() const
+{
+    for (const char* name : {"CHRS", "CHARSET"}) {
+        const std::string value = Kludge(name);
+        if (!value.empty())
+            if (std::optional<int> set = charset::FidoCharsetByName(value))
+                return set;
+    }
+    const std::string codePage = Kludge("CODEPAGE");
+    return codePage.empty() ? std::nullopt : charset::FidoCharsetByNumber(codePage);
+}
+
+int TEchoMessage::ReadingCharset(bool byKludge, int fallback) const
+{
+    if (byKludge)
+        if (std::optional<int> set = DeclaredCharset())
+            return *set;
+    return fallback;
 }
 
 void TEchoMessage::SetKludge(std::string_view name, std::string_view value)
@@ -283,7 +316,10 @@ TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefa
         if (!defaults.pid.empty())
             SetKludge("PID", defaults.pid);
         SetKludge("TZUTC", defaults.tzutc.empty() ? TzutcOf(platform::Now()) : defaults.tzutc);
-        if (!defaults.chrs.empty())
+        // A message in another set than the stored code page says which, whatever the default.
+        if (textSet != charset::kCp866)
+            SetKludge("CHRS", charset::ChrsKludgeValue(textSet));
+        else if (!defaults.chrs.empty())
             SetKludge("CHRS", defaults.chrs);
     }
     // Whatever wrote the text (a template, the editor, a file), the base gets CR line ends, and

@@ -136,7 +136,8 @@ TEST(Charsets, ConversionKeepsOrPlainsEveryCharacterAndCountsTheRest)
     EXPECT_EQ(ConvertText("\xF0\xD2\xC9\xD7\xC5\xD4", kKoi8R, kCp866), "\x8F\xE0\xA8\xA2\xA5\xE2");
     EXPECT_EQ(ConvertText("caf\xE9", 0, kUtf8), "café");
     // Malformed UTF-8 is converted, not trusted.
-    EXPECT_EQ(ConvertText("a\xD0", kUtf8, kUtf8), "a\xD0");  // equal sets change nothing
+    EXPECT_EQ(ConvertText("a\xD0", kUtf8, kUtf8), "a\uFFFD");
+    EXPECT_EQ(ConvertText("a\xD0", kCp866, kCp866), "a\xD0");
     EXPECT_EQ(ConvertText("a\xD0" "b", kUtf8, kCp866), "a?b");
 }
 
