@@ -151,6 +151,8 @@ private:
     void InitEditor();
     /// One typed byte of the display code page: Enter (13) or a printable byte.
     void TypeByte(unsigned char byte);
+    /// Puts the bytes of one typed character in place of the selection or at the caret.
+    void TypeBytes(const std::string& bytes);
     void OnEnter();
     void OnTab();
     void OnBackspace();
