@@ -15,12 +15,11 @@
 #include <string_view>
 
 #include "framework/CommandTarget.h"
+#include "textview/SearchDialogs.h"
 #include "textview/TextWnd.h"
 
 class QInputMethodEvent;
 class TTextReplOpts;
-class CSearchDialog;
-class CReplaceDialog;
 
 /// The editor's Edit commands, by the ids the menus and key bindings use. Stored with the key
 /// bindings; never renumber.
