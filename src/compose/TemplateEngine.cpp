@@ -413,7 +413,10 @@ int ApplyTemplate(TEchoMessage& message, const TAreaGroup& group, int templateIn
 std::string RenderExport(const TEchoMessage& message, const TComposeEnv& env)
 {
     constexpr size_t kExportTemplate = 4;
-    TEchoMessage work(message);
+    // The file is written in the Windows code page: a message in another set is read in its own
+    // first, and whatever CP866 can hold of it goes through as every message does.
+    const std::unique_ptr<TEchoMessage> inCp866 = SourceInCharset(message, env, charset::kCp866);
+    TEchoMessage& work = *inCp866;
     const std::string text = kExportTemplate < env.templates.size() ? env.templates[kExportTemplate].text : std::string();
     TMacroContext context(env, work, &work, 0);
     return charset::OemToChar(ExpandTemplate(text, context));
