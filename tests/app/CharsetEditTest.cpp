@@ -111,11 +111,27 @@ void CharsetEditTest::utf8ReplyToACp866MessageAndBack()
     QVERIFY2(saved->body.rfind("Нет, 日本語 — ëé\r", 0) == 0, saved->body.c_str());
     QVERIFY2(saved->body.find(" АП> Привет всем!\r") != std::string::npos, saved->body.c_str());
 
-    // And back: a CP866 reply to the UTF-8 message quotes it in CP866, plain forms and all.
+    // And back: a CP866 reply to the UTF-8 message. Its CJK has no place in CP866, so UTF-8 is
+    // offered first; taken, the reply quotes it whole.
     GlobalSettings().outCharset = charset::kCp866;
     const int row = Splitter()->MsgList()->RowCount() - 1;
-    editor = Reply(row);
-    QVERIFY(editor);
+    {
+        CBoxAnswerer answers({QMessageBox::Yes});
+        editor = Reply(row);
+        QVERIFY(editor);
+        QCOMPARE(answers.Texts().size(), qsizetype(1));
+        QVERIFY2(answers.Texts()[0].contains(QStringLiteral("CP866: 5.")), qPrintable(answers.Texts()[0]));
+    }
+    QVERIFY(editor->Child()->Editor()->Buffer()->IsUtf8());
+    QVERIFY(QString::fromUtf8(editor->Child()->Editor()->Text().c_str()).contains(QStringLiteral(" TU> Нет, 日本語 — ëé\r\n")));
+    CEditFrame::DestroyAll();
+    // Declined, it quotes in CP866, plain forms and all.
+    {
+        CBoxAnswerer answers({QMessageBox::No});
+        editor = Reply(row);
+        QVERIFY(editor);
+        QCOMPARE(answers.Texts().size(), qsizetype(1));
+    }
     child = editor->Child();
     QVERIFY(!child->Editor()->Buffer()->IsUtf8());
     const int display = child->Editor()->UseDos() ? 25 : 14;
