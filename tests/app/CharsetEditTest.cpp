@@ -3,6 +3,7 @@
 // hold offers UTF-8 before anything becomes '?'.
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
@@ -103,6 +104,8 @@ void CharsetEditTest::utf8ReplyToACp866MessageAndBack()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(child->Editor()));
     // Typed as it is: characters of no single-byte set, and the capital EN, which stays itself.
     Type(child->Editor(), QStringLiteral("Нет, 日本語 — ëé"));
+    // The column counts characters, not their bytes.
+    QCOMPARE(editor->PositionPane()->text(), QStringLiteral("Стр: 1  Кол: 14"));
     Press(editor, Qt::Key_Return);
     std::unique_ptr<TEchoMessage> saved = SaveAndRead(editor);
     QVERIFY(saved);
