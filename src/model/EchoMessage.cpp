@@ -114,14 +114,22 @@ void CopyHeaderField(char* field, size_t size, std::string_view text, int set)
 
 std::optional<int> TEchoMessage::DeclaredCharset() const
 {
+    const std::string codePageValue = Kludge("CODEPAGE");
+    const std::optional<int> codePage =
+        codePageValue.empty() ? std::nullopt : charset::FidoCharsetByNumber(codePageValue);
     for (const char* name : {"CHRS", "CHARSET"}) {
         const std::string value = Kludge(name);
-        if (!value.empty())
-            if (std::optional<int> set = charset::FidoCharsetByName(value))
-                return set;
+        if (value.empty())
+            continue;
+        // "IBMPC" names the PC's character set in general; a CODEPAGE kludge beside it says which.
+        const bool ibmpc = value.size() >= 5 && std::equal(value.begin(), value.begin() + 5, "IBMPC",
+                                                           [](char a, char b) { return (a & ~0x20) == b; });
+        if (ibmpc && codePage)
+            return codePage;
+        if (std::optional<int> set = charset::FidoCharsetByName(value))
+            return set;
     }
-    const std::string codePage = Kludge("CODEPAGE");
-    return codePage.empty() ? std::nullopt : charset::FidoCharsetByNumber(codePage);
+    return codePage;
 }
 
 int TEchoMessage::ReadingCharset(bool byKludge, int fallback) const
