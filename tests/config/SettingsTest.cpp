@@ -421,9 +421,7 @@ TEST_F(SettingsTest, SaveKeepsWhatItDoesNotOwn)
     TSettings s;
     Load(s);
     s.names.push_back("Vanya");
-    s.charset = 26;  // UTF-8
-    s.charsetKludges = false;
-    s.outCharset = 26;
+    s.charset = 14;
     ASSERT_TRUE(SaveSettings(s).Ok());
     std::string saved = ReadFileBytes(dir.File("lorvanta.ini"));
 
