@@ -65,23 +65,10 @@ std::string Field(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-QString Shown(const std::string& stored, int set = charset::kCp866)
-{
-    if (set == charset::kUtf8) {
-        const std::string valid = charset::ConvertText(stored, set, set);
-        return QString::fromUtf8(valid.data(), qsizetype(valid.size()));
-    }
-    return framework::FromCodePage(stored, charset::kCp866);
-}
+// The fields are CP866 or, in a UTF-8 message, UTF-8 (TextSet).
+QString Shown(const std::string& stored, int set = charset::kCp866) { return framework::FromCodePage(stored, set); }
 
-std::string Stored(const QString& text, int set)
-{
-    if (set == charset::kUtf8) {
-        const QByteArray utf8 = text.toUtf8();
-        return std::string(utf8.constData(), size_t(utf8.size()));
-    }
-    return framework::ToCodePage(text, charset::kCp866);
-}
+std::string Stored(const QString& text, int set) { return framework::ToCodePage(text, set); }
 
 QString AddressText(const TFidoAddr& a) { return QString::fromStdString(FormatAddress(a)); }
 

@@ -20,12 +20,7 @@ namespace {
 template <size_t N>
 QString Stored(const char (&field)[N], int set)
 {
-    const std::string_view text(field, strnlen(field, N));
-    if (set == charset::kUtf8) {
-        const std::string valid = charset::ConvertText(text, set, set);
-        return QString::fromUtf8(valid.data(), qsizetype(valid.size()));
-    }
-    return framework::FromCodePage(text, set);
+    return framework::FromCodePage(std::string_view(field, strnlen(field, N)), set);
 }
 
 template <size_t N>

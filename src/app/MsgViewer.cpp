@@ -34,14 +34,7 @@ std::string WithAddress(const std::string& name, const TFidoAddr& a)
     return name + text;
 }
 
-QString Shown(const std::string& stored, int set)
-{
-    if (set == charset::kUtf8) {
-        const std::string valid = charset::ConvertText(stored, set, set);
-        return QString::fromUtf8(valid.data(), qsizetype(valid.size()));
-    }
-    return framework::FromCodePage(stored, set);
-}
+QString Shown(const std::string& stored, int set) { return framework::FromCodePage(stored, set); }
 
 // Shown in place of a text the base could not give.
 constexpr const char* kTextMissing =

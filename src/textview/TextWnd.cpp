@@ -216,20 +216,12 @@ QString CTextWnd::DisplayChars(std::string_view bytes) const
 
 QString CTextWnd::BytesToText(std::string_view bytes) const
 {
-    if (HasTrailBytes()) {
-        const std::string valid = charset::ConvertText(bytes, charset::kUtf8, charset::kUtf8);
-        return QString::fromUtf8(valid.data(), qsizetype(valid.size()));
-    }
-    return framework::FromCodePage(bytes, DisplayCodePage(m_tabs.useDos));
+    return framework::FromCodePage(bytes, HasTrailBytes() ? charset::kUtf8 : DisplayCodePage(m_tabs.useDos));
 }
 
 std::string CTextWnd::TextToBytes(const QString& text) const
 {
-    if (HasTrailBytes()) {
-        const QByteArray utf8 = text.toUtf8();
-        return std::string(utf8.constData(), size_t(utf8.size()));
-    }
-    return framework::ToCodePage(text, DisplayCodePage(m_tabs.useDos));
+    return framework::ToCodePage(text, HasTrailBytes() ? charset::kUtf8 : DisplayCodePage(m_tabs.useDos));
 }
 
 // ---- Settings ----
