@@ -640,6 +640,8 @@ unsigned CEditWnd::CharCodeAtCaret() const
 {
     const TextPos caret = ClampPosition(CaretPosition());
     const int length = GetLineLength(caret.y);
+    if (caret.x < length && HasTrailBytes())
+        return unsigned(charset::Utf8CharAt(std::string_view(LineText(caret.y), size_t(length)), size_t(caret.x), nullptr));
     if (caret.x < length)
         return (unsigned char)LineText(caret.y)[caret.x];
     return caret.y + 1 < GetLineCount() ? 10u : 0u;

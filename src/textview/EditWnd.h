@@ -118,7 +118,8 @@ public:
     CReplaceDialog* ReplaceDialog() const;
 
     // ---- Status ----
-    /// The byte at the caret; 10 at the end of a line that is not the last; 0 at the end of text.
+    /// The byte at the caret (in UTF-8 text the character, its code point); 10 at the end of a line
+    /// that is not the last; 0 at the end of text.
     unsigned CharCodeAtCaret() const;
 
     // ---- Commands ----

@@ -60,6 +60,8 @@ private slots:
         f.Key(Qt::Key_Left);
         f.Key(Qt::Key_Left);
         QCOMPARE(f.view->CaretPosition(), TextPos(5, 0));
+        f.Key(Qt::Key_Left);
+        QCOMPARE(f.view->CharCodeAtCaret(), 0x65E5u);  // 日, the character and not its first byte
     }
 
     void pointsMapToTheCellsOfWideCharacters()
