@@ -5,9 +5,9 @@
 #include <QMessageBox>
 #include <string>
 
-#include "app/StringsFormat.h"
 #include "charset/Charsets.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/MessageBox.h"
 #include "model/EchoMessage.h"
 
@@ -19,7 +19,7 @@ std::unique_ptr<TEchoMessage> ComposeOfferingUtf8(
     std::unique_ptr<TEchoMessage> message = make(group, &unmapped);
     if (!message || unmapped == 0 || group.outCharset == charset::kUtf8)
         return message;
-    const std::string text = FormatStringsText(GlobalMessageStrings().Text("CHARSLOST"), {std::to_string(unmapped)});
+    const std::string text = FormatText(GlobalMessageStrings().Text("CHARSLOST"), {unmapped});
     if (framework::ShowMessageBox(owner, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) !=
         QMessageBox::Yes)
         return message;

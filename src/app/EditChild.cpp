@@ -12,7 +12,6 @@
 #include "app/EditorOwner.h"
 #include "app/KeyEdit.h"
 #include "app/MsgHeaderBar.h"
-#include "app/StringsFormat.h"
 #include "charset/Charsets.h"
 #include "charset/CodePages.h"
 #include "charset/Recode.h"
@@ -21,6 +20,7 @@
 #include "compose/TemplateEngine.h"
 #include "config/AreaGroups.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/MessageBox.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
@@ -199,7 +199,7 @@ bool CEditChild::Save()
     std::string body = BodyFromBuffer(m_buffer, settings.editor.useDos, m_message->textSet, &unmapped);
     if (unmapped > 0 && m_message->textSet == charset::kCp866) {
         // Characters CP866 cannot hold are never dropped unasked: the message may go as UTF-8.
-        const std::string text = FormatStringsText(GlobalMessageStrings().Text("CHARSLOST"), {std::to_string(unmapped)});
+        const std::string text = FormatText(GlobalMessageStrings().Text("CHARSLOST"), {unmapped});
         const int answer = framework::ShowMessageBox(frame, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                                      QMessageBox::Question);
         if (answer == QMessageBox::Cancel)
@@ -247,19 +247,23 @@ void CEditChild::ApplyEditorSettings()
 {
     const TEditorSettings& editor = GlobalSettings().editor;
     const bool wasDos = m_editor->UseDos();
+    // New settings start the view afresh; the writer keeps their place in the text.
+    const TextPos caret = m_editor->CaretPosition();
+    const int top = m_editor->TopLine();
+    // UTF-8 text is the same whichever code page the editor shows single-byte text in.
     if (wasDos != editor.useDos && !m_buffer.IsUtf8()) {
         // The text is in the code page it was shown in; carry it over into the new one.
-        const TextPos caret = m_editor->CaretPosition();
         const bool modified = m_buffer.IsModified();
         const std::string text =
             charset::RecodeEditorText(BufferLines(m_buffer), wasDos ? charset::kCp866 : charset::kCp1251, editor.useDos);
         m_editor->ApplyEditorSettings(editor);
         m_editor->SetText(text);
         m_buffer.SetModified(modified);
-        m_editor->MoveCaretTo(caret);
     } else {
         m_editor->ApplyEditorSettings(editor);
     }
+    m_editor->ScrollTopToLine(top);
+    m_editor->MoveCaretTo(caret);
     m_editor->SetColours(GlobalSettings().editColors);
     m_header->SetAutoAka(editor.autoAka);
     m_editor->viewport()->update();
