@@ -7,6 +7,7 @@
 #include "charset/Charsets.h"
 #include "cli/Commands.h"
 #include "cli/MessageRecord.h"
+#include "compose/MessageSearch.h"
 #include "model/EchoArea.h"
 #include "textedit/MessageMatch.h"
 
@@ -46,22 +47,6 @@ int RunSearch(TInvocation& inv)
     TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
     auto printer = MakePrinter(args.Has("json"), inv.out);
     const bool byKludge = core->settings.charsetKludges;
-    auto field = [](const char* f, size_t size) { return std::string_view(f, strnlen(f, size)); };
-    // The matcher compares CP866 text: a message in another set is matched in CP866 form.
-    auto inCp866 = [](std::string_view text, int set) { return charset::ConvertText(text, set, charset::kCp866); };
-    auto matches = [&](std::string_view body, const MbHeader& h, int set) {
-        return matcher.Matches(inCp866(body, set), inCp866(field(h.fromName, sizeof h.fromName), set),
-                               inCp866(field(h.toName, sizeof h.toName), set),
-                               inCp866(field(h.subject, sizeof h.subject), set));
-    };
-    auto ascii = [&](const MbHeader& h) {
-        for (std::string_view f : {field(h.fromName, sizeof h.fromName), field(h.toName, sizeof h.toName),
-                                   field(h.subject, sizeof h.subject)})
-            for (char c : f)
-                if ((unsigned char)c >= 0x80)
-                    return false;
-        return true;
-    };
     for (uint32_t n = 1; n <= area.MessageCount(); ++n) {
         MbHeader header;
         bool found;
@@ -73,15 +58,15 @@ int RunSearch(TInvocation& inv)
                 continue;  // an unreadable message does not match
             header = msg->header;
             set = MessageSet(msg.get(), byKludge);
-            found = matches(msg->body, header, set);
+            found = MatchesInSet(matcher, msg->body, header, set);
         } else {
             header = area.ReadHeader(n);
             // Only a header beyond ASCII reads differently in another set: only then the
             // message is opened for its kludges.
-            if (byKludge && !ascii(header))
+            if (byKludge && !IsAsciiHeader(header))
                 if ((msg = area.OpenMessage(n)))
                     set = MessageSet(msg.get(), byKludge);
-            found = matches({}, header, set);
+            found = MatchesInSet(matcher, {}, header, set);
         }
         if (found) {
             if (!msg)

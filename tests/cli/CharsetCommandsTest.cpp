@@ -54,6 +54,19 @@ TEST(CliCharsets, EachMessageIsShownInItsOwnSet)
         ASSERT_EQ(read.status, 0) << read.err;
         EXPECT_EQ(read.out, Lf(samples[i].body));
     }
+    // The search finds each in its own set, in the header and in the body.
+    const std::pair<const char*, bool> searches[] = {{"Пупкин", false}, {"Сидорова", false}, {"Петров", false},
+                                                     {"мягких", true}, {"Ёжик", true}};
+    const int expected[] = {5, 2, 1, 1, 5};
+    for (size_t k = 0; k < std::size(searches); ++k) {
+        SCOPED_TRACE(searches[k].first);
+        std::vector<std::string> args = {"search", "TEST.JAM", searches[k].first, "--json"};
+        if (searches[k].second)
+            args.push_back("--body");
+        const auto found = JsonLines(s.Run(args).out);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0]["number"], expected[k]);
+    }
     // The tab-separated list too.
     const TCliResult text = s.Run({"list", "TEST.JAM"});
     EXPECT_NE(text.out.find("\tВася Пупкин\tAll\t日本語とРусский\t"), std::string::npos) << text.out;
