@@ -132,20 +132,43 @@ const char* TosserProblem(TosserReadStatus status)
     }
 }
 
-std::string ErrorText(uint16_t code)
+// A base that may only be read: refused to a command that writes, noted to one that reads.
+TEchoArea& CheckAccess(TEchoArea& area, const TInvocation& inv, TAccess access)
 {
-    switch (code) {
-    case MB_ENOTFOUND: return "no such base";
-    case MB_EDAMAGED: return "the base is damaged or unreadable";
-    case MB_ELOCKED: return "the base is locked by another program";
-    case MB_ENOMEM: return "out of memory";
-    default: return "cannot open the base (error " + std::to_string(code) + ")";
-    }
+    if (!area.ReadOnly())
+        return area;
+    const std::string what = "area '" + area.Tag() + "': the base " + area.BasePath() +
+                             " may only be read (its files refuse writing)";
+    if (access == TAccess::Write)
+        throw TFailure(what + "; nothing was changed");
+    inv.err << "lorvanta-cli " << inv.command << ": " << what << "; it is shown, changes are refused\n";
+    return area;
 }
 
 }  // namespace
 
-TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& text)
+std::string BaseErrorText(uint16_t code, int sysError)
+{
+    std::string text;
+    switch (code) {
+    case MB_ENOTFOUND: text = sysError ? "cannot open the base" : "no such base or message"; break;
+    case MB_EDAMAGED: text = "the base is damaged or unreadable"; break;
+    case MB_ELOCKED: text = "the base is locked by another program"; break;
+    case MB_ENOMEM: text = "out of memory"; break;
+    case MB_EWRITE: text = "writing the base failed"; break;
+    case MB_EREADONLY: text = "the base may only be read"; break;
+    case MB_ETOOLONG: text = "the text is longer than the room the message has"; break;
+    case MB_EDELETED: text = "the message is deleted"; break;
+    default: text = "message base error " + std::to_string(code); break;
+    }
+    if (sysError != 0)
+        text += std::string(": ") + std::strerror(sysError);
+    return text;
+}
+
+std::string LastBaseError() { return BaseErrorText(MbLastError, MbLastSysError); }
+
+TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& text, TAccess access)
 {
     if (text.empty())
         throw TUsageError("empty AREA argument");
@@ -164,8 +187,9 @@ TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& t
             throw TFailure(why);
         }
         if (!area->Base())
-            throw TFailure("area '" + area->Tag() + "': cannot open its base " + area->BasePath());
-        return *area;
+            throw TFailure("area '" + area->Tag() + "': cannot open its base " + area->BasePath() + " (" +
+                           BaseErrorText(area->OpenError(), area->OpenSysError()) + ")");
+        return CheckAccess(*area, inv, access);
     }
     const TFidoAddr own = core.settings.addresses.empty() ? TFidoAddr{} : core.settings.addresses.front();
     // The path of a base named on the command line is the user's, relative to where the tool was
@@ -174,15 +198,25 @@ TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& t
     opened.path = inv.UserPath(ref.path);
     TEchoAreaPtr area = OpenDirectArea(opened, own);
     if (!area)
-        throw TFailure(ref.path + ": " + ErrorText(MbLastError));
+        throw TFailure(ref.path + ": " + LastBaseError());
     core.directAreas.push_back(std::move(area));
-    return *core.directAreas.back();
+    return CheckAccess(*core.directAreas.back(), inv, access);
 }
 
 uint32_t MessageNumber(const TEchoArea& area, const std::string& text)
 {
+    if (!text.empty() && text[0] == '@') {
+        const std::string digits = text.substr(1);
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(digits) == 0 || std::stoull(digits) >= 0xFFFFFFFFull)
+            throw TUsageError("'" + text + "' is not a message id (@ and the id list prints)");
+        const uint32_t n = area.Base() ? MbIdToNumber(area.Base(), uint32_t(std::stoull(digits)), kIdExact) : 0;
+        if (n == 0 || n > area.MessageCount())
+            throw TFailure("no message of area '" + area.Tag() + "' has the id " + text);
+        return n;
+    }
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw TUsageError("'" + text + "' is not a message number");
+        throw TUsageError("'" + text + "' is not a message number (a number or @ID)");
     const unsigned long long n = std::stoull(text);
     if (n == 0 || n > area.MessageCount())
         throw TFailure("message " + text + " is out of range: area '" + area.Tag() + "' has " +

@@ -73,6 +73,7 @@ struct TInvocation {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    std::string command = {};       ///< the command's name, for notes on stderr
 
     /// A path argument as the user meant it: relative to the directory the tool was started in.
     std::string UserPath(const std::string& path) const;
@@ -100,15 +101,29 @@ struct TCore {
 /// settings file exists but cannot be read.
 std::unique_ptr<TCore> LoadCore(const TInvocation& inv);
 
-/// The area an AREA argument names: a configured tag or a base named directly. Throws
-/// TUsageError for a malformed argument and TFailure for an unknown tag or a base that cannot
-/// be opened.
-TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& text);
+/// What a command does to the area it resolves.
+enum class TAccess { Read, Write };
 
-/// A message number argument: decimal digits, 1 ... the area's count. Throws TUsageError for a
-/// text that is no number and TFailure for a number outside the area.
+/// The area an AREA argument names: a configured tag or a base named directly; only this area's
+/// base is opened. Throws TUsageError for a malformed argument and TFailure for an unknown tag or
+/// a base that cannot be opened. A base that may only be read is refused for Write (TFailure) and
+/// noted once on stderr for Read.
+TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& text,
+                       TAccess access = TAccess::Read);
+
+/// The text of a message base error with the system's reason when there is one ("cannot write:
+/// No space left on device").
+std::string BaseErrorText(uint16_t code, int sysError);
+/// BaseErrorText of MbLastError and MbLastSysError.
+std::string LastBaseError();
+
+/// A message argument: a number 1 ... the area's count (decimal digits), or "@ID", the unique id
+/// list prints, which keeps naming the same message while other programs delete and add. Throws
+/// TUsageError for a text that is neither and TFailure for a number outside the area or an id
+/// no message of the area has.
 uint32_t MessageNumber(const TEchoArea& area, const std::string& text);
-/// Several numbers; none given means every message of the area when `allWhenNone`.
+/// Several numbers, every one resolved before the caller acts on any; none given means every
+/// message of the area when `allWhenNone`.
 std::vector<uint32_t> MessageNumbers(const TEchoArea& area, const std::vector<std::string>& texts,
                                      bool allWhenNone);
 

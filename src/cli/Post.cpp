@@ -129,7 +129,7 @@ int RunPost(TInvocation& inv)
     std::optional<int> templateIndex;
     if (const std::string* v = args.Value("template"))
         templateIndex = TemplateArg(*v, core->settings.templates.size());
-    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0], TAccess::Write);
     std::unique_ptr<TEchoMessage> parent;
     if (reply) {
         const uint32_t n = MessageNumber(area, *args.Value("reply"));
@@ -183,7 +183,7 @@ int RunPost(TInvocation& inv)
 
     if (!msg->Save(&area, true, settings.kludgeDefaults))
         throw TFailure("cannot write the message into '" + area.Tag() + "' (" + area.BasePath() +
-                       "): message base error " + std::to_string(MbLastError));
+                       "): " + LastBaseError());
     inv.out << msg->number << '\n';
     return kExitOk;
 }

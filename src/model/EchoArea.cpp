@@ -89,9 +89,20 @@ TEchoArea::TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint
                      std::string group, int typeCode)
     : m_basePath(std::move(basePath)), m_group(std::move(group)), m_typeCode(typeCode),
       m_tag(std::move(tag)), m_description(std::move(description)), m_addrZoneNet(addrZoneNet),
-      m_addrNodePoint(addrNodePoint), m_flags(flags)
+      m_addrNodePoint(addrNodePoint), m_flags(flags), m_openMode(mode)
 {
-    m_base = MbOpenArea(m_basePath.c_str(), mode, flags);
+}
+
+MbArea* TEchoArea::OpenBase() const
+{
+    // Once: a base that cannot be opened is not tried again for every question asked of it.
+    m_openTried = true;
+    m_base = MbOpenArea(m_basePath.c_str(), m_openMode, m_flags);
+    if (!m_base) {
+        m_openError = MbLastError;
+        m_openSysError = MbLastSysError;
+    }
+    return m_base;
 }
 
 TEchoArea::~TEchoArea()
@@ -108,9 +119,9 @@ TFidoAddr TEchoArea::Address() const
 
 bool TEchoArea::ReadHeaderInto(uint32_t number, MbHeader& header) const
 {
-    if (!m_base)
+    if (!Base())
         return false;
-    MbMessage* msg = MbOpenMessage(m_base, kMsgRead, number);
+    MbMessage* msg = MbOpenMessage(Base(), kMsgRead, number);
     if (!msg || MbCheckMessage(msg) != 0)
         return false;
     MbHeader hdr{};
@@ -123,17 +134,17 @@ bool TEchoArea::ReadHeaderInto(uint32_t number, MbHeader& header) const
 
 uint32_t TEchoArea::NumberOfId(uint32_t id) const
 {
-    if (!m_base || id == 0)
+    if (!Base() || id == 0)
         return 0;
-    return MbIdToNumber(m_base, id, kIdExact);
+    return MbIdToNumber(Base(), id, kIdExact);
 }
 
 bool TEchoArea::ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,
                                MbHeader& parentHeader) const
 {
-    if (!m_base || reply.number == 0)
+    if (!Base() || reply.number == 0)
         return false;
-    replyId = MbNumberToId(m_base, reply.number);
+    replyId = MbNumberToId(Base(), reply.number);
     if (replyId == 0 || replyId == 0xFFFFFFFFu)
         return false;
     parent = NumberOfId(reply.header.replyTo);
@@ -149,14 +160,14 @@ MbHeader TEchoArea::ReadHeader(uint32_t number) const
 
 bool TEchoArea::WriteHeader(uint32_t number, const MbHeader& header)
 {
-    if (!m_base)
+    if (!Base())
         return false;
-    MbMessage* msg = MbOpenMessage(m_base, kMsgReadWrite, number);
+    MbMessage* msg = MbOpenMessage(Base(), kMsgReadWrite, number);
     if (!msg || MbCheckMessage(msg) != 0)
         return false;
     // The *.msg writer puts addressing kludges after the header of a netmail message unless it
     // appends; an append with no text leaves the text as it is.
-    const uint16_t append = (IsMsgDir() && m_base->kind == 0) ? 1 : 0;
+    const uint16_t append = (IsMsgDir() && Base()->kind == 0) ? 1 : 0;
     const bool ok = MbWriteMessage(msg, append, &header, nullptr, 0, 0, 0, nullptr) == 0;
     const uint16_t err = MbLastError;
     MbCloseMessage(msg);
@@ -167,19 +178,19 @@ bool TEchoArea::WriteHeader(uint32_t number, const MbHeader& header)
 
 bool TEchoArea::DeleteMessage(uint32_t number)
 {
-    if (!m_base)
+    if (!Base())
         return false;
-    const uint32_t mark = MbQueryHighWater(m_base);
-    if (MbDeleteMessage(m_base, number) != 0)
+    const uint32_t mark = MbQueryHighWater(Base());
+    if (MbDeleteMessage(Base(), number) != 0)
         return false;
     if (IsMsgDir() && mark != 0 && mark != 0xFFFFFFFFu)
-        MbStoreHighWater(m_base, mark - 1);
+        MbStoreHighWater(Base(), mark - 1);
     return true;
 }
 
 std::unique_ptr<TEchoMessage> TEchoArea::OpenMessage(uint32_t number)
 {
-    if (!m_base || number == 0 || number > m_base->count)
+    if (!Base() || number == 0 || number > Base()->count)
         return nullptr;
     auto msg = std::make_unique<TEchoMessage>(this, number);
     if (MbCheckMessage(msg->handle) != 0)
@@ -246,8 +257,8 @@ std::unique_ptr<TEchoMessage> TEchoArea::NewReply(const TEchoMessage& parent, bo
     CopyField(h.toName, sizeof h.toName, parent.header.fromName);
     CopyField(h.subject, sizeof h.subject, parent.header.subject);
     if (withReply) {
-        if (m_base && parent.number != 0) {
-            const uint32_t id = MbNumberToId(m_base, parent.number);
+        if (Base() && parent.number != 0) {
+            const uint32_t id = MbNumberToId(Base(), parent.number);
             if (id != 0xFFFFFFFFu)
                 h.replyTo = id;
         }
@@ -289,10 +300,20 @@ std::string TEchoArea::NewMessagesKey() const
 
 void TEchoArea::ReadNewCount(const platform::ProfileFile& settings)
 {
-    const int64_t seen = settings.ReadInt("NewMessages", NewMessagesKey(), 0);
-    const int64_t count = MessageCount();
-    // More seen than present means messages were removed meanwhile: none of them is new.
-    m_newCount = seen < count ? int(count - std::max<int64_t>(seen, 0)) : 0;
+    // Counted when first asked for, so that reading the settings opens no base.
+    m_seenCount = settings.ReadInt("NewMessages", NewMessagesKey(), 0);
+    m_newCountKnown = false;
+}
+
+int TEchoArea::NewCount() const
+{
+    if (!m_newCountKnown) {
+        const int64_t count = MessageCount();
+        // More seen than present means messages were removed meanwhile: none of them is new.
+        m_newCount = m_seenCount < count ? int(count - std::max<int64_t>(m_seenCount, 0)) : 0;
+        m_newCountKnown = true;
+    }
+    return m_newCount;
 }
 
 void TEchoArea::WriteNewCount(platform::ProfileFile& settings) const

@@ -37,8 +37,10 @@ public:
     /// Area type codes of the creators.
     enum : int { kNetmail = 0, kEchomail = 1, kLocal = 2 };
 
-    /// Stores the values and opens the base with MbOpenArea(basePath, mode, flags). A base that
-    /// cannot be opened leaves the area without one (Base() null, no messages).
+    /// Stores the values; the base is opened with MbOpenArea(basePath, mode, flags) when it is
+    /// first needed (Base() and everything that reads or writes it), so an area a command never
+    /// touches costs no open and no close. A base that cannot be opened leaves the area without
+    /// one (Base() null, no messages); the open is not tried again.
     /// `addrZoneNet` holds the zone in its low and the net in its high 16 bits, `addrNodePoint` the
     /// node low and the point high.
     TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode,
@@ -102,13 +104,18 @@ public:
     /// The key of this area in the [NewMessages] section: the tag with '=' replaced by '_'.
     std::string NewMessagesKey() const;
     /// New messages = message count minus the count stored at the last run under [NewMessages]
-    /// (0 when none is stored, so a first visit counts every message); never below 0.
+    /// (0 when none is stored, so a first visit counts every message); never below 0. Reads the
+    /// stored count only; the base is opened when NewCount() is first asked.
     void ReadNewCount(const platform::ProfileFile& settings);
     /// Puts the present message count into the settings document for the next run (the caller
     /// saves the document).
     void WriteNewCount(platform::ProfileFile& settings) const;
-    int NewCount() const { return m_newCount; }
-    void SetNewCount(int count) { m_newCount = count; }
+    int NewCount() const;
+    void SetNewCount(int count)
+    {
+        m_newCount = count;
+        m_newCountKnown = true;
+    }
 
     // The editor windows open on this area's messages, by key (the windows are opaque here).
     void RegisterWindow(int key, void* window);
@@ -118,11 +125,20 @@ public:
     void* FindWindow(int key) const;
     const std::vector<std::pair<int, void*>>& Windows() const { return m_windows; }
 
-    MbArea* Base() const { return m_base; }
+    /// The open base, opened now when this is the first question asked of it; null when it
+    /// cannot be opened.
+    MbArea* Base() const { return m_openTried ? m_base : OpenBase(); }
     /// Number of messages in the base, 0 without one.
-    uint32_t MessageCount() const { return m_base ? m_base->count : 0; }
+    uint32_t MessageCount() const { return Base() ? m_base->count : 0; }
     /// The base is an echomail base (its kind is 1).
-    bool IsEchoBase() const { return m_base && m_base->kind == 1; }
+    bool IsEchoBase() const { return Base() && m_base->kind == 1; }
+    /// The base could be opened for reading only (the files' permissions, read-only media): it
+    /// shows its messages and refuses every change (MB_EREADONLY).
+    bool ReadOnly() const { return Base() && m_base->readOnly; }
+    /// Why the base could not be opened: the message base error and the system's error number
+    /// (0 when the failure was not the system's); both 0 while it is open or not yet tried.
+    uint16_t OpenError() const { return m_openError; }
+    int OpenSysError() const { return m_openSysError; }
     bool IsMsgDir() const { return (m_flags & (kMbOpenSquish | kMbOpenJam)) == 0; }
     bool IsNetmail() const { return m_typeCode == kNetmail; }
 
@@ -150,9 +166,13 @@ protected:
 
 private:
     void CompleteAddresses(TEchoMessage& msg) const;
+    MbArea* OpenBase() const;
 
     std::vector<std::pair<int, void*>> m_windows;
-    MbArea* m_base = nullptr;
+    mutable MbArea* m_base = nullptr;
+    mutable bool m_openTried = false;
+    mutable uint16_t m_openError = 0;
+    mutable int m_openSysError = 0;
     std::string m_basePath;
     std::string m_group;
     int m_typeCode = kEchomail;
@@ -160,8 +180,11 @@ private:
     std::string m_description;
     uint32_t m_addrZoneNet = 0;
     uint32_t m_addrNodePoint = 0;
-    int m_newCount = 0;
+    int64_t m_seenCount = 0;  // the count stored under [NewMessages] at the last run
+    mutable int m_newCount = 0;
+    mutable bool m_newCountKnown = true;
     uint16_t m_flags = 0;
+    uint16_t m_openMode = kMbModeOpen;
 };
 
 /// A JAM area: last-read records in <base>.jlr keyed by the CRC of the user name; replies form a

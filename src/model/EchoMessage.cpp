@@ -44,7 +44,7 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
 {
     if (num == 0 || !owner || !owner->Base())
         return;
-    MbMessage* msg = MbOpenMessage(owner->Base(), kMsgReadWrite, num);
+    MbMessage* msg = MbOpenMessage(owner->Base(), owner->ReadOnly() ? kMsgRead : kMsgReadWrite, num);
     if (!msg || MbCheckMessage(msg) != 0)
         return;
     const uint32_t textLen = SaneLength(MbTextLength(msg));

@@ -49,8 +49,9 @@
 **
 ** Lock protocol with the tosser. Writers serialise on a write lock of byte 0 of .jhr (an
 ** open-file-description lock, so our own second handle on the same base is excluded as well).
-** WriteMessage and CloseArea wait for it (10 tries one second apart) unless the caller holds it
-** through LockBase; DeleteMessage and LockBase try once. Readers take no lock. Under the lock the
+** WriteMessage, DeleteMessage and CloseArea wait for it (10 tries one second apart) unless the
+** caller holds it through LockBase; LockBase tries once. CloseArea takes it only when the handle
+** has something to write (it wrote, or the high-water mark changed). Readers take no lock. Under the lock the
 ** base header is read again from disk, because the tosser may have added messages since we
 ** loaded it; a changed modification counter or active count drops our copy and the in-memory
 ** index. Before a message is rewritten or deleted, its index record is read again and must still
@@ -412,6 +413,10 @@ struct JamArea {
     // The modification counter and active count as last read from or written to the disk.
     uint32_t diskCounter = 0;
     uint32_t diskActive = 0;
+    // Whether this handle has written anything, and the high-water mark it found at open: a
+    // close with neither to put on disk takes no lock and writes nothing.
+    bool wrote = false;
+    uint32_t openedHighWater = 0;
     std::vector<IndexEntry> index;
     bool indexLoaded = false;
     bool indexVerified = false;  // every entry's header was seen not deleted (see LoadIndex)
@@ -701,6 +706,7 @@ public:
     {
         DropWindows(a);
         ++g_jamWrites;
+        a.wrote = true;
         m_jhrEnd = SizeNow(a, a.jhr);
         m_jdtEnd = SizeNow(a, a.jdt);
         m_jdxEnd = SizeNow(a, a.jdx);
@@ -1546,7 +1552,8 @@ int16_t JamCloseArea(MbArea* area)
         MB_FAIL(MB_EOPENMSGS);
         return -1;
     }
-    {
+    // A handle that changed nothing has nothing to write, so it never waits for the tosser's lock.
+    if (!area->readOnly && (a.wrote || area->highWater != a.openedHighWater)) {
         LockGuard lock(area, true);
         if (!lock.Held())
             return -1;
@@ -1991,7 +1998,8 @@ int16_t JamDeleteMessage(MbArea* area, uint32_t number)
     }
     m.record = e.record;
     m.hdrOffset = e.hdrOffset;
-    LockGuard lock(area, false);
+    // The tosser may hold the lock for a moment; wait for it as a write does.
+    LockGuard lock(area, true);
     if (!lock.Held())
         return -1;
     if (!RefreshFromDisk(area) || !IndexRecordStillOurs(a, m))
@@ -2253,14 +2261,35 @@ MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
         }
         fresh = true;
     } else {
-        for (int i = 0; i < 3; ++i)
-            fds[i] = platform::OpenFile(paths[i], platform::FileMode::ReadWrite);
+        int openError = 0;  // why .jhr or .jdx did not open
+        auto openAll = [&](platform::FileMode fileMode) {
+            bool refused = false;
+            for (int i = 0; i < 3; ++i) {
+                fds[i] = platform::OpenFile(paths[i], fileMode);
+                if (fds[i] < 0 && i != 1 && openError == 0)
+                    openError = errno;
+                refused = refused || (fds[i] < 0 && MbWritingRefused(errno));
+            }
+            return refused;
+        };
+        if (openAll(platform::FileMode::ReadWrite)) {
+            // Files we may only read (another user's, read-only media): the base is read, never
+            // written.
+            for (int& fd : fds)
+                platform::CloseFile(fd);
+            openError = 0;
+            openAll(platform::FileMode::Read);
+            area->readOnly = 1;
+        }
         if (fds[0] < 0 || fds[2] < 0) {
             // A base that is missing as a whole may be made in mode 2; a partial one is not ours to
             // complete. A missing .jdt alone leaves a base of headers only.
             bool none = fds[0] < 0 && fds[1] < 0 && fds[2] < 0;
-            if (mode != kMbModeOpenOrCreate || !none)
-                return fail(MB_ENOTFOUND, __FILE__, __LINE__);
+            if (mode != kMbModeOpenOrCreate || !none || area->readOnly) {
+                fail(MB_ENOTFOUND, __FILE__, __LINE__);
+                MbLastSysError = openError == ENOENT ? 0 : openError;
+                return nullptr;
+            }
             if (!CreateExclusively(paths, fds))
                 return fail(MB_EWRITE, __FILE__, __LINE__);
             fresh = true;
@@ -2286,6 +2315,7 @@ MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
     area->type = 8;
     area->kind = (flags & kMbOpenEcho) ? 1 : (flags & kMbOpenLocal) ? 3 : 0;
     area->highWater = BaseGet(*a, kBhHighWater);
+    a->openedHighWater = area->highWater;
     area->current = 0;
     area->ops = kJamOps;
     SetCommonFields(area);

@@ -136,6 +136,9 @@ struct MbArea {
     uint32_t highWater = 0;     ///< highest message already processed by the tosser
     uint8_t locked = 0;         ///< set while the caller holds the base lock
     uint8_t kind = 0;           ///< 0 netmail, 1 echomail, 3 local (JAM only)
+    /// Opened for reading only, because the files refused writing (the permissions of another
+    /// user's files, read-only media): every operation that would write fails with error 13.
+    uint8_t readOnly = 0;
     MbAreaOps ops{};            ///< this handle's copy of its format's table
     void* state = nullptr;      ///< the format's private state
 };
@@ -190,10 +193,14 @@ enum : uint16_t {
     MB_EMODE = 10,       ///< message opened in the wrong mode
     MB_EDELETED = 11,
     MB_ETOOLONG = 12,    ///< text longer than the space reserved
+    MB_EREADONLY = 13,   ///< the base was opened for reading only
 };
 
 /// Set by every operation: 0 on success, else one of the codes above.
 extern uint16_t MbLastError;
+/// The system's error number (errno) behind the last failure when a system call failed (a write
+/// on a full disk, a file the permissions refuse), else 0. Meaningful only right after a failure.
+extern int MbLastSysError;
 /// The zone handed to MbStartup; *.msg stores no zones and uses it for both addresses.
 extern uint16_t MbDefaultZone;
 

@@ -1274,7 +1274,7 @@ MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags)
     }
     if (!platform::DirectoryExists(dir)) {
         if (mode == kMbModeOpen || !platform::MakeDirectories(dir)) {
-            MB_FAIL(MB_ENOTFOUND);
+            MB_FAIL_SYS(MB_ENOTFOUND, mode == kMbModeOpen ? 0 : errno);
             return nullptr;
         }
     }
@@ -1303,6 +1303,8 @@ MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags)
     area->highWater = kUnknown;
     area->locked = 0;
     area->kind = (flags & kMbOpenEcho) ? 1 : 0;
+    // A folder we may not write into (another user's, read-only media) is read, never written.
+    area->readOnly = platform::DirectoryWritable(d->dir) ? 0 : 1;
     area->ops = kMsgDirOps;
     MbRegisterArea(area);
     MbOk();

@@ -515,6 +515,7 @@ struct SquishArea {
     std::string sqiPath;
     int sqd = -1;
     int sqi = -1;
+    bool readOnly = false;    // the files were opened for reading only
     BaseHeader hdr;
     BaseHeader snapshot;      // the header as on disk when the open update began (or was last written)
     uint32_t diskCount = 0;   // the count the header on disk holds, blank records at its end included
@@ -832,7 +833,8 @@ bool TakeFileLock(SquishArea* st)
     if (st->fileLocks == 0) {
         bool got = false;
         for (int i = 0; i < kLockTries && !got; ++i) {
-            got = platform::TryLockByte0(st->sqd);
+            // A handle that may only read holds off writers with a read lock while it loads.
+            got = st->readOnly ? platform::TryReadLockByte0(st->sqd) : platform::TryLockByte0(st->sqd);
             // The tosser may hold the byte for a moment; try again before giving up.
             if (!got && i + 1 < kLockTries)
                 std::this_thread::sleep_for(kLockRetryDelay);
@@ -2201,9 +2203,22 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
             // An existing data file is never truncated here; a missing index beside it is made
             // empty, and the count check below then tells whether the base is usable.
             st->sqd = platform::OpenFile(st->sqdPath, platform::FileMode::ReadWrite);
+            if (st->sqd < 0 && MbWritingRefused(errno)) {
+                // Files we may only read (another user's, read-only media): the base is read,
+                // never written.
+                st->sqd = platform::OpenFile(st->sqdPath, platform::FileMode::Read);
+                st->readOnly = st->sqd >= 0;
+            }
             if (st->sqd >= 0) {
-                if (mode == kMbModeOpen || haveSqi) {
-                    st->sqi = platform::OpenFile(st->sqiPath, platform::FileMode::ReadWrite);
+                if (st->readOnly || mode == kMbModeOpen || haveSqi) {
+                    st->sqi = platform::OpenFile(st->sqiPath, st->readOnly ? platform::FileMode::Read
+                                                                           : platform::FileMode::ReadWrite);
+                    if (st->sqi < 0 && !st->readOnly && MbWritingRefused(errno)) {
+                        platform::CloseFile(st->sqd);
+                        st->sqd = platform::OpenFile(st->sqdPath, platform::FileMode::Read);
+                        st->sqi = st->sqd < 0 ? -1 : platform::OpenFile(st->sqiPath, platform::FileMode::Read);
+                        st->readOnly = true;
+                    }
                 } else {
                     st->sqi = OpenCreating(st->sqiPath, platform::FileMode::OpenOrCreate);
                     madeSqi = st->sqi >= 0;
@@ -2237,13 +2252,18 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
         MB_FAIL(code);
         return nullptr;
     };
-    if (st->sqd < 0 || st->sqi < 0)
-        return fail(MB_ENOTFOUND, false);
+    if (st->sqd < 0 || st->sqi < 0) {
+        const int why = errno;
+        fail(MB_ENOTFOUND, false);
+        MbLastSysError = why == ENOENT ? 0 : why;
+        return nullptr;
+    }
 
     auto* area = new MbArea;
     area->signature = kMbAreaSignature;
     area->type = uint16_t(flags & ~kMbOpenEcho);
     area->kind = (flags & kMbOpenEcho) ? 1 : 0;
+    area->readOnly = st->readOnly ? 1 : 0;
     area->ops = kSquishOps;
     st->area = area;
     std::unique_ptr<MbArea> areaGuard(area);

@@ -217,6 +217,7 @@ bool TruncateFile(int fd, uint64_t size) { return g_table.ftruncate(fd, off_t(si
 bool SyncFile(int fd) { return g_table.fsync(fd) == 0; }
 
 bool TryLockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_WRLCK); }
+bool TryReadLockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_RDLCK); }
 
 bool LockByte0(int fd, bool blocking)
 {
@@ -231,6 +232,13 @@ bool LockByte0(int fd, bool blocking)
 }
 
 bool UnlockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_UNLCK); }
+
+bool DirectoryWritable(const std::string& path)
+{
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return true;
+    return errno != EACCES && errno != EROFS && errno != EPERM;
+}
 
 bool FileExists(const std::string& path)
 {

@@ -79,8 +79,14 @@ bool SyncFile(int fd);
 bool LockByte0(int fd, bool blocking);
 /// One non-blocking try; used by formats with their own retry loop.
 bool TryLockByte0(int fd);
+/// One non-blocking try for a read lock on byte 0 (shared with other readers, excluding writers):
+/// what a descriptor opened for reading only can hold.
+bool TryReadLockByte0(int fd);
 bool UnlockByte0(int fd);
 
+/// False when this process may not write into the directory `path` (its permissions, read-only
+/// media); true otherwise, also when it cannot tell.
+bool DirectoryWritable(const std::string& path);
 bool FileExists(const std::string& path);       ///< a regular file (case resolved)
 bool DirectoryExists(const std::string& path);  ///< a directory (case resolved)
 int64_t FileSizeOf(const std::string& path);    ///< -1 when missing

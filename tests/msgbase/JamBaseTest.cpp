@@ -524,8 +524,9 @@ TEST_F(JamBaseTest, CountAtOpenFollowsTheIndexWhenTheBaseHeaderLagsBehind)
         EXPECT_EQ(atOpen, c.subjects.size());
         EXPECT_EQ(Subjects(area), c.subjects);
         EXPECT_EQ(area->count, atOpen);
+        const std::string jhr = ReadFileBytes(base + ".jhr");
         ASSERT_EQ(MbCloseArea(area), 0);
-        EXPECT_EQ(U32(ReadFileBytes(base + ".jhr"), 12), c.subjects.size());  // put right on close
+        EXPECT_EQ(ReadFileBytes(base + ".jhr"), jhr);  // a reader's close writes nothing
     }
 }
 
@@ -625,7 +626,7 @@ TEST_F(JamBaseTest, CloseRaisesTheCounterAndStoresTheHighWaterMark)
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(MbQueryHighWater(area), 2u);
     ASSERT_EQ(MbCloseArea(area), 0);
-    EXPECT_EQ(U32(ReadFileBytes(base + ".jhr"), 8), counter + 2);  // only read, still counted
+    EXPECT_EQ(U32(ReadFileBytes(base + ".jhr"), 8), counter + 1);  // only read: nothing written
 }
 
 TEST_F(JamBaseTest, RelativeNumbersMoveTheCurrentMessage)
