@@ -306,9 +306,12 @@ void CMainFrame::FillChainList(const TEchoMessage* message, TEchoArea* area)
     UpdateToolBar();
 }
 
-void CMainFrame::SetAreaTitle(const std::string& tag)
+void CMainFrame::SetAreaTitle(const std::string& tag, bool readOnly)
 {
-    setWindowTitle(QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag)));
+    QString title = QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag));
+    if (readOnly)
+        title += QStringLiteral(" (только чтение)");
+    setWindowTitle(title);
 }
 
 void CMainFrame::RefreshAreaList()

@@ -50,7 +50,7 @@ public:
     void BuildTemplateMenu();
 
     void FillChainList(const TEchoMessage* message, TEchoArea* area) override;
-    void SetAreaTitle(const std::string& tag) override;
+    void SetAreaTitle(const std::string& tag, bool readOnly) override;
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }

@@ -11,6 +11,7 @@ public:
     virtual ~IReadingHost() = default;
     /// Fills the reply-chain box for `message` of `area`; empties it for none.
     virtual void FillChainList(const TEchoMessage* message, TEchoArea* area) = 0;
-    /// "Lorvanta - <tag>" while an area is current.
-    virtual void SetAreaTitle(const std::string& tag) = 0;
+    /// "Lorvanta - <tag>" while an area is current, with "(только чтение)" after it when its base
+    /// may only be read.
+    virtual void SetAreaTitle(const std::string& tag, bool readOnly) = 0;
 };

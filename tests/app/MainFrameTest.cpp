@@ -14,6 +14,10 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 
 #include "AppFixture.h"
@@ -51,6 +55,7 @@ private slots:
     void showsHeaderAndText();
     void togglesKludgesHiddenLinesAndCodePage();
     void marksReadAndConfirmsOnce();
+    void readOnlyAreaIsShownAndLeftAsItIs();
     void localMessageToOurselvesGetsReceived();
     void navigationCommandsAndTheirEnabling();
     void replyChainBox();
@@ -65,7 +70,9 @@ private slots:
     void screenshotOfTheDemoSetup();
 
 private:
-    void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false);
+    /// Builds the setup, calls `beforeLoad` and starts the program over it.
+    void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false,
+               const std::function<void()>& beforeLoad = {});
     void Close();
     int AreaRow(const char* tag) const;
     void OpenArea(const char* tag);
@@ -89,9 +96,11 @@ private:
 
 void MainFrameTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool)
+void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool, const std::function<void()>& beforeLoad)
 {
     m_fixture = std::make_unique<TAppFixture>(extraIni, lastRead, cool);
+    if (beforeLoad)
+        beforeLoad();
     LoadProgramSettings(m_fixture->Dir());
     GlobalDescriptionFill().Wait();
     m_frame = new CMainFrame;
@@ -321,6 +330,41 @@ void MainFrameTest::marksReadAndConfirmsOnce()
     // Rows shown once are marked read, the others are not.
     QVERIFY(general->ReadMark(general->ReadHeader(1)));
     QVERIFY(!general->ReadMark(general->ReadHeader(4)));
+}
+
+namespace {
+
+// The files of the setup's bases refuse writing, as another user's files do.
+int OpenRefusingBases(const char* path, int flags, mode_t mode)
+{
+    if ((flags & (O_WRONLY | O_RDWR)) && std::strstr(path, "bases/")) {
+        errno = EACCES;
+        return -1;
+    }
+    return platform::DefaultSyscalls().open(path, flags, mode);
+}
+
+}  // namespace
+
+void MainFrameTest::readOnlyAreaIsShownAndLeftAsItIs()
+{
+    struct TRestore {
+        ~TRestore() { platform::Syscalls() = platform::DefaultSyscalls(); }
+    } restore;
+    Start({}, -1, false, [] { platform::Syscalls().open = OpenRefusingBases; });
+    const std::string before = testsupport::ReadFileBytes(m_fixture->GeneralBase() + ".sqd");
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    OpenArea("SU.GENERAL");
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - SU.GENERAL (только чтение)"));
+    QCOMPARE(MsgList()->RowCount(), TAppFixture::kGeneralCount);
+    // Message 3 asks for a receipt: shown, but neither marked read nor answered.
+    Splitter()->ShowMessage(2, true);
+    QVERIFY(ViewerText().size() > 0);
+    QVERIFY(!general->ReadMark(general->ReadHeader(3)));
+    QCOMPARE(int(general->MessageCount()), TAppFixture::kGeneralCount);
+    QCOMPARE(testsupport::ReadFileBytes(m_fixture->GeneralBase() + ".sqd"), before);
+    OpenArea("NETMAIL");
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - NETMAIL"));
 }
 
 void MainFrameTest::localMessageToOurselvesGetsReceived()
