@@ -20,10 +20,19 @@ namespace {
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int RealFcntl(int fd, int cmd, void* arg) { return ::fcntl(fd, cmd, arg); }
 int RealExchange(const char* a, const char* b) { return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE); }
+int RealPublish(const char* from, const char* to)
+{
+    if (::link(from, to) == 0)
+        return 0;
+    // File systems without hard links (FAT, some network ones) still rename without replacing.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK)
+        return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    return -1;
+}
 
 const SyscallTable kReal = {
     RealOpen, ::close, ::read, ::write, ::lseek, ::ftruncate, ::fsync, RealFcntl, ::rename, ::unlink,
-    ::mkdir, ::pread, RealExchange,
+    ::mkdir, ::pread, RealExchange, RealPublish,
 };
 
 SyscallTable g_table = kReal;
@@ -240,6 +249,8 @@ bool DirectoryWritable(const std::string& path)
     return errno != EACCES && errno != EROFS && errno != EPERM;
 }
 
+bool ExistsAsSpelt(const std::string& path) { return Exists(path); }
+
 bool FileExists(const std::string& path)
 {
     struct stat st;
@@ -298,6 +309,8 @@ bool ExchangeFiles(const std::string& a, const std::string& b)
 {
     return g_table.exchange(ResolvePath(a).c_str(), ResolvePath(b).c_str()) == 0;
 }
+
+bool PublishFile(const std::string& from, const std::string& to) { return g_table.publish(from.c_str(), to.c_str()) == 0; }
 
 bool StartWriteback(int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0; }
 

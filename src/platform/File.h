@@ -29,6 +29,7 @@ struct SyscallTable {
     int (*mkdir)(const char* path, mode_t mode);
     ssize_t (*pread)(int fd, void* buf, size_t n, off_t off);
     int (*exchange)(const char* a, const char* b);  ///< swaps two existing names atomically
+    int (*publish)(const char* from, const char* to);  ///< gives `from` the free name `to`
 };
 
 /// The table in use. Only tests assign to it; `DefaultSyscalls()` gives the real one back.
@@ -88,6 +89,7 @@ bool UnlockByte0(int fd);
 /// media); true otherwise, also when it cannot tell.
 bool DirectoryWritable(const std::string& path);
 bool FileExists(const std::string& path);       ///< a regular file (case resolved)
+bool ExistsAsSpelt(const std::string& path);    ///< anything of exactly that name (no case lookup)
 bool DirectoryExists(const std::string& path);  ///< a directory (case resolved)
 int64_t FileSizeOf(const std::string& path);    ///< -1 when missing
 /// Creates every missing level of `path`. False when a level exists as a file or cannot be made.
@@ -98,6 +100,11 @@ bool RenameFile(const std::string& from, const std::string& to);
 /// nobody ever finds either name missing. False with errno set (EINVAL where the file system
 /// cannot swap names).
 bool ExchangeFiles(const std::string& a, const std::string& b);
+/// Gives the file `from` the further name `to` only when no file has that name, in one step: a
+/// hard link, or where the file system has none a rename that replaces nothing. False with errno
+/// EEXIST when `to` is taken (nothing is replaced), with another errno on other failures. `from`
+/// may or may not still exist afterwards; the caller removes it.
+bool PublishFile(const std::string& from, const std::string& to);
 /// Starts writing the file's changed pages to disk and returns without waiting for them.
 bool StartWriteback(int fd);
 

@@ -40,6 +40,10 @@ int FaultyExchange(const char* a, const char* b)
 {
     return ShouldFail() ? -1 : platform::DefaultSyscalls().exchange(a, b);
 }
+int FaultyPublish(const char* a, const char* b)
+{
+    return ShouldFail() ? -1 : platform::DefaultSyscalls().publish(a, b);
+}
 int FaultyUnlink(const char* p) { return ShouldFail() ? -1 : platform::DefaultSyscalls().unlink(p); }
 int FaultyMkdir(const char* p, mode_t m) { return ShouldFail() ? -1 : platform::DefaultSyscalls().mkdir(p, m); }
 
@@ -58,6 +62,7 @@ FaultInjector::FaultInjector(int nth, bool persistent, int error)
     t.fsync = FaultySync;
     t.rename = FaultyRename;
     t.exchange = FaultyExchange;
+    t.publish = FaultyPublish;
     t.unlink = FaultyUnlink;
     t.mkdir = FaultyMkdir;
 }
