@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +111,13 @@ int RunPost(TInvocation& inv)
     std::optional<uint32_t> attributes;
     if (const std::string* v = args.Value("attr"))
         attributes = AttributeArg(*v);
+    // A line break or ^A in a header field would become a line of its own in a stored text (a
+    // kludge, an AREA line).
+    for (const char* field : {"from", "to", "subject"})
+        if (const std::string* v = args.Value(field))
+            if (std::any_of(v->begin(), v->end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+                throw TUsageError(std::string("--") + field + " holds a control character (a line break, a tab, ^A); "
+                                  "a header field is one line of text");
 
     // The body: a file, or standard input unless that is a terminal (nobody types a message there
     // for a script).
@@ -121,6 +129,9 @@ int RunPost(TInvocation& inv)
     } else if (&inv.in != &std::cin || !isatty(STDIN_FILENO)) {
         text.assign(std::istreambuf_iterator<char>(inv.in), std::istreambuf_iterator<char>());
     }
+    if (const size_t nul = text.find('\0'); nul != std::string::npos)
+        throw TFailure("the message body holds a NUL byte (at byte " + std::to_string(nul) +
+                       "), which would end the stored text there; nothing was written");
     const bool hasBody = !text.empty();
     if (hasBody && args.Has("template"))
         throw TUsageError("--template makes the text itself; it cannot be combined with a body");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
@@ -36,6 +37,16 @@ bool IsBlankSeparatedKludge(std::string_view name)
 uint32_t SaneLength(uint32_t len)
 {
     return (len == 0xFFFFFFFFu || len > kMaxMessageBytes) ? 0 : len;
+}
+
+// Removes the bytes below 0x20 from a NUL-terminated field of `size` bytes, closing the gaps.
+void DropControlCharacters(char* field, size_t size)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < size && field[i] != '\0'; ++i)
+        if (static_cast<unsigned char>(field[i]) >= 0x20)
+            field[out++] = field[i];
+    std::memset(field + out, 0, size - out);
 }
 
 }  // namespace
@@ -257,8 +268,13 @@ bool TEchoMessage::Save(TEchoArea* target, bool isNew, const TKludgeDefaults& de
         if (!defaults.chrs.empty())
             SetKludge("CHRS", defaults.chrs);
     }
+    for (auto [field, size] : {std::pair{header.fromName, sizeof header.fromName},
+                               std::pair{header.toName, sizeof header.toName},
+                               std::pair{header.subject, sizeof header.subject}})
+        DropControlCharacters(field, size);
     const std::string ctrl = ControlString();
-    const std::string text = Text();
+    std::string text = Text();
+    std::erase(text, '\0');
     if (isNew) {
         header.written = DosStampNow();
         header.arrived = header.written;

@@ -66,8 +66,11 @@ public:
     /// In a netmail area INTL (and FMPT/TOPT for points) are set from the header. On success the
     /// message keeps the open handle, its number is its position in the base, a reply is linked to
     /// its parent, and in a *.msg area the high-water mark is lowered below it so the tosser scans
-    /// it. Returns false when the base is not open, the message cannot be opened, or the write
-    /// failed (MbLastError tells why; the base is left as the format leaves a failed write).
+    /// it. Control characters (below 0x20) are dropped from the sender, recipient and subject
+    /// first, so that no field can carry a kludge or an AREA line into a stored text, and NUL bytes
+    /// from the text, which would end it early in the bases that end texts with one. Returns false
+    /// when the base is not open, the message cannot be opened, or the write failed (MbLastError
+    /// tells why; the base is left as the format leaves a failed write).
     bool Save(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults);
 
     /// Puts the origin address ("%d:%d/%d.%d") between the last pair of parentheses of the last

@@ -254,4 +254,38 @@ TEST(CliMessageIds, NameTheSameMessageWhileOtherProgramsDelete)
     }
 }
 
+TEST(CliPost, RefusesControlCharactersInHeaderFieldsAndANulInTheBody)
+{
+    TSetup s;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string body;
+        int status;
+        const char* says;
+    };
+    const std::vector<std::string> ok = {"post", "NETMAIL", "--from", "Test User", "--dest", "2:5020/2"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = ok;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Case cases[] = {
+        {"kludge in the subject", with({"--to", "All", "--subject", "Hi\n\x01" "AREA:EVIL"}), "Text\n", 2, "--subject"},
+        {"line break in the recipient", with({"--to", "All\r", "--subject", "Hi"}), "Text\n", 2, "--to"},
+        {"tab in the sender", {"post", "NETMAIL", "--from", "Test\tUser", "--to", "All", "--subject", "Hi",
+                               "--dest", "2:5020/2"}, "Text\n", 2, "--from"},
+        {"NUL in the body", with({"--to", "All", "--subject", "Hi"}), std::string("Text\0more\n", 10), 1, "NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCliResult r = s.Run(c.args, c.body);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(LineCount(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(JsonLines(s.Run({"list", "NETMAIL", "--json"}).out).size(), 0u);
+}
+
 }  // namespace

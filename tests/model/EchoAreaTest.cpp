@@ -149,6 +149,27 @@ TEST_P(SaveAndOpen, NewEchomailMessageReadsBackWithItsKludgesBodyAndTail)
     EXPECT_NE(back->header.written.date, 0);
 }
 
+TEST_P(SaveAndOpen, HeaderFieldsCarryNoControlCharactersAndTheTextNoNul)
+{
+    // A subject typed with a line break and ^A would put a kludge (or an AREA line) of its own
+    // into a stored *.msg text; a NUL would end the text there.
+    auto area = Open();
+    auto msg = area->NewMessage("Sys\top", kOwn, {kOwn});
+    CopyField(msg->header.toName, sizeof msg->header.toName, "All\r");
+    CopyField(msg->header.subject, sizeof msg->header.subject, "Hi\r\x01" "AREA:EVIL\n\x01MSGID: 1:1/1 1");
+    msg->body = std::string("before\0after\r", 13);
+    ASSERT_TRUE(msg->Save(area.get(), true, kDefaults)) << "MbLastError " << MbLastError;
+    msg.reset();
+    auto back = area->OpenMessage(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->header.fromName, "Sysop");
+    EXPECT_STREQ(back->header.toName, "All");
+    EXPECT_STREQ(back->header.subject, "HiAREA:EVILMSGID: 1:1/1 1");
+    EXPECT_EQ(back->body, "beforeafter\r");
+    EXPECT_EQ(back->Kludge("AREA"), "");
+    EXPECT_NE(back->Kludge("MSGID").substr(0, 6), "1:1/1 ");
+}
+
 TEST_P(SaveAndOpen, SavingWithANumberRewritesThatMessage)
 {
     auto area = Open();
