@@ -2,6 +2,8 @@
 
 #include "app/MainFrame.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
@@ -131,8 +133,9 @@ CMainFrame::~CMainFrame()
     delete m_childWnd;
     m_childWnd = nullptr;
     const TSettingsSaveResult saved = SaveProgramSettings();
-    for (const std::string& file : saved.failedFiles)
-        std::fprintf(stderr, "lorvanta: could not write %s\n", file.c_str());
+    for (size_t i = 0; i < saved.failedFiles.size(); ++i)
+        std::fprintf(stderr, "lorvanta: could not write %s%s%s\n", saved.failedFiles[i].c_str(),
+                     saved.failedErrors[i] ? ": " : "", saved.failedErrors[i] ? std::strerror(saved.failedErrors[i]) : "");
 }
 
 void CMainFrame::CreateMenuBar()

@@ -2,6 +2,8 @@
 
 #include "app/ProgramSettings.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
@@ -75,9 +77,10 @@ TSettingsSaveResult SaveProgramSettings()
 {
     const TSettings& settings = GlobalSettings();
     TSettingsSaveResult result = SaveSettings(settings);
+    errno = 0;
     if (g_nodelist && g_nodelist->CurrentState() != nodelist::TNodelistLoader::State::NotStarted
         && !nodelist::StoreIndexAtExit(*g_nodelist))
-        result.failedFiles.push_back(settings.nodelist.ndlPath);
+        result.AddFailure(settings.nodelist.ndlPath, errno);
     return result;
 }
 

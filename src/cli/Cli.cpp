@@ -168,6 +168,8 @@ std::string BaseErrorText(uint16_t code, int sysError)
 
 std::string LastBaseError() { return BaseErrorText(MbLastError, MbLastSysError); }
 
+std::string SystemReason() { return errno == 0 ? std::string() : std::string(": ") + std::strerror(errno); }
+
 TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& text, TAccess access)
 {
     if (text.empty())

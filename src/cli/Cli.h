@@ -116,6 +116,8 @@ TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& t
 std::string BaseErrorText(uint16_t code, int sysError);
 /// BaseErrorText of MbLastError and MbLastSysError.
 std::string LastBaseError();
+/// ": " and the system's text for errno, or "" when errno is 0 (set it to 0 before the call).
+std::string SystemReason();
 
 /// A message argument: a number 1 ... the area's count (decimal digits), or "@ID", the unique id
 /// list prints, which keeps naming the same message while other programs delete and add. Throws

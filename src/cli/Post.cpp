@@ -124,8 +124,9 @@ int RunPost(TInvocation& inv)
     std::string text;
     if (const std::string* f = args.Value("file")) {
         const std::string path = inv.UserPath(*f);
+        errno = 0;
         if (!platform::ReadWholeFile(path, text))
-            throw TFailure(*f + ": cannot read the message body");
+            throw TFailure(*f + ": cannot read the message body" + SystemReason());
     } else if (&inv.in != &std::cin || !isatty(STDIN_FILENO)) {
         text.assign(std::istreambuf_iterator<char>(inv.in), std::istreambuf_iterator<char>());
     }

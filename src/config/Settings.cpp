@@ -19,6 +19,8 @@
 
 #include "config/Settings.h"
 
+#include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -110,7 +112,7 @@ std::vector<TTemplate> ReadTemplates(const ProfileFile& ini, const std::string& 
     return list;
 }
 
-void WriteTemplates(ProfileFile& ini, const TSettings& s, std::vector<std::string>& failed)
+void WriteTemplates(ProfileFile& ini, const TSettings& s, TSettingsSaveResult& failed)
 {
     int extra = std::max(0, static_cast<int>(s.templates.size()) - kStandardTemplateCount);
     ini.WriteInt("Templates", "ExtraTemplates", extra);
@@ -119,8 +121,9 @@ void WriteTemplates(ProfileFile& ini, const TSettings& s, std::vector<std::strin
         std::string path = index < kStandardTemplateCount
                                ? StandardTemplatePath(s.programDir, index)
                                : ExtraTemplatePath(s.programDir, index - kStandardTemplateCount + 1);
+        errno = 0;
         if (!WriteTemplateFile(path, s.templates[i].text))
-            failed.push_back(path);
+            failed.AddFailure(path, errno);
         if (index >= kStandardTemplateCount)
             ini.WriteString("Templates", "Template" + std::to_string(index - kStandardTemplateCount + 1),
                             s.templates[i].name);
@@ -345,7 +348,7 @@ TSettingsSaveResult SaveSettings(const TSettings& s)
     ini.WriteInt("Tosser", "Type", s.tosserType);
     ini.WriteString("Tosser", "Path", s.tosserPath);
 
-    WriteTemplates(ini, s, result.failedFiles);
+    WriteTemplates(ini, s, result);
 
     ini.WriteString("Common", "PID", s.kludgeDefaults.pid);
     ini.WriteString("Common", "TZUTC", s.kludgeDefaults.tzutc);
@@ -378,8 +381,9 @@ TSettingsSaveResult SaveSettings(const TSettings& s)
         SaveKeyBindings(ini, s.keys);
     }
 
+    errno = 0;
     if (!iniReadable || !ini.Save())
-        result.failedFiles.insert(result.failedFiles.begin(), s.iniPath);
+        result.AddFailure(s.iniPath, iniReadable ? errno : 0, true);
     return result;
 }
 

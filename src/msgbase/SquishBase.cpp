@@ -527,6 +527,7 @@ struct SquishArea {
     uint64_t windowStart = 0;
     uint64_t lastReadEnd = 0;          // where the last frame read ended (0: none)
     bool updating = false;
+    uint64_t sqdSizeAtBegin = 0;       // the size of .sqd when the open update began
     MbMessage* updateOwner = nullptr;  // the mode-0 message whose first write ends the update
     int fileLocks = 0;
     int baseLocks = 0;        // LockBase count
@@ -904,6 +905,8 @@ bool BeginUpdate(SquishArea* st)
     }
     AdoptHeader(st, fresh);
     st->snapshot = st->hdr;
+    const int64_t size = platform::FileSize(st->sqd);
+    st->sqdSizeAtBegin = size < 0 ? 0 : uint64_t(size);
     st->updating = true;
     return true;
 }
@@ -914,6 +917,11 @@ void AbandonUpdate(SquishArea* st)
     if (!st->updating)
         return;
     st->hdr = st->snapshot;
+    // A new frame written at the end and given up (a full disk) is cut off again: nothing past the
+    // end frame of the header on disk belongs to the base.
+    const uint64_t keep = std::max<uint64_t>(st->sqdSizeAtBegin, st->hdr.endFrame);
+    if (platform::FileSize(st->sqd) > int64_t(keep))
+        platform::TruncateFile(st->sqd, keep);
     if (!st->index.Loaded())
         TrimBlankTail(st, st->hdr);  // a record removal may be on disk without the header's count
     if (st->index.Loaded() && st->index.Count() > st->hdr.numMsg)

@@ -175,6 +175,13 @@ TEST(CliReadOnlyBases, AreReadAndRefuseEveryChange)
     for (const auto& a : JsonLines(areas.out))
         EXPECT_EQ(a["count"], 2) << a["tag"];
     EXPECT_EQ(Snapshot(s.Dir()), before);
+
+    // A base that may not even be read says why.
+    ASSERT_EQ(::chmod(s.File("jam/test.jhr").c_str(), 0), 0);
+    const TCliResult unreadable = s.RunUnprivileged({"list", "TEST.JAM"});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(LineCount(unreadable.err), 1u) << unreadable.err;
+    EXPECT_NE(unreadable.err.find("Permission denied"), std::string::npos) << unreadable.err;
 }
 
 TEST(CliLockedBase, ReadingCommandsRunAtFullSpeedWhileTheTosserHoldsALock)
