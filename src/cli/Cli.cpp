@@ -116,8 +116,10 @@ std::unique_ptr<TCore> LoadCore(const TInvocation& inv)
     }
     auto core = std::make_unique<TCore>();
     core->load = LoadProgramState(core->settings, core->strings, ProgramDirectory());
-    if (core->load.settings.settingsFile == platform::ProfileFile::LoadStatus::Unreadable)
-        throw TFailure(core->settings.iniPath + ": cannot be read");
+    if (core->load.settings.settingsFile == platform::ProfileFile::LoadStatus::Unreadable) {
+        const std::string problem = platform::WholeFileProblem(core->settings.iniPath);
+        throw TFailure(core->settings.iniPath + ": cannot be read" + (problem.empty() ? "" : ": it " + problem));
+    }
     return core;
 }
 

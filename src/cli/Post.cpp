@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <istream>
 #include <iterator>
@@ -124,9 +125,19 @@ int RunPost(TInvocation& inv)
     std::string text;
     if (const std::string* f = args.Value("file")) {
         const std::string path = inv.UserPath(*f);
-        errno = 0;
-        if (!platform::ReadWholeFile(path, text))
+        // The user names this file, so a pipe (--file <(cmd)) is read too, up to a sane size.
+        std::ifstream body(path, std::ios::binary);
+        if (!body)
             throw TFailure(*f + ": cannot read the message body" + SystemReason());
+        char buf[65536];
+        while (body.read(buf, sizeof buf) || body.gcount() > 0) {
+            text.append(buf, size_t(body.gcount()));
+            if (text.size() > platform::kMaxWholeFileBytes)
+                throw TFailure(*f + ": the message body is larger than " +
+                               std::to_string(platform::kMaxWholeFileBytes >> 20) + " MiB; nothing was written");
+        }
+        if (body.bad())
+            throw TFailure(*f + ": cannot read the message body");
     } else if (&inv.in != &std::cin || !isatty(STDIN_FILENO)) {
         text.assign(std::istreambuf_iterator<char>(inv.in), std::istreambuf_iterator<char>());
     }

@@ -210,6 +210,10 @@ private:
 
     void Include(const std::string& from, int lineNumber, const std::string& name)
     {
+        if (m_stack.size() >= kMaxIncludeDepth) {
+            Issue(TTosserIssue::Kind::IncludeTooDeep, from, lineNumber, name);
+            return;
+        }
         const std::string wanted = SubstitutePath(name, m_context);
         std::vector<std::string> candidates;
         if (!wanted.empty() && wanted[0] == '/') {

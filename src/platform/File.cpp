@@ -354,9 +354,27 @@ bool WriteFileAtomically(const std::string& path, const std::string& data)
     return ok;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out)
+int OpenRegularFile(const std::string& path)
 {
-    int fd = OpenFile(path, FileMode::Read);
+    const std::string resolved = ResolvePath(path);
+    // Non-blocking, so that opening a FIFO nobody writes does not wait for a writer.
+    const int fd = g_table.open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        g_table.close(fd);
+        errno = why;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes)
+{
+    int fd = OpenRegularFile(path);
     if (fd < 0)
         return false;
     out.clear();
@@ -372,10 +390,33 @@ bool ReadWholeFile(const std::string& path, std::string& out)
         }
         if (r == 0)
             break;
+        // A file that keeps growing (a log being written) is cut off here rather than read on.
+        if (out.size() + size_t(r) > maxBytes) {
+            ok = false;
+            errno = EFBIG;
+            break;
+        }
         out.append(buf, size_t(r));
     }
+    const int why = errno;
     g_table.close(fd);
+    if (!ok) {
+        out.clear();
+        errno = why;
+    }
     return ok;
+}
+
+std::string WholeFileProblem(const std::string& path, uint64_t maxBytes)
+{
+    struct stat st;
+    if (::stat(ResolvePath(path).c_str(), &st) != 0)
+        return {};
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file (a pipe or a device)";
+    if (uint64_t(st.st_size) > maxBytes)
+        return "is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+    return {};
 }
 
 std::string DirectoryOf(const std::string& path)

@@ -119,8 +119,19 @@ std::vector<DirEntry> ListDirectory(const std::string& path);
 /// Writes `data` to `path` atomically: a temporary file in the same directory, synced, then renamed
 /// over the target. On failure the old file is untouched and the temporary file is removed.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
-/// Reads a whole file. False when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& out);
+/// The most ReadWholeFile takes: far beyond any configuration, template or message text.
+constexpr uint64_t kMaxWholeFileBytes = 64ull << 20;
+
+/// Opens an existing regular file for reading, without ever waiting: a FIFO, a device
+/// (/dev/zero, /dev/urandom) or a directory is refused (-1 with errno EINVAL, or EISDIR for a
+/// directory), so that no reader hangs on a file that never ends.
+int OpenRegularFile(const std::string& path);
+/// Reads a whole regular file (opened with OpenRegularFile). False when it cannot be opened or
+/// read, with errno EFBIG when it holds more than `maxBytes`.
+bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes = kMaxWholeFileBytes);
+/// Why ReadWholeFile refuses `path` although it exists, in words for the user ("is not a regular
+/// file", "is larger than 64 MiB"); "" when it does not refuse it for such a reason.
+std::string WholeFileProblem(const std::string& path, uint64_t maxBytes = kMaxWholeFileBytes);
 
 /// The directory part of a path with its trailing separator ("" for a bare name).
 std::string DirectoryOf(const std::string& path);

@@ -295,4 +295,24 @@ TEST(CliPost, RefusesControlCharactersInHeaderFieldsAndANulInTheBody)
     EXPECT_EQ(JsonLines(s.Run({"list", "NETMAIL", "--json"}).out).size(), 0u);
 }
 
+TEST(CliEndlessFiles, ASettingsFileOrTosserConfigurationThatNeverEndsIsRefused)
+{
+    for (const char* name : {"squish.cfg", "lorvanta.ini"}) {
+        SCOPED_TRACE(name);
+        TSetup s;
+        fs::remove(s.File(name));
+        ASSERT_EQ(::mkfifo(s.File(name).c_str(), 0600), 0);
+        const TCliResult r = s.Run({"areas"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(LineCount(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    }
+    TSetup s;
+    fs::remove(s.File("squish.cfg"));
+    fs::create_symlink("/dev/zero", s.File("squish.cfg"));
+    const TCliResult r = s.Run({"areas"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <unistd.h>
@@ -366,6 +368,34 @@ TEST_F(TosserConfigTest, HptIncludeProblemsAreReportedNotFollowed)
     EXPECT_EQ(r.issues[2].kind, TTosserIssue::Kind::MissingInclude);
     EXPECT_EQ(r.issues[2].name, "missing.cfg");
     EXPECT_EQ(r.issues[3].kind, TTosserIssue::Kind::RepeatedInclude);
+}
+
+TEST_F(TosserConfigTest, FilesThatNeverEndAreNotReadAndIncludesNestOnlySoDeep)
+{
+    // A FIFO nobody writes, endless devices: refused at once rather than read forever.
+    ASSERT_EQ(::mkfifo(dir.File("fifo.cfg").c_str(), 0600), 0);
+    for (const std::string& path : {dir.File("fifo.cfg"), std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        SCOPED_TRACE(path);
+        for (int type : {0, 1, 2, 3})
+            EXPECT_EQ(ReadTosserAreas(path, type, Context()).status, TosserReadStatus::CannotOpen) << type;
+    }
+    Write("top.cfg", "EchoArea TOP /b/top\ninclude fifo.cfg\ninclude /dev/zero\n");
+    TTosserReadResult r = ReadHptConfig(dir.File("top.cfg"), Context());
+    EXPECT_EQ(Tags(r.areas), (std::vector<std::string>{"TOP"}));
+    ASSERT_EQ(r.issues.size(), 2u);
+    EXPECT_EQ(r.issues[0].kind, TTosserIssue::Kind::MissingInclude);
+    EXPECT_EQ(r.issues[1].kind, TTosserIssue::Kind::MissingInclude);
+
+    // A chain of includes far deeper than any setup (it once overflowed the stack).
+    const size_t depth = 3 * kMaxIncludeDepth;
+    for (size_t i = 0; i < depth; ++i)
+        Write("c" + std::to_string(i) + ".cfg",
+              "EchoArea C" + std::to_string(i) + " /b/c\ninclude c" + std::to_string(i + 1) + ".cfg\n");
+    r = ReadHptConfig(dir.File("c0.cfg"), Context());
+    EXPECT_EQ(r.areas.size(), kMaxIncludeDepth);
+    ASSERT_EQ(r.issues.size(), 1u);
+    EXPECT_EQ(r.issues[0].kind, TTosserIssue::Kind::IncludeTooDeep);
+    EXPECT_EQ(r.issues[0].name, "c" + std::to_string(kMaxIncludeDepth) + ".cfg");
 }
 
 TEST_F(TosserConfigTest, HptIncludeFromTheWorkingDirectoryAndThroughSubstitution)

@@ -469,8 +469,9 @@ TEST_P(CrashSafety, KilledWriterLeavesEveryCommittedMessage)
             CheckStepInFlight(*flight, before, after, found);
         if (GetParam().directory) {
             for (const auto& e : fs::directory_iterator(BasePath("run"))) {
-                if (e.path().extension() == ".msg")
+                if (e.path().extension() == ".msg") {
                     EXPECT_GE(e.file_size(), 190u) << "a file no scan lists is left: " << e.path();
+                }
             }
         }
         if (!::testing::Test::HasFailure())
