@@ -295,6 +295,10 @@ std::string TEchoArea::NewMessagesKey() const
 {
     std::string key = m_tag;
     std::replace(key.begin(), key.end(), '=', '_');
+    // A line of the settings file that starts with '[' opens a section and one with ';' is a
+    // comment: a tag beginning so would never be found again and be added anew at every exit.
+    if (!key.empty() && (key.front() == '[' || key.front() == ';'))
+        key.front() = '_';
     return key;
 }
 

@@ -101,7 +101,8 @@ public:
         return StoreLastRead(value, UserKey(userName));
     }
 
-    /// The key of this area in the [NewMessages] section: the tag with '=' replaced by '_'.
+    /// The key of this area in the [NewMessages] section: the tag with '=' replaced by '_', and a
+    /// leading '[' or ';' (a section line, a comment in the settings file) as well.
     std::string NewMessagesKey() const;
     /// New messages = message count minus the count stored at the last run under [NewMessages]
     /// (0 when none is stored, so a first visit counts every message); never below 0. Reads the

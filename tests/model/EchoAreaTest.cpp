@@ -731,6 +731,40 @@ TEST_P(AreaState, NewMessageCountComesFromTheSettingsUnderTheTagWithUnderscores)
     EXPECT_EQ(area->NewCount(), 0);
 }
 
+TEST(EchoArea, TagsThatWouldBreakTheSettingsFileAreStoredUnderAKeyOfTheirOwn)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    TempDir dir;
+    const std::string path = dir.File("lorvanta.ini");
+    struct Case {
+        const char* tag;
+        const char* key;
+    };
+    for (const Case& c : {Case{"[BAD]ECHO", "_BAD]ECHO"}, Case{";NOTE", "_NOTE"}, Case{"A=B", "A_B"}}) {
+        SCOPED_TRACE(c.tag);
+        auto area = MakeArea(Kind::Squish, dir.File("a"), TEchoArea::kEchomail, c.tag);
+        EXPECT_EQ(area->NewMessagesKey(), c.key);
+        TEchoMessage m;
+        m.body = "x\r";
+        ASSERT_TRUE(m.Save(area.get(), true, kDefaults));
+        // Two runs: the count stored by the first is found by the second, and the file does not grow.
+        std::string first;
+        for (int run = 0; run < 2; ++run) {
+            platform::ProfileFile ini(path);
+            ini.Load();
+            area->ReadNewCount(ini);
+            EXPECT_EQ(area->NewCount(), run == 0 ? int(area->MessageCount()) : 0) << "run " << run;
+            area->WriteNewCount(ini);
+            ASSERT_TRUE(ini.Save());
+            if (run == 0)
+                first = testsupport::ReadFileBytes(path);
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(path), first);
+        EXPECT_EQ(first.find(std::string("\n") + c.tag), std::string::npos) << first;
+    }
+}
+
 ALL_KINDS(AreaState);
 
 TEST(EchoArea, OwnAddressIsUnpackedFromTheTwoWords)
