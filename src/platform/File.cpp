@@ -338,19 +338,73 @@ std::vector<DirEntry> ListDirectory(const std::string& path)
     return out;
 }
 
+namespace {
+
+// The file a path finally names: symbolic links of its last component followed (a link to a file
+// not yet there gives that file's path).
+std::string FollowLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || size_t(n) >= target.size())
+            return path;
+        const std::string to(target.data(), size_t(n));
+        path = !to.empty() && to[0] == '/' ? to : DirectoryOf(path) + to;
+    }
+    return path;
+}
+
+// Writes into a pipe or a character device as it stands.
+bool WriteIntoSpecialFile(const std::string& path, const std::string& data)
+{
+    const int fd = g_table.open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const bool ok = WriteFile(fd, data.data(), data.size());
+    const int why = errno;
+    g_table.close(fd);
+    errno = why;
+    return ok;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, const std::string& data)
 {
-    std::string target = ResolvePath(path);
+    std::string target = FollowLinks(ResolvePath(path));
+    struct stat old;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        if (S_ISFIFO(old.st_mode) || S_ISCHR(old.st_mode))
+            return WriteIntoSpecialFile(target, data);
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     std::string temp = target + ".tmp" + std::to_string(::getpid());
     int fd = g_table.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
+    if (exists) {
+        // The replacement is the same file to everybody else: same permissions, same owner where
+        // we may give it (root writing another user's file).
+        ::fchmod(fd, old.st_mode & 07777);
+        if (::geteuid() == 0)
+            (void)!::fchown(fd, old.st_uid, old.st_gid);
+    }
     bool ok = WriteFile(fd, data.data(), data.size()) && SyncFile(fd);
     ok = (g_table.close(fd) == 0) && ok;
     if (ok)
         ok = g_table.rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int why = errno;
         ::unlink(temp.c_str());
+        errno = why;
+    }
     return ok;
 }
 

@@ -118,6 +118,11 @@ std::vector<DirEntry> ListDirectory(const std::string& path);
 
 /// Writes `data` to `path` atomically: a temporary file in the same directory, synced, then renamed
 /// over the target. On failure the old file is untouched and the temporary file is removed.
+/// A symbolic link is followed (the file it names is written, the link stays), and a file that is
+/// replaced keeps its permission bits. A target that is no regular file is written into directly
+/// when it is a pipe or a character device (/dev/stdout, /dev/null; a pipe nobody reads fails with
+/// ENXIO rather than waiting) and refused otherwise (a folder: EISDIR, a block device: EINVAL),
+/// so that no such file is ever replaced by a regular one.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
 /// The most ReadWholeFile takes: far beyond any configuration, template or message text.
 constexpr uint64_t kMaxWholeFileBytes = 64ull << 20;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "CliTestSupport.h"
 #include "support/TempDir.h"
@@ -313,6 +314,55 @@ TEST(CliEndlessFiles, ASettingsFileOrTosserConfigurationThatNeverEndsIsRefused)
     const TCliResult r = s.Run({"areas"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+}
+
+TEST(CliExport, WritesThroughLinksKeepsPermissionsAndNeverReplacesSpecialFiles)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "Экспорт", "Текст\n");
+    auto exportTo = [&](const std::string& target) { return s.Run({"export", "TEST.JAM", "--file", target}); };
+
+    // A link: the file it names gets the text, the link stays a link.
+    testsupport::WriteFileBytes(s.File("real.txt"), "old");
+    fs::create_symlink("real.txt", s.File("link.txt"));
+    ASSERT_EQ(exportTo(s.File("link.txt")).status, 0);
+    EXPECT_TRUE(fs::is_symlink(s.File("link.txt")));
+    EXPECT_NE(testsupport::ReadFileBytes(s.File("real.txt")).find("Ivan Petrov"), std::string::npos);
+
+    // A private file stays private.
+    testsupport::WriteFileBytes(s.File("private.txt"), "old");
+    ASSERT_EQ(::chmod(s.File("private.txt").c_str(), 0600), 0);
+    ASSERT_EQ(exportTo(s.File("private.txt")).status, 0);
+    EXPECT_EQ(fs::status(s.File("private.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // A pipe with a reader gets the text; one nobody reads is an error, not a wait.
+    ASSERT_EQ(::mkfifo(s.File("pipe").c_str(), 0600), 0);
+    const TCliResult unread = exportTo(s.File("pipe"));
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_EQ(LineCount(unread.err), 1u) << unread.err;
+    std::string received;
+    std::thread reader([&] { received = testsupport::ReadFileBytes(s.File("pipe")); });
+    // The reader may not have opened the pipe yet: the tool then fails and is run again.
+    TCliResult piped;
+    for (int i = 0; i < 100 && (piped = exportTo(s.File("pipe"))).status != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (piped.status != 0)
+        ::close(::open(s.File("pipe").c_str(), O_WRONLY));  // lets the reader go
+    reader.join();
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(received.find("Ivan Petrov"), std::string::npos);
+    EXPECT_EQ(fs::status(s.File("pipe")).type(), fs::file_type::fifo);
+
+    // A full device says so and stays the device; a folder is refused.
+    const TCliResult full = exportTo("/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+    EXPECT_EQ(fs::status("/dev/full").type(), fs::file_type::character);
+    fs::create_directory(s.File("folder"));
+    const TCliResult folder = exportTo(s.File("folder"));
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find("Is a directory"), std::string::npos) << folder.err;
 }
 
 }  // namespace
