@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "charset/CodePages.h"
+#include "cli/Resources.h"
+#include "config/Templates.h"
 #include "config/AreaLookup.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
@@ -99,6 +101,18 @@ bool ParseArgs(const TCommandUsage& usage, const TInvocation& inv, TArgs& args)
     return true;
 }
 
+namespace {
+
+const TResourceFile* FindShippedFile(std::string_view name)
+{
+    for (const TResourceFile& f : ShippedFiles())
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<TCore> LoadCore(const TInvocation& inv)
 {
     static bool started = false;
@@ -116,11 +130,45 @@ std::unique_ptr<TCore> LoadCore(const TInvocation& inv)
     }
     auto core = std::make_unique<TCore>();
     core->load = LoadProgramState(core->settings, core->strings, ProgramDirectory());
+    // Without the strings file or a standard template in the settings folder, the texts shipped
+    // with the program stand in, so that nothing prints empty lines as if all went well.
+    if (core->load.settings.stringsFile != TMessageStrings::LoadStatus::Read)
+        if (const TResourceFile* shipped = FindShippedFile("lorvanta.str")) {
+            core->strings.Parse(shipped->bytes);
+            core->shippedStandIns.emplace_back(shipped->name);
+        }
+    for (int kind = 0; kind < kStandardTemplateCount && size_t(kind) < core->settings.templates.size(); ++kind) {
+        if (platform::FileExists(StandardTemplatePath(core->settings.programDir, kind)))
+            continue;
+        if (const TResourceFile* shipped = FindShippedFile(kStandardTemplateFiles[size_t(kind)])) {
+            std::string text;
+            // As a template file is read: every bare LF becomes CR LF.
+            for (size_t i = 0; i < shipped->bytes.size(); ++i) {
+                if (shipped->bytes[i] == '\n' && (i == 0 || shipped->bytes[i - 1] != '\r'))
+                    text += '\r';
+                text += shipped->bytes[i];
+            }
+            core->settings.templates[size_t(kind)].text = std::move(text);
+            core->shippedStandIns.emplace_back(shipped->name);
+        }
+    }
     if (core->load.settings.settingsFile == platform::ProfileFile::LoadStatus::Unreadable) {
         const std::string problem = platform::WholeFileProblem(core->settings.iniPath);
         throw TFailure(core->settings.iniPath + ": cannot be read" + (problem.empty() ? "" : ": it " + problem));
     }
     return core;
+}
+
+void NoteShippedStandIns(const TCore& core, const TInvocation& inv)
+{
+    if (core.standInsNoted || core.shippedStandIns.empty())
+        return;
+    core.standInsNoted = true;
+    std::string names;
+    for (const std::string& n : core.shippedStandIns)
+        names += (names.empty() ? "" : ", ") + n;
+    inv.err << "lorvanta-cli " << inv.command << ": not found in " << core.settings.programDir << ": " << names
+            << "; the texts shipped with the program are used instead\n";
 }
 
 namespace {

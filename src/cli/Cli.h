@@ -93,6 +93,10 @@ struct TCore {
     TProgramLoadResult load;
     /// Areas opened from "jam:", "squish:" and "msg:" arguments, owned here.
     std::vector<TEchoAreaPtr> directAreas;
+    /// The shipped files whose texts stand in for ones missing from the settings folder
+    /// ("lorvanta.str", "export.tpl" ...), and whether a command has said so yet.
+    std::vector<std::string> shippedStandIns;
+    mutable bool standInsNoted = false;
 };
 
 /// Starts the message base layer and loads the settings of the settings folder (changing the
@@ -103,6 +107,10 @@ std::unique_ptr<TCore> LoadCore(const TInvocation& inv);
 
 /// What a command does to the area it resolves.
 enum class TAccess { Read, Write };
+
+/// Says once on stderr which shipped texts stand in for files missing from the settings folder;
+/// called by the commands that use the strings file or the templates.
+void NoteShippedStandIns(const TCore& core, const TInvocation& inv);
 
 /// The area an AREA argument names: a configured tag or a base named directly; only this area's
 /// base is opened. Throws TUsageError for a malformed argument and TFailure for an unknown tag or

@@ -37,6 +37,7 @@ int RunExport(TInvocation& inv)
     TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
     const std::vector<uint32_t> numbers =
         MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), true);
+    NoteShippedStandIns(*core, inv);
     const TComposeEnv env = ComposeEnvOf(core->settings, core->strings);
     std::string text;
     for (uint32_t n : numbers) {

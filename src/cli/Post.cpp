@@ -165,6 +165,7 @@ int RunPost(TInvocation& inv)
 
     const TSettings& settings = core->settings;
     const TAreaGroup group = GroupOf(area, settings);
+    NoteShippedStandIns(*core, inv);
     const TComposeEnv env = ComposeEnvOf(settings, core->strings);
     const std::string fromName = Oem(*args.Value("from"));
 

@@ -365,4 +365,37 @@ TEST(CliExport, WritesThroughLinksKeepsPermissionsAndNeverReplacesSpecialFiles)
     EXPECT_NE(folder.err.find("Is a directory"), std::string::npos) << folder.err;
 }
 
+TEST(CliShippedTexts, StandInForAStringsFileAndTemplatesMissingFromTheSettingsFolder)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "Экспорт", "Текст\n");
+    fs::create_directory(s.File("nl"));
+    testsupport::WriteFileBytes(s.File("nl/NODELIST.123"),
+                                "Zone,2,Europe,Somewhere,Zone_Coord,-Unpublished-,300,CM\r\n"
+                                "Host,5020,Moscow,Moscow,Host_Sysop,7-495-555-0000,33600,CM\r\n"
+                                ",77,Test_Station,Moscow,Ivan_Petrov,7-495-555-0077,33600,XA,V34\r\n");
+    ASSERT_EQ(s.Run({"nodelist", "compile"}).status, 0);
+    const TCliResult withFiles = s.Run({"nodelist", "find", "2:5020/77"});
+    const TCliResult exportWithFiles = s.Run({"export", "TEST.JAM", "--file", s.File("with.txt")});
+    ASSERT_EQ(withFiles.status, 0);
+    ASSERT_EQ(exportWithFiles.status, 0);
+    EXPECT_EQ(withFiles.err + exportWithFiles.err, "");
+    for (const char* f : {"lorvanta.str", "export.tpl"})
+        fs::remove(s.File(f));
+
+    const TCliResult found = s.Run({"nodelist", "find", "2:5020/77"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, withFiles.out);
+    EXPECT_EQ(LineCount(found.err), 1u) << found.err;
+    EXPECT_NE(found.err.find("lorvanta.str"), std::string::npos) << found.err;
+
+    const TCliResult exported = s.Run({"export", "TEST.JAM", "--file", s.File("without.txt")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(testsupport::ReadFileBytes(s.File("without.txt")), testsupport::ReadFileBytes(s.File("with.txt")));
+    EXPECT_EQ(LineCount(exported.err), 1u) << exported.err;
+    EXPECT_NE(exported.err.find("export.tpl"), std::string::npos) << exported.err;
+    // Commands that use neither say nothing.
+    EXPECT_EQ(s.Run({"list", "TEST.JAM"}).err, "");
+}
+
 }  // namespace
