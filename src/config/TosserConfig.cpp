@@ -426,6 +426,9 @@ TTosserReadResult ReadTosserConfig(TSettings& settings, const std::string& path,
 {
     settings.tosserPath = path;
     settings.tosserType = type;
+    // Areas are kept by the thousand in one folder: each base name looked up ignoring case would
+    // list the folder once more.
+    platform::ScopedListingCache listings;
     TTosserReadResult result = ReadTosserAreas(path, type, ReadContextOf(settings));
     if (result.status == TosserReadStatus::NoTosser)
         return result;

@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "nodelist/NodelistInternal.h"
+#include "platform/Ascii.h"
 #include "platform/File.h"
 
 namespace nodelist {
@@ -53,15 +54,29 @@ std::string ResolveNodelistName(const std::string& nodelistPath, const std::stri
 {
     size_t dot = name.find('.');
     if (dot != std::string::npos && name.compare(dot, std::string::npos, ".*") == 0) {
+        // The highest day number 0-367 of "<stem>.<3 digits>", ignoring case, from one listing
+        // of each folder (a look-up per day number would list the folder hundreds of times).
         const std::string stem = name.substr(0, dot);
         for (const std::string& dir : {nodelistPath, std::string()}) {
-            for (int n = 367; n >= 0; --n) {
-                char ext[16];
-                std::snprintf(ext, sizeof ext, ".%.3d", n);
-                std::string candidate = dir + stem + ext;
-                if (platform::FileExists(candidate))
-                    return platform::ResolvePath(candidate);
+            const std::string folder = platform::DirectoryOf(dir + stem);
+            const std::string base = platform::FileNameOf(dir + stem);
+            int best = -1;
+            std::string bestName;
+            for (const platform::DirEntry& e : platform::ListDirectory(folder)) {
+                if (e.isDirectory || e.name.size() != base.size() + 4 || e.name[base.size()] != '.' ||
+                    !platform::EqualIgnoringAsciiCase(std::string_view(e.name).substr(0, base.size()), base))
+                    continue;
+                const std::string digits = e.name.substr(base.size() + 1);
+                if (digits.find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                const int n = std::stoi(digits);
+                if (n <= 367 && n > best) {
+                    best = n;
+                    bestName = e.name;
+                }
             }
+            if (best >= 0)
+                return platform::ResolvePath(folder) + bestName;
         }
     }
     std::string inFolder = nodelistPath + name;

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace platform {
@@ -32,7 +34,7 @@ int RealPublish(const char* from, const char* to)
 
 const SyscallTable kReal = {
     RealOpen, ::close, ::read, ::write, ::lseek, ::ftruncate, ::fsync, RealFcntl, ::rename, ::unlink,
-    ::mkdir, ::pread, RealExchange, RealPublish,
+    ::mkdir, ::pread, RealExchange, RealPublish, ::opendir,
 };
 
 SyscallTable g_table = kReal;
@@ -47,10 +49,55 @@ bool Exists(const std::string& path, struct stat* st = nullptr)
     return true;
 }
 
+// Lower-cases ASCII letters, as strcasecmp compares.
+std::string FoldCase(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+// The listings kept while a ScopedListingCache lives: per directory, each folded name with the
+// first spelling the directory gave for it and its type as readdir gave it (DT_UNKNOWN when the
+// file system does not say).
+struct CachedEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+struct Listing {
+    bool listed = false;  // the directory could be listed
+    std::unordered_map<std::string, CachedEntry> entries;
+};
+thread_local std::unordered_map<std::string, Listing>* t_listings = nullptr;
+thread_local int t_cacheDepth = 0;
+
+// The listing of `dir` while a cache is active (made at the first question), else null.
+const Listing* CachedListing(const std::string& dir)
+{
+    if (!t_listings)
+        return nullptr;
+    auto [it, fresh] = t_listings->try_emplace(dir);
+    if (fresh) {
+        if (DIR* d = g_table.opendir(dir.empty() ? "." : dir.c_str())) {
+            it->second.listed = true;
+            while (dirent* e = ::readdir(d))
+                it->second.entries.try_emplace(FoldCase(e->d_name), CachedEntry{e->d_name, e->d_type});
+            ::closedir(d);
+        }
+    }
+    return &it->second;
+}
+
 // The entry of `dir` whose name equals `name` ignoring ASCII case, or "" when there is none.
 std::string FindIgnoringCase(const std::string& dir, const std::string& name)
 {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (const Listing* listing = CachedListing(dir)) {
+        auto found = listing->entries.find(FoldCase(name));
+        return found == listing->entries.end() ? std::string() : found->second.name;
+    }
+    DIR* d = g_table.opendir(dir.empty() ? "." : dir.c_str());
     if (!d)
         return {};
     std::string found;
@@ -62,6 +109,27 @@ std::string FindIgnoringCase(const std::string& dir, const std::string& name)
     }
     ::closedir(d);
     return found;
+}
+
+// While a cache is active: the entry a path's last component names in its folder's listing.
+// False when no cache is active or the folder could not be listed (the caller asks the system);
+// true with `entry` null when the folder has no such name.
+bool CachedEntryOf(const std::string& path, const CachedEntry*& entry)
+{
+    entry = nullptr;
+    if (!t_listings)
+        return false;
+    const size_t slash = path.rfind('/');
+    if (slash + 1 >= path.size() && slash != std::string::npos)
+        return false;
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const Listing* listing = CachedListing(dir);
+    if (!listing || !listing->listed)
+        return false;
+    auto found = listing->entries.find(FoldCase(std::string_view(path).substr(slash + 1)));
+    if (found != listing->entries.end())
+        entry = &found->second;
+    return true;
 }
 
 bool LockCommand(int fd, int cmd, short type)
@@ -100,12 +168,50 @@ ssize_t ReadFully(void* buf, size_t n, ReadChunk chunk)
 }  // namespace
 
 SyscallTable& Syscalls() { return g_table; }
+
+ScopedListingCache::ScopedListingCache()
+{
+    if (t_cacheDepth++ == 0)
+        t_listings = new std::unordered_map<std::string, Listing>;
+}
+
+ScopedListingCache::~ScopedListingCache()
+{
+    if (--t_cacheDepth == 0) {
+        delete t_listings;
+        t_listings = nullptr;
+    }
+}
 const SyscallTable& DefaultSyscalls() { return kReal; }
 
 std::string ResolvePath(const std::string& path)
 {
-    if (path.empty() || Exists(path))
+    if (path.empty())
         return path;
+    // While a configuration is loaded, the listing of the folder answers without asking the system.
+    if (const CachedEntry* entry = nullptr; CachedEntryOf(path, entry)) {
+        if (!entry)
+            return path;
+        const size_t slash = path.rfind('/');
+        if (entry->name == std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1))
+            return path;
+        if (Exists(path))  // spelt both ways in the folder
+            return path;
+        return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + entry->name;
+    }
+    if (Exists(path))
+        return path;
+    // Most often only the last component is spelt otherwise (a base name without its extension,
+    // 17.MSG): when the folder exists as spelt, that one is looked up and nothing else.
+    const size_t lastSlash = path.rfind('/');
+    if (lastSlash != std::string::npos && lastSlash + 1 < path.size()) {
+        const std::string dir = path.substr(0, lastSlash + 1);
+        struct stat st;
+        if (Exists(dir, &st) && S_ISDIR(st.st_mode)) {
+            const std::string match = FindIgnoringCase(dir, path.substr(lastSlash + 1));
+            return match.empty() ? path : dir + match;
+        }
+    }
     // Walk the components, keeping each one that exists as spelt and looking the others up.
     std::string out;
     size_t pos = 0;
@@ -263,6 +369,13 @@ bool DirectoryExists(const std::string& path)
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
+    // A cached listing tells a missing name and a plain file from a folder without a look-up.
+    if (const CachedEntry* entry = nullptr; CachedEntryOf(p, entry)) {
+        if (!entry)
+            return false;
+        if (entry->type != DT_DIR && entry->type != DT_LNK && entry->type != DT_UNKNOWN)
+            return false;
+    }
     return Exists(ResolvePath(p), &st) && S_ISDIR(st.st_mode);
 }
 
@@ -318,7 +431,7 @@ std::vector<DirEntry> ListDirectory(const std::string& path)
 {
     std::vector<DirEntry> out;
     std::string dir = ResolvePath(path.empty() ? std::string(".") : path);
-    DIR* d = ::opendir(dir.c_str());
+    DIR* d = g_table.opendir(dir.c_str());
     if (!d)
         return out;
     while (dirent* e = ::readdir(d)) {

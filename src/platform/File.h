@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <dirent.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct SyscallTable {
     ssize_t (*pread)(int fd, void* buf, size_t n, off_t off);
     int (*exchange)(const char* a, const char* b);  ///< swaps two existing names atomically
     int (*publish)(const char* from, const char* to);  ///< gives `from` the free name `to`
+    DIR* (*opendir)(const char* path);               ///< every directory listing starts here
 };
 
 /// The table in use. Only tests assign to it; `DefaultSyscalls()` gives the real one back.
@@ -43,6 +45,18 @@ enum class FileMode {
     Create,        ///< read and write, created if missing, truncated if present
     OpenOrCreate,  ///< read and write, created if missing, kept if present
     CreateNew,     ///< read and write, created; fails with EEXIST when the name is taken
+};
+
+/// While an object of this class lives, the look-ups ignoring letter case of this thread list each
+/// directory once and answer from that listing: loading thousands of areas kept in one folder
+/// then lists the folder once, not once per area. For a stretch of work (a configuration load)
+/// in which the names looked up are not being created; names created meanwhile may be missed.
+class ScopedListingCache {
+public:
+    ScopedListingCache();
+    ~ScopedListingCache();
+    ScopedListingCache(const ScopedListingCache&) = delete;
+    ScopedListingCache& operator=(const ScopedListingCache&) = delete;
 };
 
 /// The path of an existing file or directory, found ignoring letter case component by component

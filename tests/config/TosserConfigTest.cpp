@@ -701,6 +701,39 @@ TEST_F(ReadTosserConfigTest, RescanStopsTheRunningFillAndDropsItsResults)
     EXPECT_EQ(settings.areas[0]->Description(), "NETMAIL");
 }
 
+namespace {
+
+int g_listings = 0;
+DIR* CountingOpendir(const char* path)
+{
+    ++g_listings;
+    return platform::DefaultSyscalls().opendir(path);
+}
+
+}  // namespace
+
+TEST_F(ReadTosserConfigTest, AreasKeptByTheThousandInOneFolderCostOneListingOfIt)
+{
+    // JAM bases named without their extension: the folder test looks each name up ignoring case.
+    std::filesystem::create_directories(dir.File("jam"));
+    std::string cfg;
+    constexpr int kAreas = 300;
+    for (int i = 0; i < kAreas; ++i) {
+        const std::string name = "echo" + std::to_string(i);
+        for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+            testsupport::WriteFileBytes(dir.File("jam/" + name + ext), "");
+        cfg += "EchoArea ECHO." + std::to_string(i) + " C:\\FIDO\\jam\\" + name + "\n";
+    }
+    const std::string path = Write("many.cfg", cfg);
+    g_listings = 0;
+    platform::Syscalls().opendir = CountingOpendir;
+    ReadTosserConfig(settings, path, 1, ini, fill);
+    platform::Syscalls() = platform::DefaultSyscalls();
+    ASSERT_EQ(settings.AreaCount(), size_t(kAreas));
+    EXPECT_EQ(settings.areas[7]->OpenFlags() & kMbOpenJam, kMbOpenJam);
+    EXPECT_LE(g_listings, 2);  // the folder of the bases, once (and at most one other)
+}
+
 TEST_F(ReadTosserConfigTest, EveryAreaReadsItsNewMessageCount)
 {
     testsupport::CopyFile(SharedData("bases/squish/ru.linux.chainik.sqd"), dir.File("ru.linux.chainik.sqd"));

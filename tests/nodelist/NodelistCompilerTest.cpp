@@ -50,6 +50,31 @@ TEST(ResolveNodelistName, NewestDayNumberWinsWhateverTheYear)
     EXPECT_EQ(ResolveNodelistName(folder, "nodelist.*"), dir.File("NODELIST.353"));
 }
 
+namespace {
+
+int g_listings = 0;
+DIR* CountingOpendir(const char* path)
+{
+    ++g_listings;
+    return platform::DefaultSyscalls().opendir(path);
+}
+
+}  // namespace
+
+TEST(ResolveNodelistName, ListsEachFolderOnceForAPattern)
+{
+    TempDir dir;
+    for (int i = 0; i < 50; ++i)
+        WriteFileBytes(dir.File("OTHER." + std::to_string(100 + i)), "");
+    const std::string folder = dir.Path() + "/";
+    g_listings = 0;
+    platform::Syscalls().opendir = CountingOpendir;
+    EXPECT_EQ(ResolveNodelistName(folder, "MISSING.*"), "MISSING.*");
+    platform::Syscalls() = platform::DefaultSyscalls();
+    // The folder and the working directory once each, and the name as given: not one a day number.
+    EXPECT_LE(g_listings, 3);
+}
+
 TEST(ResolveNodelistName, FallsBackToTheWorkingDirectoryAndThenToTheNameItself)
 {
     TempDir dir;
