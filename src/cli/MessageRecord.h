@@ -30,4 +30,13 @@ std::string Cell(std::string text);
 /// attribute names.
 std::string HeaderLine(uint32_t number, uint32_t id, const MbHeader& header);
 
+// The same forms written straight into a buffer the caller reuses, each text converted from CP866
+// and escaped in one pass: what list and search write for every message of an area.
+/// Appends HeaderLine(number, id, header).
+void AppendHeaderLine(std::string& out, uint32_t number, uint32_t id, const MbHeader& header);
+/// Appends HeaderRecord(number, id, header) as its one-line JSON text (as TRecord::dump gives it).
+void AppendHeaderJson(std::string& out, uint32_t number, uint32_t id, const MbHeader& header);
+/// Appends MessageRecord(id, message) as its one-line JSON text: the record of dump --json.
+void AppendMessageJson(std::string& out, uint32_t id, const TEchoMessage& message);
+
 }  // namespace cli

@@ -13,16 +13,42 @@
 
 namespace {
 
-// An address of at least zone:net/node, optionally with .point; text after it is ignored
-// ("2:5020/1.5@fidonet 1234abcd").
+// One number as "%hu" reads it: blanks skipped, an optional sign, decimal digits, the value cut
+// to 16 bits (a value beyond the range saturates first, as strtoul does).
+bool ScanShort(std::string_view text, size_t& i, uint16_t& out)
+{
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        return false;
+    unsigned long v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v > (~0ul - 9) / 10 ? ~0ul : v * 10 + unsigned(text[i] - '0');
+    out = uint16_t(negative ? 0ul - v : v);
+    return true;
+}
+
+// An address of at least zone:net/node, optionally with .point, read as "%hu:%hu/%hu.%hu" reads
+// it; text after it is ignored ("2:5020/1.5@fidonet 1234abcd"). Called for every message a list
+// shows, so it does without sscanf.
 bool ParseFullAddress(std::string_view text, TFidoAddr& out)
 {
-    const std::string s(text);
-    unsigned short zone = 0, net = 0, node = 0, point = 0;
-    const int n = std::sscanf(s.c_str(), "%hu:%hu/%hu.%hu", &zone, &net, &node, &point);
+    uint16_t parts[4] = {0, 0, 0, 0};
+    const char seps[3] = {':', '/', '.'};
+    size_t i = 0;
+    int n = 0;
+    while (n < 4 && ScanShort(text, i, parts[n])) {
+        ++n;
+        if (n == 4 || i >= text.size() || text[i] != seps[n - 1])
+            break;
+        ++i;
+    }
     if (n < 3)
         return false;
-    out = {zone, net, node, uint16_t(n == 4 ? point : 0)};
+    out = {parts[0], parts[1], parts[2], uint16_t(n == 4 ? parts[3] : 0)};
     return true;
 }
 
@@ -201,26 +227,89 @@ std::unique_ptr<TEchoMessage> TEchoArea::OpenMessage(uint32_t number)
 
 void TEchoArea::CompleteAddresses(TEchoMessage& msg) const
 {
-    MbHeader& h = msg.header;
+    CompleteAddressesFrom([&msg](std::string_view name) { return msg.Kludge(name); }, msg.header);
+}
+
+template <typename Kludge>
+void TEchoArea::CompleteAddressesFrom(const Kludge& kludge, MbHeader& h) const
+{
     TFidoAddr addr;
     if (!IsNetmail()) {
-        if (ParseFullAddress(msg.Kludge("REPLYTO"), addr) || ParseFullAddress(msg.Kludge("MSGID"), addr))
+        if (ParseFullAddress(kludge("REPLYTO"), addr) || ParseFullAddress(kludge("MSGID"), addr))
             h.origAddr = addr;
         return;
     }
-    const std::vector<std::string> intl = SplitWords(msg.Kludge("INTL"));
-    if (ParseFullAddress(msg.Kludge("MSGID"), addr))
+    const std::vector<std::string> intl = SplitWords(kludge("INTL"));
+    if (ParseFullAddress(kludge("MSGID"), addr))
         h.origAddr = addr;
     else if (intl.size() >= 2 && ParseFullAddress(intl[1], addr))
         h.origAddr = addr;
     if (!intl.empty() && ParseFullAddress(intl[0], addr))
         h.destAddr = addr;
-    const std::string fmpt = msg.Kludge("FMPT");
+    const std::string fmpt(kludge("FMPT"));
     if (!fmpt.empty())
         h.origAddr.point = SignedPoint(fmpt);
-    const std::string topt = msg.Kludge("TOPT");
+    const std::string topt(kludge("TOPT"));
     if (!topt.empty())
         h.destAddr.point = SignedPoint(topt);
+}
+
+bool TEchoArea::ReadListedHeader(uint32_t number, MbHeader& header, std::string& ctrl) const
+{
+    MbArea* base = Base();
+    if (!base || number == 0 || number > base->count)
+        return false;
+    MbMessage* msg = MbOpenMessage(base, kMsgRead, number);
+    if (!msg)
+        return false;
+    uint32_t ctrlLen = MbControlLength(msg);
+    if (ctrlLen == 0xFFFFFFFFu || ctrlLen > (16u << 20))
+        ctrlLen = 0;
+    ctrl.resize(size_t(ctrlLen) + 1);
+    MbHeader hdr{};
+    const bool ok = MbReadMessage(msg, &hdr, 0, 0, nullptr, ctrlLen, ctrl.data()) != 0xFFFFFFFFu;
+    MbCloseMessage(msg);
+    if (!ok)
+        return false;
+    ctrl.resize(std::strlen(ctrl.c_str()));
+    // The first field of each name the addresses come from, its value as the message model
+    // splits it (name, then ':' or blanks), found in one walk over the control information.
+    static constexpr std::string_view kNames[] = {"MSGID", "REPLYTO", "INTL", "FMPT", "TOPT"};
+    std::string_view values[std::size(kNames)];
+    bool seen[std::size(kNames)] = {};
+    const std::string_view c = ctrl;
+    for (size_t pos = 0; pos < c.size();) {
+        size_t next = c.find('\x01', pos);
+        if (next == std::string_view::npos)
+            next = c.size();
+        std::string_view field = c.substr(pos, next - pos);
+        pos = next + 1;
+        while (!field.empty() && (field.back() == '\r' || field.back() == '\n'))
+            field.remove_suffix(1);
+        const size_t stop = field.find_first_of(": ");
+        const std::string_view name = field.substr(0, stop);
+        for (size_t k = 0; k < std::size(kNames); ++k) {
+            if (seen[k] || name != kNames[k])
+                continue;
+            seen[k] = true;
+            if (stop != std::string_view::npos) {
+                size_t value = field[stop] == ':' ? stop + 1 : stop;
+                while (value < field.size() && field[value] == ' ')
+                    ++value;
+                values[k] = field.substr(value);
+            }
+        }
+    }
+    CompleteAddressesFrom(
+        [&](std::string_view name) {
+            for (size_t k = 0; k < std::size(kNames); ++k)
+                if (name == kNames[k])
+                    return std::string(values[k]);
+            return std::string();
+        },
+        hdr);
+    header = hdr;
+    return true;
 }
 
 std::unique_ptr<TEchoMessage> TEchoArea::NewMessage(std::string_view fromName,

@@ -71,6 +71,11 @@ public:
     std::unique_ptr<TEchoMessage> OpenMessage(uint32_t number);
     /// The header of message `number`; a zeroed header when it cannot be read.
     MbHeader ReadHeader(uint32_t number) const;
+    /// The header of message `number` with its addresses completed as OpenMessage completes them,
+    /// from the control information alone: the text is not read (kludge lines inside a text, which
+    /// OpenMessage would also look at, are not). `ctrl` is scratch room, reused from call to call.
+    /// False when the message cannot be read.
+    bool ReadListedHeader(uint32_t number, MbHeader& header, std::string& ctrl) const;
     /// Rewrites the header of message `number`, keeping its text and kludges.
     bool WriteHeader(uint32_t number, const MbHeader& header);
     /// Deletes message `number`; in a *.msg area the high-water mark moves down by one.
@@ -167,6 +172,9 @@ protected:
 
 private:
     void CompleteAddresses(TEchoMessage& msg) const;
+    /// Completes the addresses of `h` from the kludges `kludge(name)` gives (a string each).
+    template <typename Kludge>
+    void CompleteAddressesFrom(const Kludge& kludge, MbHeader& h) const;
     MbArea* OpenBase() const;
 
     std::vector<std::pair<int, void*>> m_windows;
