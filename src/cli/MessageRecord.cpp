@@ -187,37 +187,40 @@ void AppendNumber(std::string& out, uint64_t v)
 
 void AppendAddress(std::string& out, const TFidoAddr& a)
 {
-    AppendNumber(out, a.zone);
-    out += ':';
-    AppendNumber(out, a.net);
-    out += '/';
-    AppendNumber(out, a.node);
-    out += '.';
-    AppendNumber(out, a.point);
-}
-
-void AppendTwo(std::string& out, int v)
-{
-    out += char('0' + v / 10 % 10);
-    out += char('0' + v % 10);
+    char buf[32];
+    char* p = buf;
+    const char seps[3] = {':', '/', '.'};
+    const uint16_t parts[4] = {a.zone, a.net, a.node, a.point};
+    for (int i = 0; i < 4; ++i) {
+        p = std::to_chars(p, buf + sizeof buf, parts[i]).ptr;
+        if (i < 3)
+            *p++ = seps[i];
+    }
+    out.append(buf, size_t(p - buf));
 }
 
 // As StampString: "YYYY-MM-DD<sep>HH:MM:SS".
 void AppendStamp(std::string& out, DosStamp s, char separator)
 {
+    char buf[19];
+    auto two = [&buf](int at, int v) {
+        buf[at] = char('0' + v / 10 % 10);
+        buf[at + 1] = char('0' + v % 10);
+    };
     const int year = 1980 + s.YearField();
-    AppendTwo(out, year / 100);
-    AppendTwo(out, year % 100);
-    out += '-';
-    AppendTwo(out, s.Month());
-    out += '-';
-    AppendTwo(out, s.Day());
-    out += separator;
-    AppendTwo(out, s.Hours() % 100);
-    out += ':';
-    AppendTwo(out, s.Minutes() % 100);
-    out += ':';
-    AppendTwo(out, (s.SecondsField() * 2) % 100);
+    two(0, year / 100);
+    two(2, year % 100);
+    buf[4] = '-';
+    two(5, s.Month());
+    buf[7] = '-';
+    two(8, s.Day());
+    buf[10] = separator;
+    two(11, s.Hours() % 100);
+    buf[13] = ':';
+    two(14, s.Minutes() % 100);
+    buf[16] = ':';
+    two(17, (s.SecondsField() * 2) % 100);
+    out.append(buf, sizeof buf);
 }
 
 std::string_view FieldView(const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); }

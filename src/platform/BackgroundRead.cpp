@@ -11,6 +11,7 @@
 
 #include "platform/BackgroundRead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -31,6 +32,8 @@ constexpr int kCopySpins = 2000;
 // as copying one; every kProbeEvery-th is handed over all the same, to measure again.
 constexpr uint64_t kKeepFactor = 3;
 constexpr unsigned kProbeEvery = 16;
+// Bounds the score of helpers coming in time, so that a change is seen within a few reads.
+constexpr int kScoreLimit = 8;
 
 uint64_t NowNanos()
 {
@@ -186,7 +189,8 @@ void BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
     m_result = -1;
     m_started = true;
     m_startedAt = NowNanos();
-    const bool keep = m_copyMean > 0 && m_workMean > kKeepFactor * m_copyMean && ++m_keptOwn % kProbeEvery != 0;
+    const bool notWorthIt = (m_copyMean > 0 && m_workMean > kKeepFactor * m_copyMean) || m_helperScore < 0;
+    const bool keep = notWorthIt && ++m_keptOwn % kProbeEvery != 0;
     if (keep || !BackgroundReadHelpers::Get().Queue(this))
         m_state.store(kIdle, std::memory_order_relaxed);  // read by Collect
 }
@@ -198,11 +202,16 @@ ssize_t BackgroundRead::Collect()
     m_started = false;
     const uint64_t now = NowNanos();
     Follow(m_workMean, now - m_startedAt);
-    if (BackgroundReadHelpers::Get().Withdraw(this) || m_state.load(std::memory_order_acquire) == kIdle) {
+    const bool withdrawn = BackgroundReadHelpers::Get().Withdraw(this);
+    if (withdrawn || m_state.load(std::memory_order_acquire) == kIdle) {
+        if (withdrawn)
+            m_helperScore = std::max(m_helperScore - 2, -kScoreLimit);  // no helper came in time
         const ssize_t got = PreadAt(m_fd, m_offset, m_out, m_size);
         Follow(m_copyMean, NowNanos() - now);
         return got;
     }
+    if (m_state.load(std::memory_order_acquire) == kDone)
+        m_helperScore = std::min(m_helperScore + 1, kScoreLimit);
     BackgroundReadHelpers::Get().WaitWhileCopying(this);
     m_state.store(kIdle, std::memory_order_relaxed);
     Follow(m_copyMean, m_copyNanos);

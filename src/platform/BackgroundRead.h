@@ -15,11 +15,14 @@ namespace platform {
 /// of a virtual machine can take milliseconds to do, only, at worst, for one already copying, and
 /// the worst case is the time of reading on the calling thread.
 ///
-/// A read is handed over only while that pays: an owner that spends far longer on each stretch
+/// A read is handed over only while that pays. An owner that spends far longer on each stretch
 /// than copying it takes (a list going through headers) gains a few percent from a helper and
 /// pays for it with a helper's wake and sleep per stretch, more processor time than the copy
-/// itself; such an owner copies each stretch itself when it gets there, and hands one over now
-/// and then to see whether that is still so.
+/// itself. And helpers sleep while idle, so one may wake too late to be of use (the idle
+/// processors of a virtual machine can take longer to wake than an owner takes over a stretch):
+/// once most reads handed over were found not yet taken, the owner copies them itself. Either
+/// way the owner copies each stretch itself when it gets there, and hands one over now and then
+/// to see whether that is still so.
 ///
 /// The helpers (a few, started on first use) live as long as the process. An object is used by
 /// one thread at a time; its destructor waits for a read a helper is copying.
@@ -66,6 +69,7 @@ private:
     uint64_t m_workMean = 0;
     uint64_t m_copyMean = 0;
     unsigned m_keptOwn = 0;  ///< reads kept by the owner since the last one handed over
+    int m_helperScore = 0;   ///< up for a read a helper had copied when collected, down for one not taken
 };
 
 }  // namespace platform
