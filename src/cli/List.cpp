@@ -36,10 +36,7 @@ int RunList(TInvocation& inv)
             header = area.ReadHeader(n);
         const uint32_t id = MbNumberToId(area.Base(), n);
         line.clear();
-        if (printer->Json())
-            AppendHeaderJson(line, n, id, header);
-        else
-            AppendHeaderLine(line, n, id, header);
+        AppendHeaderItem(line, printer->Json(), n, id, header);
         printer->Formatted(line);
     }
     return kExitOk;

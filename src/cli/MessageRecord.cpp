@@ -313,6 +313,14 @@ void AppendHeaderLine(std::string& out, uint32_t number, uint32_t id, const MbHe
     }
 }
 
+void AppendHeaderItem(std::string& out, bool json, uint32_t number, uint32_t id, const MbHeader& header)
+{
+    if (json)
+        AppendHeaderJson(out, number, id, header);
+    else
+        AppendHeaderLine(out, number, id, header);
+}
+
 void AppendHeaderJson(std::string& out, uint32_t number, uint32_t id, const MbHeader& header)
 {
     out += '{';

@@ -32,6 +32,8 @@ std::string HeaderLine(uint32_t number, uint32_t id, const MbHeader& header);
 
 // The same forms written straight into a buffer the caller reuses, each text converted from CP866
 // and escaped in one pass: what list and search write for every message of an area.
+/// Appends the header's item of list and search: AppendHeaderJson for `json`, else AppendHeaderLine.
+void AppendHeaderItem(std::string& out, bool json, uint32_t number, uint32_t id, const MbHeader& header);
 /// Appends HeaderLine(number, id, header).
 void AppendHeaderLine(std::string& out, uint32_t number, uint32_t id, const MbHeader& header);
 /// Appends HeaderRecord(number, id, header) as its one-line JSON text (as TRecord::dump gives it).

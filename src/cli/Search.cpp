@@ -68,10 +68,7 @@ int RunSearch(TInvocation& inv)
                 area.ReadListedHeader(n, header, ctrl);  // with the addresses completed from the kludges
             const uint32_t id = MbNumberToId(area.Base(), n);
             line.clear();
-            if (printer->Json())
-                AppendHeaderJson(line, n, id, header);
-            else
-                AppendHeaderLine(line, n, id, header);
+            AppendHeaderItem(line, printer->Json(), n, id, header);
             printer->Formatted(line);
         }
     }

@@ -15,6 +15,7 @@
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
+#include "support/FaultInjection.h"
 #include "support/TempDir.h"
 
 using testsupport::TempDir;
@@ -701,17 +702,6 @@ TEST_F(ReadTosserConfigTest, RescanStopsTheRunningFillAndDropsItsResults)
     EXPECT_EQ(settings.areas[0]->Description(), "NETMAIL");
 }
 
-namespace {
-
-int g_listings = 0;
-DIR* CountingOpendir(const char* path)
-{
-    ++g_listings;
-    return platform::DefaultSyscalls().opendir(path);
-}
-
-}  // namespace
-
 TEST_F(ReadTosserConfigTest, AreasKeptByTheThousandInOneFolderCostOneListingOfIt)
 {
     // JAM bases named without their extension: the folder test looks each name up ignoring case.
@@ -725,13 +715,15 @@ TEST_F(ReadTosserConfigTest, AreasKeptByTheThousandInOneFolderCostOneListingOfIt
         cfg += "EchoArea ECHO." + std::to_string(i) + " C:\\FIDO\\jam\\" + name + "\n";
     }
     const std::string path = Write("many.cfg", cfg);
-    g_listings = 0;
-    platform::Syscalls().opendir = CountingOpendir;
-    ReadTosserConfig(settings, path, 1, ini, fill);
-    platform::Syscalls() = platform::DefaultSyscalls();
+    int listings = 0;
+    {
+        testsupport::ListingCounter counter;
+        ReadTosserConfig(settings, path, 1, ini, fill);
+        listings = counter.Listings();
+    }
     ASSERT_EQ(settings.AreaCount(), size_t(kAreas));
     EXPECT_EQ(settings.areas[7]->OpenFlags() & kMbOpenJam, kMbOpenJam);
-    EXPECT_LE(g_listings, 2);  // the folder of the bases, once (and at most one other)
+    EXPECT_LE(listings, 2);  // the folder of the bases, once (and at most one other)
 }
 
 TEST_F(ReadTosserConfigTest, EveryAreaReadsItsNewMessageCount)

@@ -7,6 +7,7 @@
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodelistInternal.h"
 #include "platform/File.h"
+#include "support/FaultInjection.h"
 #include "support/TempDir.h"
 
 using namespace nodelist;
@@ -50,29 +51,17 @@ TEST(ResolveNodelistName, NewestDayNumberWinsWhateverTheYear)
     EXPECT_EQ(ResolveNodelistName(folder, "nodelist.*"), dir.File("NODELIST.353"));
 }
 
-namespace {
-
-int g_listings = 0;
-DIR* CountingOpendir(const char* path)
-{
-    ++g_listings;
-    return platform::DefaultSyscalls().opendir(path);
-}
-
-}  // namespace
-
 TEST(ResolveNodelistName, ListsEachFolderOnceForAPattern)
 {
     TempDir dir;
     for (int i = 0; i < 50; ++i)
         WriteFileBytes(dir.File("OTHER." + std::to_string(100 + i)), "");
     const std::string folder = dir.Path() + "/";
-    g_listings = 0;
-    platform::Syscalls().opendir = CountingOpendir;
+    testsupport::ListingCounter counter;
     EXPECT_EQ(ResolveNodelistName(folder, "MISSING.*"), "MISSING.*");
-    platform::Syscalls() = platform::DefaultSyscalls();
+    const int listings = counter.Listings();
     // The folder and the working directory once each, and the name as given: not one a day number.
-    EXPECT_LE(g_listings, 3);
+    EXPECT_LE(listings, 3);
 }
 
 TEST(ResolveNodelistName, FallsBackToTheWorkingDirectoryAndThenToTheNameItself)

@@ -69,6 +69,28 @@ FaultInjector::FaultInjector(int nth, bool persistent, int error)
 
 FaultInjector::~FaultInjector() { platform::Syscalls() = platform::DefaultSyscalls(); }
 
+namespace {
+
+int g_listings = 0;
+
+DIR* CountingOpendir(const char* path)
+{
+    ++g_listings;
+    return platform::DefaultSyscalls().opendir(path);
+}
+
+}  // namespace
+
+ListingCounter::ListingCounter()
+{
+    g_listings = 0;
+    platform::Syscalls().opendir = CountingOpendir;
+}
+
+ListingCounter::~ListingCounter() { platform::Syscalls().opendir = platform::DefaultSyscalls().opendir; }
+
+int ListingCounter::Listings() const { return g_listings; }
+
 int FaultInjector::Calls() const { return g_calls; }
 bool FaultInjector::Fired() const { return g_fired; }
 

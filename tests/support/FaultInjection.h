@@ -21,4 +21,14 @@ public:
     bool Fired() const;
 };
 
+/// Counts the directory listings the platform layer starts (opendir) while it lives.
+class ListingCounter {
+public:
+    ListingCounter();
+    ~ListingCounter();
+    ListingCounter(const ListingCounter&) = delete;
+    ListingCounter& operator=(const ListingCounter&) = delete;
+    int Listings() const;
+};
+
 }  // namespace testsupport
