@@ -5,7 +5,7 @@ BENCHBUILD ?= build/bench
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
-.PHONY: test run bench deps clean fuzz
+.PHONY: test run bench deps clean fuzz install deb
 
 deps:
 	./scripts/install-deps
@@ -20,6 +20,19 @@ run: deps
 	cmake -S . -B $(RUNBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 	cmake --build $(RUNBUILD) -j $(JOBS)
 	./scripts/run-demo $(RUNBUILD)
+
+# Installs the release build under PREFIX (default /usr/local); DESTDIR works as usual.
+PREFIX ?= /usr/local
+install: deps
+	cmake -S . -B $(RUNBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	cmake --build $(RUNBUILD) -j $(JOBS)
+	cmake --install $(RUNBUILD) --prefix $(PREFIX)
+
+# A Debian package of the release build, in build/release/package/.
+deb: deps
+	cmake -S . -B $(RUNBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	cmake --build $(RUNBUILD) -j $(JOBS)
+	cd $(RUNBUILD) && cpack -G DEB
 
 bench: deps
 	cmake -S . -B $(BENCHBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLORVANTA_BENCH=ON

@@ -105,7 +105,7 @@ void BM_Memmem(benchmark::State& state)
 
 void RunMatcher(benchmark::State& state, bool useRegexp, bool caseSense)
 {
-    TMessageMatcher matcher(TMessageMatchOptions{kMissing, useRegexp, true, caseSense});
+    TMessageMatcher matcher(TMsgSearchOpts{useRegexp, true, caseSense, kMissing});
     if (!matcher.PatternValid()) {
         state.SkipWithError("the pattern does not compile");
         return;

@@ -1,18 +1,21 @@
-// Showing and scrolling a 1 MB message in the text view, headless (Qt's offscreen platform): the
-// time from loading the text to the first painted screen, a page move with its repaint, a resize
-// that rewraps every line, and the same for one 1 MB line. Each of these has to stay well below
-// what a user would notice as a pause (some tens of milliseconds).
+// Showing, scrolling and editing a 1 MB message in the text view and the editor view, headless
+// (Qt's offscreen platform): the time from loading the text to the first painted screen, a page
+// move with its repaint, a resize that rewraps every line, the same for one 1 MB line, and a
+// keystroke from its key event to the painted frame. Each of these has to stay well below what a
+// user would notice as a pause (some tens of milliseconds; a keystroke well within one 16 ms frame).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFont>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <cstdlib>
 #include <string>
 
 #include "textedit/TextBuffer.h"
+#include "textview/EditWnd.h"
 #include "textview/TextWnd.h"
 
 namespace {
@@ -156,6 +159,116 @@ void BM_LongLineShowAndScroll(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LongLineShowAndScroll)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// An editor of 80 x 50 cells on a 1 MB message, the caret in the middle of the text.
+struct Editor {
+    CTextBuffer buffer;
+    CEditWnd view;
+    QImage frame;
+
+    Editor(bool wrap, const std::string& text)
+    {
+        view.SetFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
+        view.SetWordWrap(wrap);
+        view.SetAutoIndent(true);
+        buffer.ResetToEmpty();
+        view.AttachBuffer(&buffer);
+        view.resize(80 * view.CharWidth() + 20, 50 * view.LineHeight() + 20);
+        view.show();
+        frame = QImage(view.viewport()->size(), QImage::Format_RGB32);
+        view.SetText(text);
+        const int middle = buffer.GetLineCount() / 2;
+        view.MoveCaretTo(TextPos(10, middle));
+        view.ScrollIntoView(view.CaretPosition());
+        Paint();
+    }
+    ~Editor() { view.DetachBuffer(); }
+
+    void Press(Qt::Key key, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(&view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(&view, &release);
+    }
+
+    void Paint()
+    {
+        QPainter painter(&frame);
+        view.viewport()->render(&painter);
+    }
+};
+
+// Seconds per keystroke: each iteration presses two keys.
+benchmark::Counter PerKeystroke(const benchmark::State& state)
+{
+    return benchmark::Counter(double(state.iterations()) * 2,
+                              benchmark::Counter::Flags(benchmark::Counter::kIsRate | benchmark::Counter::kInvert));
+}
+
+// One typed letter, then one Backspace (so the text stays the same size), each painted: in the
+// middle of a 1 MB message (long line 0) or of one 1 MB line (long line 1).
+void BM_KeystrokeTypeAndPaint(benchmark::State& state)
+{
+    const bool longLine = state.range(1) != 0;
+    Editor e(state.range(0) != 0, longLine ? OneLongLine(1 << 20) : MessageText(1 << 20));
+    if (longLine) {
+        e.view.MoveCaretTo(TextPos(1 << 19, 0));
+        e.view.ScrollIntoView(e.view.CaretPosition());
+    }
+    for (auto _ : state) {
+        e.Press(Qt::Key_X, QStringLiteral("x"));
+        e.Paint();
+        e.Press(Qt::Key_Backspace);
+        e.Paint();
+    }
+    state.counters["keystrokes"] = PerKeystroke(state);
+}
+BENCHMARK(BM_KeystrokeTypeAndPaint)
+    ->ArgNames({"wrap", "long line"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// Enter in a quoted line (a new line with the quote prefix), then, after the prefix is taken away
+// untimed, a Backspace that joins the lines again.
+void BM_KeystrokeEnterAndPaint(benchmark::State& state)
+{
+    Editor e(state.range(0) != 0, MessageText(1 << 20));
+    // A quoted line: the second of the message's repeating lines.
+    int line = e.buffer.GetLineCount() / 2;
+    while (e.buffer.GetLineLength(line) < 4 || std::string(e.buffer.LineText(line), 4) != " AB>")
+        ++line;
+    e.view.MoveCaretTo(TextPos(10, line));
+    for (auto _ : state) {
+        e.Press(Qt::Key_Return);
+        e.Paint();
+        state.PauseTiming();
+        const TextPos caret = e.view.CaretPosition();
+        e.view.SetSelectionAnchor(TextPos(0, caret.y));
+        e.view.SetSelection(TextPos(0, caret.y), caret);
+        e.view.DeleteSelection();
+        state.ResumeTiming();
+        e.Press(Qt::Key_Backspace);
+        e.Paint();
+    }
+    state.counters["keystrokes"] = PerKeystroke(state);
+}
+BENCHMARK(BM_KeystrokeEnterAndPaint)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Tab over the whole 1 MB message selected: every line indented in one undo step, then painted.
+void BM_BlockIndentAll(benchmark::State& state)
+{
+    Editor e(state.range(0) != 0, MessageText(1 << 20));
+    for (auto _ : state) {
+        e.view.SelectAll();
+        e.Press(Qt::Key_Tab);
+        e.Paint();
+        state.PauseTiming();
+        e.view.Undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BlockIndentAll)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,11 +9,13 @@
 
 namespace {
 
-bool InstallOne(const QString& resource, const std::string& target)
+// The installed copy in share/lorvanta when there is one (a distribution may have updated it),
+// else the copy built into the program.
+bool InstallOne(const QString& resource, const std::string& installed, const std::string& target)
 {
     if (platform::FileExists(target))
         return true;
-    QFile source(resource);
+    QFile source(!installed.empty() && platform::FileExists(installed) ? QString::fromStdString(installed) : resource);
     if (!source.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = source.readAll();
@@ -22,16 +24,20 @@ bool InstallOne(const QString& resource, const std::string& target)
 
 }  // namespace
 
-std::vector<std::string> InstallShippedFiles(const std::string& programDir)
+std::vector<std::string> InstallShippedFiles(const std::string& programDir, const std::string& dataDir)
 {
     std::vector<std::string> failed;
+    const auto inData = [&](const std::string& name) {
+        return dataDir.empty() ? std::string() : platform::JoinPath(dataDir, name);
+    };
     const std::string strings = platform::JoinPath(programDir, "lorvanta.str");
-    if (!InstallOne(QStringLiteral(":/shipped/lorvanta.str"), strings))
+    if (!InstallOne(QStringLiteral(":/shipped/lorvanta.str"), inData("lorvanta.str"), strings))
         failed.push_back(strings);
     for (int kind = 0; kind < kStandardTemplateCount; ++kind) {
         const std::string path = StandardTemplatePath(programDir, kind);
-        const QString resource = QStringLiteral(":/shipped/templates/%1").arg(QLatin1String(kStandardTemplateFiles[size_t(kind)]));
-        if (!InstallOne(resource, path))
+        const char* file = kStandardTemplateFiles[size_t(kind)];
+        const QString resource = QStringLiteral(":/shipped/templates/%1").arg(QLatin1String(file));
+        if (!InstallOne(resource, inData(std::string("templates/") + file), path))
             failed.push_back(path);
     }
     return failed;

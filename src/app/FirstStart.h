@@ -6,6 +6,7 @@
 #include <vector>
 
 /// Copies the shipped lorvanta.str and each shipped standard template into `programDir` where
-/// that file is missing. Existing files are never touched. Returns the files that were missing
-/// and could not be written.
-std::vector<std::string> InstallShippedFiles(const std::string& programDir);
+/// that file is missing, from the installed data folder `dataDir` (share/lorvanta) when it has
+/// the file, else from the copies built into the program. Existing files are never touched.
+/// Returns the files that were missing and could not be written.
+std::vector<std::string> InstallShippedFiles(const std::string& programDir, const std::string& dataDir = {});

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,8 +25,12 @@
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
 #include "app/Images.h"
+#include "app/LockKeys.h"
 #include "app/MainCommands.h"
 #include "app/MainMenu.h"
+#include "app/EditFrame.h"
+#include "app/MessageCommands.h"
+#include "app/MsgCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ProgramSettings.h"
@@ -62,21 +67,6 @@ constexpr ToolButtonText kToolTexts[] = {
     {cmd::kHelpContents, u"Содержание", "help"},  {cmd::kGoChain, u"Перейти", "go"},
 };
 
-// Whether a lock key's light is on, from the kernel's LED class (readable without privileges
-// on most systems); false when it cannot be told.
-bool LockLightOn(const char* name)
-{
-    const QString pattern = QStringLiteral("/sys/class/leds");
-    QDir dir(pattern);
-    const QStringList entries = dir.entryList({QStringLiteral("*::%1").arg(QLatin1String(name))}, QDir::AllEntries);
-    for (const QString& entry : entries) {
-        QFile file(dir.absoluteFilePath(entry + QStringLiteral("/brightness")));
-        if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed() != "0")
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 CMainFrame::CChainList::CChainList(QWidget* parent) : QComboBox(parent)
@@ -94,7 +84,8 @@ std::optional<uint16_t> CMainFrame::CChainList::TranslateKey(uint16_t vk, uint16
     return MatchNavigationKeys(vk, mods);
 }
 
-CMainFrame::CMainFrame() : m_commands(std::make_unique<CMainCommands>(*this))
+CMainFrame::CMainFrame()
+    : m_commands(std::make_unique<CMainCommands>(*this)), m_messages(std::make_unique<CMessageCommands>(*this))
 {
     setObjectName(QStringLiteral("id128"));
     setWindowTitle(QStringLiteral("Lorvanta"));
@@ -112,12 +103,20 @@ CMainFrame::CMainFrame() : m_commands(std::make_unique<CMainCommands>(*this))
     CEchoList* echoList = m_childWnd->Splitter()->EchoList();
     echoList->SetEmptyHint(AreaListHint());
     connect(m_childWnd->Splitter(), &CChildSplitter::popupCommand, this, [this](unsigned id) { SendCommand(id); });
+    m_childWnd->Splitter()->MsgCommands()->SetEditorOwner(m_messages.get());
+    connect(m_childWnd->Splitter(), &CChildSplitter::statusText, this,
+            [this](const QString& text) { m_statusBar->showMessage(text, 5000); });
+    // The popup menu shows its commands as the main menu does: one that cannot run is disabled.
+    QMenu* popup = m_childWnd->Splitter()->PopupMenu();
+    connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdateMenu(popup); });
+    connect(m_childWnd->Splitter(), &CChildSplitter::msgListDblClick, this,
+            [this](int row) { m_messages->OpenInEditor(row); });
 
     m_idle = new QTimer(this);
     m_idle->setInterval(250);
     connect(m_idle, &QTimer::timeout, this, [this] {
         UpdateToolBar();
-        UpdateLockIndicators();
+        UpdateLockPanes(m_lockPanes);
         ApplyDescriptions();
     });
     m_idle->start();
@@ -129,7 +128,9 @@ CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
     m_idle->stop();
-    // The panes go first: leaving the current area stores its last-read mark.
+    // Editors still open go without a question (closing the window asked already), then the
+    // panes: leaving the current area stores its last-read mark.
+    CEditFrame::DestroyAll();
     delete m_childWnd;
     m_childWnd = nullptr;
     const TSettingsSaveResult saved = SaveProgramSettings();
@@ -213,24 +214,8 @@ void CMainFrame::CreateStatusBar()
     auto* ready = new QLabel(QStringLiteral("Готово"), m_statusBar);
     ready->setObjectName(QStringLiteral("paneMessage"));
     m_statusBar->addWidget(ready, 1);
-    const char* const names[3] = {"CAP", "NUM", "SCRL"};
-    for (int i = 0; i < 3; ++i) {
-        m_lockLabels[i] = new QLabel(m_statusBar);
-        m_lockLabels[i]->setObjectName(QStringLiteral("pane%1").arg(QLatin1String(names[i])));
-        m_lockLabels[i]->setMinimumWidth(m_lockLabels[i]->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
-        m_lockLabels[i]->setAlignment(Qt::AlignCenter);
-        m_statusBar->addPermanentWidget(m_lockLabels[i]);
-    }
+    m_lockPanes = AddLockPanes(m_statusBar);
     setStatusBar(m_statusBar);
-    UpdateLockIndicators();
-}
-
-void CMainFrame::UpdateLockIndicators()
-{
-    static const char* const leds[3] = {"capslock", "numlock", "scrolllock"};
-    static const char* const texts[3] = {"CAP", "NUM", "SCRL"};
-    for (int i = 0; i < 3; ++i)
-        m_lockLabels[i]->setText(LockLightOn(leds[i]) ? QLatin1String(texts[i]) : QString());
 }
 
 void CMainFrame::ApplyDescriptions()
@@ -257,12 +242,13 @@ bool CMainFrame::SendCommand(unsigned id)
 
 bool CMainFrame::OnCommand(unsigned id)
 {
-    return (m_childWnd && m_childWnd->OnCommand(id)) || m_commands->OnCommand(id);
+    return (m_childWnd && m_childWnd->OnCommand(id)) || m_messages->OnCommand(id) || m_commands->OnCommand(id);
 }
 
 bool CMainFrame::OnUpdateCommand(framework::TCmdUI& ui)
 {
-    return (m_childWnd && m_childWnd->OnUpdateCommand(ui)) || m_commands->OnUpdateCommand(ui);
+    return (m_childWnd && m_childWnd->OnUpdateCommand(ui)) || m_messages->OnUpdateCommand(ui) ||
+           m_commands->OnUpdateCommand(ui);
 }
 
 void CMainFrame::UpdateMenu(QMenu* menu)
@@ -294,16 +280,12 @@ void CMainFrame::FillChainList(const TEchoMessage* message, TEchoArea* area)
 {
     m_chainList->clear();
     if (message && area) {
-        const uint32_t parent = message->header.replyTo ? MbIdToNumber(area->Base(), message->header.replyTo, kIdExact) : 0;
-        if (parent > 0)
-            m_chainList->addItem(QStringLiteral("< %1").arg(parent), int(parent));
-        std::vector<uint32_t> replies;
-        area->CollectReplies(message->header, replies);
-        for (uint32_t id : replies) {
-            const uint32_t number = MbIdToNumber(area->Base(), id, kIdExact);
-            if (number > 0)
-                m_chainList->addItem(QStringLiteral("> %1").arg(number), int(number));
-        }
+        const CChildSplitter::TReplyLinks links =
+            m_childWnd->Splitter()->ReplyLinksOf(*area, message->number, message->header);
+        if (links.parent > 0)
+            m_chainList->addItem(QStringLiteral("< %1").arg(links.parent), int(links.parent));
+        for (uint32_t number : links.replies)
+            m_chainList->addItem(QStringLiteral("> %1").arg(number), int(number));
     }
     m_chainList->setCurrentIndex(0);
     UpdateToolBar();
@@ -317,14 +299,28 @@ void CMainFrame::SetAreaTitle(const std::string& tag, bool readOnly)
     setWindowTitle(title);
 }
 
-void CMainFrame::RefreshAreaList()
+void CMainFrame::ShowAreaState(const TEchoArea* area)
+{
+    // The message pane's own text, which the prompts of menus and buttons cover only while they
+    // are pointed at.
+    const QString text = area ? UnavailableAreaText(*area) : QString();
+    if (auto* pane = m_statusBar->findChild<QLabel*>(QStringLiteral("paneMessage")))
+        pane->setText(text.isEmpty() ? QStringLiteral("Готово") : text);
+}
+
+void CMainFrame::RefreshAreaList(const std::string& keepTag)
 {
     CChildSplitter* splitter = m_childWnd->Splitter();
     CEchoList* echoList = splitter->EchoList();
-    const int n = int(GlobalSettings().AreaCount());
+    const TSettings& settings = GlobalSettings();
+    const int n = int(settings.AreaCount());
     int row = echoList->SelectedRow();
     if (row >= n)
         row = n - 1;
+    if (!keepTag.empty())
+        for (int i = 0; i < n; ++i)
+            if (settings.areas[size_t(i)]->Tag() == keepTag)
+                row = i;
     splitter->SetArea(row);
     echoList->Model().SetItemCount(n);
     echoList->SetEmptyHint(AreaListHint());
@@ -361,15 +357,26 @@ void CMainFrame::SettingsChanged(int kind, unsigned flags)
     case settings_kind::kEditor:
         m_childWnd->Viewer()->ApplyEditorSettings();
         m_childWnd->RefreshViewer();
+        CEditFrame::ApplySettingsToAll();
         break;
     case settings_kind::kTemplates: BuildTemplateMenu(); break;
     case settings_kind::kKeyboard:
         for (QAction* top : m_menuBar->actions())
             if (top->menu())
                 ApplyKeyTexts(top->menu());
+        CEditFrame::ShowKeysInAllMenus();
         break;
     default: break;
     }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!CEditFrame::CloseAll()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::focusInEvent(QFocusEvent* event)
@@ -381,24 +388,22 @@ void CMainFrame::focusInEvent(QFocusEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (FilterBoundKey(this, watched, event, [this](uint16_t command) { SendCommand(command); }))
+        return true;
+    // Space, bound to nothing, reads on where a reader reads: in the message list and the
+    // viewer's text.
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this || widget != QApplication::focusWidget())
-        return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    const uint16_t vk = framework::VirtualKeyOf(*key);
-    if (vk == 0)
+    if (!widget || widget != QApplication::focusWidget() || !m_childWnd || key->key() != Qt::Key_Space
+        || key->modifiers() != Qt::NoModifier)
         return false;
-    const std::optional<uint16_t> command = RouteKey(widget, this, vk, framework::ModifierBitsOf(key->modifiers()));
-    if (!command)
+    if (widget != m_childWnd->Splitter()->MsgList() && widget != m_childWnd->Viewer()->TextWnd() && widget != m_childWnd)
         return false;
-    if (type == QEvent::ShortcutOverride) {
-        // Keep the key from the menu bar's mnemonics; it arrives as a key press next.
-        key->accept();
-        return true;
-    }
-    SendCommand(*command);
+    if (type == QEvent::KeyPress)
+        m_childWnd->ReadOn();
+    key->accept();
     return true;
 }

@@ -9,11 +9,13 @@
 #include <memory>
 
 #include "app/KeyTableHost.h"
+#include "app/LockKeys.h"
 #include "app/ReadingHost.h"
 #include "framework/CommandTarget.h"
 
 class CChildWnd;
 class CMainCommands;
+class CMessageCommands;
 class QLabel;
 class QMenuBar;
 class QStatusBar;
@@ -44,16 +46,20 @@ public:
 
     /// Applies a changed setting (the settings pages call this).
     void SettingsChanged(int kind, unsigned flags);
-    /// After the area list changed: re-counts the area list and keeps the selection.
-    void RefreshAreaList();
+    /// After the area list changed: re-counts the area list and keeps the selection; with
+    /// `keepTag`, the area of that tag becomes current wherever it now is (the row is kept when
+    /// there is none).
+    void RefreshAreaList(const std::string& keepTag = {});
     /// Rebuilds "Новое по шаблону" and writes the key texts into the menu.
     void BuildTemplateMenu();
 
     void FillChainList(const TEchoMessage* message, TEchoArea* area) override;
     void SetAreaTitle(const std::string& tag, bool readOnly) override;
+    void ShowAreaState(const TEchoArea* area) override;
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }
+    CMessageCommands* MessageCommands() const { return m_messages.get(); }
     QToolBar* ToolBar() const { return m_toolBar; }
     QMenuBar* MainMenuBar() const { return m_menuBar; }
 
@@ -63,6 +69,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    /// Open editors are closed first, each asking about unsaved changes; one that stays open keeps
+    /// the program running.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateMenuBar();
@@ -70,7 +79,6 @@ private:
     void CreateStatusBar();
     void UpdateToolBar();
     void UpdateMenu(class QMenu* menu);
-    void UpdateLockIndicators();
     void ApplyDescriptions();
 
     QStyle* m_flatStyle = nullptr;  // the flat look, when it is on
@@ -79,7 +87,8 @@ private:
     CChildWnd* m_childWnd = nullptr;
     QToolBar* m_toolBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
-    QLabel* m_lockLabels[3] = {};
+    TLockPanes m_lockPanes{};
     QTimer* m_idle = nullptr;
     std::unique_ptr<CMainCommands> m_commands;
+    std::unique_ptr<CMessageCommands> m_messages;
 };

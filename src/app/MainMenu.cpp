@@ -14,22 +14,6 @@
 
 namespace {
 
-struct MenuItem {
-    unsigned id;          // 0: separator
-    const char16_t* text;
-    const char16_t* prompt;
-};
-
-void AddItems(QMenu* menu, std::initializer_list<MenuItem> items)
-{
-    for (const MenuItem& item : items) {
-        if (item.id == 0)
-            menu->addSeparator();
-        else
-            framework::AddCommand(menu, item.id, QString::fromUtf16(item.text), QString::fromUtf16(item.prompt));
-    }
-}
-
 QMenu* AddMenu(QMenuBar* bar, const char16_t* title, const char* name)
 {
     QMenu* menu = bar->addMenu(QString::fromUtf16(title));
@@ -42,34 +26,37 @@ QMenu* AddMenu(QMenuBar* bar, const char16_t* title, const char* name)
 void BuildMainMenu(QMenuBar* bar)
 {
     QMenu* message = AddMenu(bar, u"&Сообщение", "menuMessage");
-    AddItems(message, {{cmd::kNewMessage, u"&Новое", u"Написать новое сообщение в текущую область"}});
+    framework::AddCommands(message, {{cmd::kNewMessage, u"&Новое", u"Написать новое сообщение в текущую область"}});
     QMenu* templates = message->addMenu(QStringLiteral("Новое по шаблону"));
     templates->setObjectName(QStringLiteral("menuTemplates"));
-    AddItems(message, {
+    framework::AddCommands(message, {
         {cmd::kReply, u"&Ответ", u"Ответить на выбранное сообщение"},
         {cmd::kReplyOther, u"От&вет в другую область", u"Ответить на сообщение в другой области"},
         {cmd::kMarkRead, u"Прочитаное", u"Отметить выбранные сообщения как прочитанные"},
-        {0, nullptr, nullptr},
+        {},
         {cmd::kExit, u"Вы&ход\tAlt+F4", u"Закрыть программу"},
     });
 
     QMenu* commands = AddMenu(bar, u"&Команды", "menuCommands");
-    AddItems(commands, {
+    framework::AddCommands(commands, {
         {cmd::kDelete, u"&Удалить", u"Удалить выбранные сообщения"},
         {cmd::kCopy, u"&Копировать", u"Копировать выбранные сообщения в другую область"},
         {cmd::kForward, u"&Переслать", u"Переслать сообщение в другую область"},
         {cmd::kMove, u"П&ереместить", u"Переместить выбранные сообщения в другую область"},
-        {0, nullptr, nullptr},
+        {},
         {cmd::kGoTo, u"Перейти к сообщению...", u"Перейти к сообщению по номеру"},
+        {cmd::kNextUnread, u"Следующее непрочитанное\tПробел",
+         u"Следующее непрочитанное сообщение, затем следующая область с новыми"},
     });
 
     QMenu* view = AddMenu(bar, u"&Вид", "menuView");
-    AddItems(view, {
+    framework::AddCommands(view, {
         {cmd::kToolBar, u"&Инструменты", u"Показать или скрыть панель инструментов"},
         {cmd::kStatusBar, u"&Состояние", u"Показать или скрыть строку состояния"},
-        {0, nullptr, nullptr},
+        {},
         {cmd::kKludges, u"&Клуджи", u"Показывать служебные строки сообщения"},
         {cmd::kHiddenLines, u"Ск&рытые строки", u"Показывать SEEN-BY и PATH"},
+        {cmd::kHideAreasWithoutNew, u"Только области с &новыми", u"Скрыть области без новых сообщений"},
     });
     QMenu* codePages = view->addMenu(QStringLiteral("К&одировка"));
     codePages->setObjectName(QStringLiteral("menuCodePages"));
@@ -78,45 +65,51 @@ void BuildMainMenu(QMenuBar* bar)
         framework::AddCommand(codePages, charset::CodePageCommand(cp), name,
                               QStringLiteral("Читать сообщения в кодировке %1").arg(name));
     }
-    AddItems(view, {
+    framework::AddCommands(view, {
         {cmd::kShowTabs, u"Табуляции и пробелы", u"Показывать табуляции и пробелы"},
-        {0, nullptr, nullptr},
+        {},
         {cmd::kNodelist, u"Нод&лист...", u"Поиск в нодлисте"},
         {cmd::kReplyChain, u"&Цепочка ответов...", u"Показать цепочку ответов"},
-        {0, nullptr, nullptr},
+        {},
         {cmd::kSettings, u"&Настройки...", u"Изменить настройки программы"},
     });
 
     QMenu* service = AddMenu(bar, u"С&ервис", "menuService");
-    AddItems(service, {{cmd::kSearch, u"&Поиск...", u"Искать сообщения в текущей области"}});
+    framework::AddCommands(service, {{cmd::kSearch, u"&Поиск...", u"Искать сообщения в текущей области"}});
     QMenu* exportMenu = service->addMenu(QStringLiteral("&Экспорт"));
     exportMenu->setObjectName(QStringLiteral("menuExport"));
-    AddItems(exportMenu, {
+    framework::AddCommands(exportMenu, {
         {cmd::kExportFile, u"В &файл...", u"Записать выбранные сообщения в текстовый файл"},
         {cmd::kExportDb, u"В &базу данных...", u"Записать выбранные сообщения в базу данных"},
     });
-    AddItems(service, {
-        {0, nullptr, nullptr},
+    framework::AddCommands(service, {
+        {},
         {cmd::kRescan, u"Пе&ресканировать области", u"Прочитать конфигурацию тоссера заново"},
     });
 
     QMenu* help = AddMenu(bar, u"&?", "menuHelp");
-    AddItems(help, {
+    framework::AddCommands(help, {
         {cmd::kHelpContents, u"&Содержание", u"Открыть руководство"},
-        {0, nullptr, nullptr},
+        {},
         {cmd::kAbout, u"&О программе...", u"Сведения о программе и её версии"},
     });
+    // F1 opens the manual from anywhere in the main window, as on every desktop.
+    for (QAction* action : framework::CommandActions(help))
+        if (framework::CommandIdOf(action) == cmd::kHelpContents) {
+            action->setShortcut(QKeySequence(Qt::Key_F1));
+            action->setShortcutContext(Qt::WindowShortcut);
+        }
 }
 
 QMenu* BuildMsgListPopup(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("menu304"));
-    AddItems(menu, {
+    framework::AddCommands(menu, {
         {cmd::kNewMessage, u"&Новое", u"Написать новое сообщение в текущую область"},
         {cmd::kReply, u"&Ответ", u"Ответить на выбранное сообщение"},
         {cmd::kDelete, u"&Удалить", u"Удалить выбранные сообщения"},
-        {0, nullptr, nullptr},
+        {},
         {cmd::kMarkRead, u"Прочитаное", u"Отметить выбранные сообщения как прочитанные"},
     });
     ApplyKeyTexts(menu);

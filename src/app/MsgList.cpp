@@ -60,6 +60,9 @@ CMsgList::CMsgList(QWidget* parent) : QTableView(parent), m_model(this)
     horizontalHeader()->setStretchLastSection(false);
     for (int c = 0; c < CMsgListModel::kColumnCount; ++c)
         setColumnWidth(c, kColumnWidths[c]);
+    // The subject takes the width the other columns leave; they are resized by the user.
+    horizontalHeader()->setSectionResizeMode(CMsgListModel::kSubject, QHeaderView::Stretch);
+    horizontalHeader()->setMinimumSectionSize(24);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex&) { emit msgListDblClick(FirstSelectedRow()); });
 }
@@ -84,15 +87,7 @@ void CMsgList::SetArea(int index)
         m_host->SetAreaTitle(area->Tag(), area->ReadOnly());
 }
 
-int CMsgList::FirstSelectedRow() const
-{
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    int first = -1;
-    for (const QModelIndex& i : rows)
-        if (first < 0 || i.row() < first)
-            first = i.row();
-    return first;
-}
+int CMsgList::FirstSelectedRow() const { return framework::FirstSelectedRow(*this); }
 
 std::vector<int> CMsgList::SelectedRows() const
 {

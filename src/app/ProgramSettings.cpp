@@ -2,14 +2,15 @@
 
 #include "app/ProgramSettings.h"
 
-#include <cerrno>
-#include <cstring>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <cerrno>
 
 #include "config/AreaDescriptions.h"
 #include "config/AreaGroups.h"
+#include "config/ProgramLocation.h"
 #include "config/ProgramState.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
@@ -40,8 +41,9 @@ TSettingsEnvironment EnvironmentFor(const std::string& programDir)
 
 TTosserReadResult ReadAreas(TSettings& settings)
 {
-    platform::ProfileFile file(settings.iniPath);
-    file.Load();
+    // Hand edits of the settings file count from now on; the areas take their new-message
+    // counts from the document a save would write, so that no count of this run is lost.
+    const platform::ProfileFile file = ReloadSettingsFile(settings);
     TTosserReadResult result =
         ReadTosserConfig(settings, settings.tosserPath, settings.tosserType, file, GlobalDescriptionFill());
     result.areas.clear();
@@ -75,7 +77,7 @@ TProgramStartResult LoadProgramSettings(const std::string& programDir)
 
 TSettingsSaveResult SaveProgramSettings()
 {
-    const TSettings& settings = GlobalSettings();
+    TSettings& settings = GlobalSettings();
     TSettingsSaveResult result = SaveSettings(settings);
     errno = 0;
     if (g_nodelist && g_nodelist->CurrentState() != nodelist::TNodelistLoader::State::NotStarted
@@ -128,3 +130,20 @@ QString HelpPathFor(const QString& programPath)
 void SetHelpFilePath(const QString& path) { g_helpPath = path; }
 
 QString HelpFilePath() { return g_helpPath; }
+
+QString ManualPath()
+{
+    if (!g_helpPath.isEmpty() && QFileInfo::exists(g_helpPath))
+        return g_helpPath;
+    const std::string data = InstalledDataDirectory(RunningExecutablePath());
+    QStringList candidates;
+    if (!data.empty())
+        candidates << QString::fromStdString(data) + QStringLiteral("/manual/index.html");
+#ifdef LV_SOURCE_MANUAL
+    candidates << QStringLiteral(LV_SOURCE_MANUAL);
+#endif
+    for (const QString& path : candidates)
+        if (QFileInfo::exists(path))
+            return path;
+    return {};
+}

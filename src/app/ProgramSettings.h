@@ -44,3 +44,8 @@ QString AreaListHint();
 QString HelpPathFor(const QString& programPath);
 void SetHelpFilePath(const QString& path);
 QString HelpFilePath();
+
+/// What help opens: the help file when it exists; else the HTML manual installed beside the
+/// program (share/lorvanta/manual/index.html); else, for a program run from its build folder, the
+/// manual of the source tree. Empty when there is none.
+QString ManualPath();

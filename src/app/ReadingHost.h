@@ -14,4 +14,6 @@ public:
     /// "Lorvanta - <tag>" while an area is current, with "(только чтение)" after it when its base
     /// may only be read.
     virtual void SetAreaTitle(const std::string& tag, bool readOnly) = 0;
+    /// Tells in the status bar why `area` (the area just made current, or null) has no base.
+    virtual void ShowAreaState(const TEchoArea* area) = 0;
 };

@@ -11,8 +11,9 @@
 
 #include "charset/CodePages.h"
 #include "cli/Resources.h"
-#include "config/Templates.h"
 #include "config/AreaLookup.h"
+#include "config/ProgramLocation.h"
+#include "config/Templates.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
@@ -128,8 +129,16 @@ std::unique_ptr<TCore> LoadCore(const TInvocation& inv)
         if (chdir(dir.c_str()) != 0)
             throw TFailure(dir + ": " + std::strerror(errno));
     }
+    // Without --dir, an installed tool keeps to the program's own folder unless started beside a
+    // lorvanta.ini.
+    const std::string programDir =
+        ChooseProgramDirectory(CurrentProgramLocationInputs(inv.dir.empty() ? std::string() : ProgramDirectory()));
+    if (programDir.empty())
+        throw TFailure("no program directory: set HOME or XDG_CONFIG_HOME, or give --dir DIR");
+    if (programDir != ProgramDirectory() && platform::DirectoryExists(programDir) && chdir(programDir.c_str()) != 0)
+        throw TFailure(programDir + ": " + std::strerror(errno));
     auto core = std::make_unique<TCore>();
-    core->load = LoadProgramState(core->settings, core->strings, ProgramDirectory());
+    core->load = LoadProgramState(core->settings, core->strings, programDir);
     // Without the strings file or a standard template in the settings folder, the texts shipped
     // with the program stand in, so that nothing prints empty lines as if all went well.
     if (core->load.settings.stringsFile != TMessageStrings::LoadStatus::Read)
@@ -240,7 +249,7 @@ TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& t
         }
         if (!area->Base())
             throw TFailure("area '" + area->Tag() + "': cannot open its base " + area->BasePath() + " (" +
-                           BaseErrorText(area->OpenError(), area->OpenSysError()) + ")");
+                           BaseErrorText(area->BaseError(), area->BaseSysError()) + ")");
         return CheckAccess(*area, inv, access);
     }
     const TFidoAddr own = core.settings.addresses.empty() ? TFidoAddr{} : core.settings.addresses.front();

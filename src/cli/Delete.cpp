@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 #include "cli/Commands.h"
 #include "model/EchoArea.h"
@@ -28,21 +29,22 @@ int RunDelete(TInvocation& inv)
     TEchoArea& area = ResolveArea(*core, inv, args.positional[0], TAccess::Write);
     std::vector<uint32_t> numbers =
         MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), false);
-    std::sort(numbers.begin(), numbers.end(), std::greater<>());
+    std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    // Each message is deleted by its id, looked up again just before: a number would name another
-    // message once an earlier delete (ours or another program's) has moved the later ones.
-    std::vector<uint32_t> ids;
+    // Each number becomes its message's unique id before anything is deleted; each id is mapped
+    // back to a position right before its delete, so neither our own deletes nor a tosser
+    // working in the same base meanwhile make a later number name another message.
+    std::vector<std::pair<uint32_t, uint32_t>> targets;  // number as given, unique id
     for (uint32_t n : numbers)
-        ids.push_back(MbNumberToId(area.Base(), n));
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const uint32_t n = ids[i] == 0xFFFFFFFFu ? 0 : MbIdToNumber(area.Base(), ids[i], kIdExact);
-        if (n == 0)
-            throw TFailure("message " + std::to_string(numbers[i]) + " (@" + std::to_string(ids[i]) + ") of '" +
-                           area.Tag() + "' is gone: another program deleted it meanwhile");
-        if (!area.DeleteMessage(n))
-            throw TFailure("cannot delete message " + std::to_string(numbers[i]) + " of '" + area.Tag() +
-                           "': " + LastBaseError());
+        targets.emplace_back(n, area.UniqueId(n));
+    for (const auto& [n, id] : targets) {
+        if (id != 0 && area.DeleteById(id))
+            continue;
+        if (id == 0 || MbLastError == MB_ENOTFOUND)
+            throw TFailure("message " + std::to_string(n) + " of '" + area.Tag() +
+                           "' has gone (another program removed it)");
+        throw TFailure("cannot delete message " + std::to_string(n) + " of '" + area.Tag() +
+                       "': " + LastBaseError());
     }
     return kExitOk;
 }

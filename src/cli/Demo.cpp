@@ -4,7 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Resources.h"
-#include "compose/DemoSetup.h"
+#include "demo/DemoSetup.h"
 #include "msgbase/MsgBase.h"
 
 namespace cli {
@@ -13,10 +13,11 @@ namespace {
 
 const TCommandUsage kUsage{
     "demo", "DIR",
-    "Creates a complete point setup in DIR (which must not exist or be empty): squish.cfg with a\n"
-    "netmail *.msg area, JAM and Squish echo areas and a bad-mail area, bases with a few dozen\n"
-    "Russian messages, a small nodelist and point list, the shipped lorvanta.str and templates,\n"
-    "and lorvanta.ini pointing at all of it. Start the program (or lorvanta-cli) in DIR.",
+    "Creates a complete point setup in DIR (which must not exist or be empty): an HPT configuration\n"
+    "(fidoconfig) with a netmail *.msg area, JAM and Squish echo areas and a bad-mail area, bases\n"
+    "with a few dozen Russian messages, a small nodelist and point list, the shipped lorvanta.str\n"
+    "and templates, and lorvanta.ini pointing at all of it. Start the program (or lorvanta-cli) in\n"
+    "DIR.",
     {}};
 
 }  // namespace

@@ -15,7 +15,7 @@ const TCommandUsage kUsage{
     "dump", "AREA [N...] [--json]",
     "Every field of each message (all messages when no number is given): header fields, kludge\n"
     "pairs in order, body and tail. With --json one JSON object per line; texts are decoded from\n"
-    "CP866.",
+    "CP866. Messages whose text the base has lost are shown without it, and the exit status is 1.",
     {{"json", nullptr, "one JSON object per message (JSON Lines)"}}};
 
 // Line ends of stored text as a terminal shows them.
@@ -50,7 +50,10 @@ std::string TextForm(const TRecord& r)
     s << "Kludges:\n";
     for (const auto& k : r["kludges"])
         s << "  " << k[0].get<std::string>() << ": " << k[1].get<std::string>() << '\n';
-    s << "Body:\n" << Lines(r["body"].get<std::string>());
+    if (r["textMissing"].get<bool>())
+        s << "Body:       (missing from the base)\n";
+    else
+        s << "Body:\n" << Lines(r["body"].get<std::string>());
     s << "Tail:\n" << Lines(r["tail"].get<std::string>());
     return s.str();
 }
@@ -71,6 +74,7 @@ int RunDump(TInvocation& inv)
     auto printer = MakePrinter(args.Has("json"), inv.out);
     int unreadable = 0;
     std::string json;
+    int textless = 0;
     for (uint32_t n : numbers) {
         auto msg = area.OpenMessage(n);
         if (!msg) {
@@ -84,12 +88,17 @@ int RunDump(TInvocation& inv)
             json.clear();
             AppendMessageJson(json, id, *msg);
             printer->Formatted(json);
+            textless += msg->textMissing;
             continue;
         }
         const TRecord r = MessageRecord(id, *msg);
         printer->Item(r, TextForm(r));
+        textless += msg->textMissing;
     }
-    return unreadable ? kExitFailure : kExitOk;
+    if (textless)
+        inv.err << "lorvanta-cli dump: the text of " << textless << " message(s) of '" << area.Tag()
+                << "' is missing from the base (the text file is absent or cut short)\n";
+    return unreadable || textless ? kExitFailure : kExitOk;
 }
 
 }  // namespace cli

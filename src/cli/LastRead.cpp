@@ -37,8 +37,7 @@ int RunLastRead(TInvocation& inv)
         if (!StoreLastReadPosition(area, user, number - 1)) {
             const std::string why = SystemReason();
             throw TFailure("cannot store the last-read mark of '" + area.Tag() + "' for " + user +
-                           (!why.empty() ? why
-                            : area.OpenFlags() & kMbOpenJam ? " (the .jlr file has no record for this user)" : ""));
+                           ": its last-read file cannot be written" + why);
         }
         return kExitOk;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "compose/Version.h"
 #include "config/Settings.h"
 
 namespace {
@@ -41,9 +42,10 @@ const TCommandEntry kCommands[] = {
 
 void PrintUsage(std::ostream& out)
 {
-    out << "usage: lorvanta-cli [--dir DIR] COMMAND [ARGS...]\n\n"
+    out << "usage: lorvanta-cli [--dir DIR] COMMAND [ARGS...]\n       lorvanta-cli --version\n\n"
            "Works on the message bases of the tosser configuration named in lorvanta.ini, which is\n"
-           "read from the working directory or from DIR.\n\ncommands:\n";
+           "read from the working directory or from DIR (an installed tool started in a folder\n"
+           "without lorvanta.ini uses $XDG_CONFIG_HOME/lorvanta, as the program does).\n\ncommands:\n";
     for (const TCommandEntry& c : kCommands) {
         std::string name = std::string("  ") + c.name;
         out << name << std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') << c.help << '\n';
@@ -70,6 +72,10 @@ int main(int argc, char** argv)
     while (i < args.size() && args[i].size() > 2 && args[i].compare(0, 2, "--") == 0) {
         if (args[i] == "--help") {
             PrintUsage(std::cout);
+            return cli::kExitOk;
+        }
+        if (args[i] == "--version") {
+            std::cout << "lorvanta-cli " << ProductVersion() << '\n';
             return cli::kExitOk;
         }
         if (args[i] == "--dir" && i + 1 >= args.size()) {

@@ -78,6 +78,7 @@ TRecord MessageRecord(uint32_t id, const TEchoMessage& message)
     r["kludges"] = kludges;
     r["body"] = OemUtf8(message.body);
     r["tail"] = OemUtf8(message.tail);
+    r["textMissing"] = message.textMissing;
     return r;
 }
 
@@ -346,7 +347,7 @@ void AppendMessageJson(std::string& out, uint32_t id, const TEchoMessage& messag
     AppendJsonText(out, message.body);
     out += ",\"tail\":";
     AppendJsonText(out, message.tail);
-    out += '}';
+    out += message.textMissing ? ",\"textMissing\":true}" : ",\"textMissing\":false}";
 }
 
 }  // namespace cli

@@ -205,7 +205,10 @@ int RunPost(TInvocation& inv)
         applyOptions();
     }
 
-    if (!msg->Save(&area, true, settings.kludgeDefaults))
+    const TSaveStatus saved = msg->Write(&area, true, settings.kludgeDefaults);
+    if (saved == TSaveStatus::NoOriginAddress)
+        throw TFailure("cannot write the message into '" + area.Tag() + "': " + std::string(ToString(saved)));
+    if (saved != TSaveStatus::Saved)
         throw TFailure("cannot write the message into '" + area.Tag() + "' (" + area.BasePath() +
                        "): " + LastBaseError());
     inv.out << msg->number << '\n';

@@ -16,7 +16,8 @@ const TCommandUsage kUsage{
     "The text of message N as the viewer shows it, written as UTF-8: the kludge lines when asked,\n"
     "the body, the hidden lines (SEEN-BY, PATH) when asked. The message text is read in code page\n"
     "K (a number 0-25 or a name such as CP866 or KOI8-R; default: the settings' Charset).\n"
-    "Reading here does not mark the message read (see mark).",
+    "Reading here does not mark the message read (see mark). A message whose text the base has\n"
+    "lost (a JAM base without its text file) shows what is left and exits with status 1.",
     {{"kludges", nullptr, "show the kludge lines"},
      {"hidden", nullptr, "show the hidden lines"},
      {"charset", "K", "code page of the message text"}}};
@@ -73,6 +74,11 @@ int RunRead(TInvocation& inv)
     if (!out.empty() && out.back() != '\n')
         out += '\n';
     inv.out << out;
+    // What the base still has (header, kludges, SEEN-BY and PATH) is shown; the missing text is
+    // a failure all the same.
+    if (msg->textMissing)
+        throw TFailure("message " + args.positional[1] + " of '" + area.Tag() +
+                       "': its text is missing from the base (the text file is absent or cut short)");
     return kExitOk;
 }
 

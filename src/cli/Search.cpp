@@ -32,7 +32,7 @@ int RunSearch(TInvocation& inv)
         return kExitOk;
     if (args.positional.size() != 2)
         throw TUsageError("expected AREA and TEXT");
-    TMessageMatchOptions options;
+    TMsgSearchOpts options;
     options.text = charset::FromUtf8(args.positional[1], charset::kCp866);
     options.useRegexp = args.Has("regex");
     options.inBody = args.Has("body");

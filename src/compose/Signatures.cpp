@@ -11,6 +11,7 @@
 #include "compose/TemplateEngine.h"
 #include "model/EchoMessage.h"
 #include "msgbase/Control.h"
+#include "platform/Ascii.h"
 #include "platform/File.h"
 
 namespace {
@@ -19,10 +20,14 @@ namespace {
 constexpr size_t kMaxFileLine = 254;
 /// A ">" this far into a line or further is text, not a quote mark.
 constexpr size_t kQuoteMarkLimit = 15;
+/// The most name characters (the author's initials) a quote prefix holds before its ">".
+constexpr size_t kQuoteNameLimit = 4;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+/// A tagline, tearline or origin line.
+bool IsSignatureLine(std::string_view line)
+{
+    return line.starts_with(" * Origin: ") || line.starts_with("---") || line.starts_with("... ");
+}
 
 /// Appends the non-empty lines of a line-set file. The line end is LF, CR LF or a lone CR.
 void AppendFileLines(const std::string& path, std::vector<std::string>& out)
@@ -74,18 +79,22 @@ std::string PickLine(const TLineList& set, const TLineChooser& choose)
     return candidates[index];
 }
 
-std::string TaglineText(const TComposeEnv& env) { return "... " + PickLine(env.taglines, env.choose) + "\r"; }
+std::string TaglineText(const TComposeEnv& env)
+{
+    const std::string line = PickLine(env.taglines, env.choose);
+    return line.empty() ? std::string() : "... " + line + "\r";
+}
 
 std::string TearlineText(const TComposeEnv& env)
 {
-    const std::string line = PickLine(env.tearlines, env.choose);
-    return "--- " + ExpandTemplate(line, [&env](const std::string& macro) { return SignatureMacro(macro, env); }) +
-           "\r";
+    const std::string line = ExpandTemplate(PickLine(env.tearlines, env.choose),
+                                            [&env](const std::string& macro) { return SignatureMacro(macro, env); });
+    return line.empty() ? std::string() : "--- " + line + "\r";
 }
 
 std::string OriginText(const TEchoMessage& message, const TComposeEnv& env)
 {
-    return " * Origin: " + PickLine(env.origins, env.choose) + " (" + FormatAddress(message.header.origAddr) + ")";
+    return OriginLine(PickLine(env.origins, env.choose), message.header.origAddr);
 }
 
 std::string QuotePrefix(std::string_view name, int codePage)
@@ -93,44 +102,62 @@ std::string QuotePrefix(std::string_view name, int codePage)
     std::string prefix = " ";
     for (size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
-        if ((i == 0 || IsBlank(name[i - 1])) && charset::IsWordChar(byte, codePage))
+        if ((i == 0 || platform::IsSpaceOrLineEnd(name[i - 1])) && charset::IsWordChar(byte, codePage))
             prefix += name[i];
     }
     prefix += "> ";
     return prefix;
 }
 
-std::string QuoteLine(std::string_view prefix, std::string_view line)
+std::string QuoteLine(std::string_view prefix, std::string_view line, int codePage)
 {
-    const size_t k = line.rfind('>');
-    if (k == std::string_view::npos || k >= kQuoteMarkLimit)
-        return std::string(prefix) + std::string(line);
     size_t i = 0;
-    while (i < k && IsBlank(line[i]))
+    while (i < line.size() && platform::IsSpaceOrLineEnd(line[i]))
         ++i;
+    size_t name = i;
+    while (name < line.size() && name - i < kQuoteNameLimit + 1
+           && charset::IsWordChar(static_cast<unsigned char>(line[name]), codePage))
+        ++name;
+    size_t k = name;
+    while (k < line.size() && line[k] == '>')
+        ++k;
+    // k is one past the last ">" of the prefix; a line without one is not quoted yet.
+    if (k == name || name - i > kQuoteNameLimit || k > kQuoteMarkLimit)
+        return std::string(prefix) + std::string(line);
     std::string out = " ";
-    out += line.substr(i, k - i + 1);
-    out += line.substr(k);
+    out += line.substr(i, k - i);
+    out += line.substr(k - 1);
     return out;
 }
 
-std::string QuoteText(std::string_view text, std::string_view prefix)
+std::string QuoteText(std::string_view text, std::string_view prefix, int codePage)
 {
-    std::string out;
+    std::vector<std::string_view> lines;
     size_t pos = 0;
     while (pos < text.size()) {
-        const size_t end = text.find_first_of("\r\n", pos);
+        size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos)
-            break;  // the last line has no line break: it is not quoted
-        const std::string_view line = text.substr(pos, end - pos);
+            end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
         size_t next = end + 1;
         if (next < text.size() && (text[next] == '\r' || text[next] == '\n') && text[next] != text[end])
             ++next;
         pos = next;
-        if (StartsWith(line, " * Origin: ") || StartsWith(line, "---") || StartsWith(line, "... "))
-            continue;
-        if (!line.empty())
-            out += QuoteLine(prefix, line);
+    }
+    // The signature block: everything after the last line of text, when it holds a signature line.
+    size_t keep = lines.size();
+    while (keep > 0 && (lines[keep - 1].empty() || IsSignatureLine(lines[keep - 1])))
+        --keep;
+    bool signature = false;
+    for (size_t n = keep; n < lines.size(); ++n)
+        signature = signature || IsSignatureLine(lines[n]);
+    if (!signature)
+        keep = lines.size();
+
+    std::string out;
+    for (size_t n = 0; n < keep; ++n) {
+        if (!lines[n].empty())
+            out += QuoteLine(prefix, lines[n], codePage);
         out += '\r';
     }
     return out;

@@ -14,12 +14,11 @@
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 #include "msgbase/Control.h"
+#include "platform/Ascii.h"
 
 namespace {
 
 constexpr size_t kMaxSongText = 255;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
@@ -46,7 +45,6 @@ std::string AreaDescription(const TEchoMessage& m, const TComposeEnv& env)
     return env.useDos ? charset::CharToOem(m.area->Description()) : m.area->Description();
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 /// "set field=value": changes a header field of the new message.
 void SetCommand(std::string_view arg, TEchoMessage& m)
@@ -253,13 +251,14 @@ std::string MessageMacro(const std::string& macro, TMacroContext& context)
     }
     if (macro == "random") {
         context.flags |= TF_TAGLINE_PLACED;
-        return "... " + PickLine(env.taglines, env.choose);
+        const std::string line = PickLine(env.taglines, env.choose);
+        return line.empty() ? std::string() : "... " + line;
     }
-    if (StartsWith(macro, "kludge ")) {
+    if (macro.starts_with("kludge ")) {
         KludgeCommand(std::string_view(macro).substr(7), m);
         return {};
     }
-    if (StartsWith(macro, "set ")) {
+    if (macro.starts_with("set ")) {
         SetCommand(std::string_view(macro).substr(4), m);
         return {};
     }
@@ -306,10 +305,10 @@ std::string TimeText(DosStamp stamp)
 std::string FirstName(std::string_view name)
 {
     size_t i = 0;
-    while (i < name.size() && IsBlank(name[i]))
+    while (i < name.size() && platform::IsSpaceOrLineEnd(name[i]))
         ++i;
     size_t end = i;
-    while (end < name.size() && !IsBlank(name[end]))
+    while (end < name.size() && !platform::IsSpaceOrLineEnd(name[end]))
         ++end;
     return std::string(name.substr(i, end - i));
 }
@@ -317,11 +316,11 @@ std::string FirstName(std::string_view name)
 std::string RestOfName(std::string_view name)
 {
     size_t i = 0;
-    while (i < name.size() && IsBlank(name[i]))
+    while (i < name.size() && platform::IsSpaceOrLineEnd(name[i]))
         ++i;
-    while (i < name.size() && !IsBlank(name[i]))
+    while (i < name.size() && !platform::IsSpaceOrLineEnd(name[i]))
         ++i;
-    while (i < name.size() && IsBlank(name[i]))
+    while (i < name.size() && platform::IsSpaceOrLineEnd(name[i]))
         ++i;
     return std::string(name.substr(i));
 }
@@ -390,12 +389,17 @@ int ApplyTemplate(TEchoMessage& message, const TAreaGroup& group, int templateIn
     flags = context.flags;
 
     if (message.area) {
+        std::string signature;
         if (!(flags & (TF_TAGLINE_PLACED | TF_NO_TAGLINE)))
-            body += TaglineText(env);
+            signature += TaglineText(env);
         if (!(flags & TF_NO_TEARLINE))
-            body += TearlineText(env);
+            signature += TearlineText(env);
         if (!(flags & TF_NO_ORIGIN))
-            body += OriginText(message, env);
+            signature += OriginText(message, env);
+        // A template whose last line has no line end must not run into the signature lines.
+        if (!signature.empty() && !body.empty() && body.back() != '\r' && body.back() != '\n')
+            body += '\r';
+        body += signature;
     }
     message.body = std::move(body);
     return flags;

@@ -5,27 +5,10 @@
 #include <memory>
 
 #include "model/EchoArea.h"
+#include "platform/Ascii.h"
 #include "platform/File.h"
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const unsigned char x = static_cast<unsigned char>(a[i]);
-        const unsigned char y = static_cast<unsigned char>(b[i]);
-        if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y))
-            return false;
-    }
-    return true;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
 
 void DeleteArea(TEchoArea* area) { delete area; }
 
@@ -54,7 +37,7 @@ TAreaRefStatus ParseAreaRef(std::string_view text, TAreaRef& ref)
     };
     ref = TAreaRef{};
     for (const auto& p : kPrefixes) {
-        if (!StartsWithIgnoringCase(text, p.prefix))
+        if (!platform::StartsWithIgnoringAsciiCase(text, p.prefix))
             continue;
         std::string_view rest = text.substr(p.prefix.size());
         ref.kind = p.kind;
@@ -64,11 +47,11 @@ TAreaRefStatus ParseAreaRef(std::string_view text, TAreaRef& ref)
         const size_t comma = rest.rfind(',');
         if (comma != std::string_view::npos) {
             const std::string_view type = rest.substr(comma + 1);
-            if (EqualsIgnoringCase(type, "echo"))
+            if (platform::EqualIgnoringAsciiCase(type, "echo"))
                 ref.typeCode = TEchoArea::kEchomail;
-            else if (EqualsIgnoringCase(type, "net"))
+            else if (platform::EqualIgnoringAsciiCase(type, "net"))
                 ref.typeCode = TEchoArea::kNetmail;
-            else if (EqualsIgnoringCase(type, "local"))
+            else if (platform::EqualIgnoringAsciiCase(type, "local"))
                 ref.typeCode = TEchoArea::kLocal;
             else if (type.find('/') == std::string_view::npos)
                 return TAreaRefStatus::BadType;
@@ -88,7 +71,7 @@ TAreaRefStatus ParseAreaRef(std::string_view text, TAreaRef& ref)
 TEchoArea* FindAreaByTag(const TSettings& settings, std::string_view tag)
 {
     for (const TEchoAreaPtr& area : settings.areas)
-        if (EqualsIgnoringCase(area->Tag(), tag))
+        if (platform::EqualIgnoringAsciiCase(area->Tag(), tag))
             return area.get();
     return nullptr;
 }

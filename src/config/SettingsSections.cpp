@@ -5,29 +5,15 @@
 #include <cstdio>
 #include <map>
 
-namespace {
+#include "platform/Ascii.h"
 
-bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char a = s[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z')
-            a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = char(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
-}
+namespace {
 
 // The number of a key spelt as `prefix` + a positive number in the form "%d" gives (no sign, no
 // leading zeros), or 0 when the key has another form.
 long KeyNumber(std::string_view key, std::string_view prefix)
 {
-    if (!StartsWithIgnoringCase(key, prefix))
+    if (!platform::StartsWithIgnoringAsciiCase(key, prefix))
         return 0;
     std::string_view digits = key.substr(prefix.size());
     if (digits.empty() || digits.size() > 10 || digits.front() == '0')

@@ -51,16 +51,18 @@ std::string WithTrailingSeparator(std::string path)
     return path;
 }
 
-// The folder test decides between *.msg and JAM. The chosen kind's bit replaces any other base
-// kind bit an option gave, so that the area's class and the format its base opens in agree.
+// Gives the area its base kind: exactly one kind bit, and for *.msg a folder path.
+void SetBaseKind(TAreaRecord& area, uint16_t kind)
+{
+    area.flags = static_cast<uint16_t>((area.flags & ~kBaseKindBits) | kind);
+    if (kind == kMbOpenMsgDir)
+        area.path = WithTrailingSeparator(area.path);
+}
+
+// Where the configuration names no kind, the folder test decides between *.msg and JAM.
 void ChooseMsgOrJam(TAreaRecord& area)
 {
-    if (IsFolder(area.path)) {
-        area.flags = static_cast<uint16_t>((area.flags & ~kBaseKindBits) | kMbOpenMsgDir);
-        area.path = WithTrailingSeparator(area.path);
-    } else {
-        area.flags = static_cast<uint16_t>((area.flags & ~kBaseKindBits) | kMbOpenJam);
-    }
+    SetBaseKind(area, IsFolder(area.path) ? kMbOpenMsgDir : kMbOpenJam);
 }
 
 // The area kind and open flag of a Squish or HPT keyword; false for any other keyword.
@@ -84,10 +86,6 @@ bool AreaKeyword(const std::string& token, bool hpt, int& kind, uint16_t& flags)
     return true;
 }
 
-bool StartsWith(const std::string& s, const char* prefix)
-{
-    return s.rfind(prefix, 0) == 0;
-}
 
 void ReadSquishLine(const std::vector<std::string>& tokens, const TTosserReadContext& context,
                     std::vector<TAreaRecord>& areas)
@@ -100,11 +98,13 @@ void ReadSquishLine(const std::vector<std::string>& tokens, const TTosserReadCon
     bool squish = false;
     for (size_t i = 3; i < tokens.size(); ++i) {
         const std::string& t = tokens[i];
-        if (t == "-$") {
+        if (t == "-0") {
+            return;  // passed through: the tosser keeps no base for it
+        } else if (t == "-$") {
             squish = true;
-        } else if (StartsWith(t, "-$G") || StartsWith(t, "-$g")) {
+        } else if (t.starts_with("-$G") || t.starts_with("-$g")) {
             area.group = t.substr(3);
-        } else if (StartsWith(t, "-p") || StartsWith(t, "-P")) {
+        } else if (t.starts_with("-p") || t.starts_with("-P")) {
             area.address = ScanAddress(t.substr(2));
         } else if (t == "-$n" || t == "-$N") {
             area.description = i + 1 < tokens.size() ? tokens[i + 1] : std::string();
@@ -112,21 +112,30 @@ void ReadSquishLine(const std::vector<std::string>& tokens, const TTosserReadCon
         }
     }
     area.path = SubstitutePath(tokens[2], context);
-    if (squish)
-        area.flags |= kMbOpenSquish;
-    else
-        ChooseMsgOrJam(area);
+    // Squish's own default is *.msg: an area without -$ is a folder of messages, made when it
+    // does not exist yet, never a JAM base.
+    SetBaseKind(area, squish ? kMbOpenSquish : kMbOpenMsgDir);
     areas.push_back(std::move(area));
 }
 
-void ReadHptAreaLine(const std::vector<std::string>& tokens, const TTosserReadContext& context,
-                     std::vector<TAreaRecord>& areas)
+// An HPT area line: keyword, tag, path, options. `defaults` are the options of the last
+// EchoAreaDefaults line, read in front of an EchoArea line's own.
+void ReadHptAreaLine(const std::vector<std::string>& lineTokens, const std::vector<std::string>& defaults,
+                     const TTosserReadContext& context, std::vector<TAreaRecord>& areas)
 {
     TAreaRecord area;
-    if (tokens.size() < 3 || !AreaKeyword(tokens[0], true, area.kind, area.flags))
+    if (lineTokens.size() < 3 || !AreaKeyword(lineTokens[0], true, area.kind, area.flags))
         return;
+    // A path of "passthrough" marks an area the tosser passes on without a base.
+    if (EqualsNoCase(lineTokens[2], "passthrough"))
+        return;
+    std::vector<std::string> tokens(lineTokens.begin(), lineTokens.begin() + 3);
+    if (EqualsNoCase(lineTokens[0], "EchoArea"))
+        tokens.insert(tokens.end(), defaults.begin(), defaults.end());
+    tokens.insert(tokens.end(), lineTokens.begin() + 3, lineTokens.end());
     area.tag = tokens[1];
     area.address = context.mainAddress;
+    uint16_t named = 0;  // the base kind -b names, the last one given
     for (size_t i = 3; i < tokens.size(); ++i) {
         const std::string& t = tokens[i];
         const bool hasNext = i + 1 < tokens.size();
@@ -138,11 +147,11 @@ void ReadHptAreaLine(const std::vector<std::string>& tokens, const TTosserReadCo
                 continue;
             const std::string& kind = tokens[++i];
             if (EqualsNoCase(kind, "Jam"))
-                area.flags |= kMbOpenJam;
+                named = kMbOpenJam;
             else if (EqualsNoCase(kind, "Squish"))
-                area.flags |= kMbOpenSquish;
+                named = kMbOpenSquish;
             else if (EqualsNoCase(kind, "Msg"))
-                area.flags |= kMbOpenMsgDir;
+                named = kMbOpenMsgDir;
         } else if (t == "-a" || t == "-A") {
             if (hasNext)
                 area.address = ScanAddress(tokens[++i]);
@@ -152,8 +161,10 @@ void ReadHptAreaLine(const std::vector<std::string>& tokens, const TTosserReadCo
         }
     }
     area.path = SubstitutePath(tokens[2], context);
-    if (area.flags & kMbOpenSquish)
-        area.flags = static_cast<uint16_t>((area.flags & ~kBaseKindBits) | kMbOpenSquish);
+    // The kind -b names holds whatever lies on disk (a *.msg folder not made yet, a folder beside
+    // a JAM base of the same name); only without one does the folder test decide.
+    if (named)
+        SetBaseKind(area, named);
     else
         ChooseMsgOrJam(area);
     areas.push_back(std::move(area));
@@ -193,8 +204,10 @@ public:
             std::vector<std::string> tokens = LineTokens(line.text, '#');
             if (tokens.size() >= 2 && EqualsNoCase(tokens[0], "include"))
                 Include(path, line.number, tokens[1]);
+            else if (!tokens.empty() && EqualsNoCase(tokens[0], "EchoAreaDefaults"))
+                SetEchoAreaDefaults(tokens);
             else
-                ReadHptAreaLine(tokens, m_context, m_result.areas);
+                ReadHptAreaLine(tokens, m_echoDefaults, m_context, m_result.areas);
         }
         m_stack.pop_back();
         return true;
@@ -238,6 +251,15 @@ private:
         Issue(TTosserIssue::Kind::MissingInclude, from, lineNumber, name);
     }
 
+    // "EchoAreaDefaults <options>" applies to the EchoArea lines after it; "EchoAreaDefaults off"
+    // (or nothing) ends that.
+    void SetEchoAreaDefaults(const std::vector<std::string>& tokens)
+    {
+        m_echoDefaults.assign(tokens.begin() + 1, tokens.end());
+        if (m_echoDefaults.size() == 1 && EqualsNoCase(m_echoDefaults[0], "off"))
+            m_echoDefaults.clear();
+    }
+
     void Issue(TTosserIssue::Kind kind, const std::string& file, int line, const std::string& name)
     {
         m_result.issues.push_back({kind, file, line, name});
@@ -247,6 +269,7 @@ private:
     TTosserReadResult& m_result;
     std::set<std::string> m_read;        // every file read so far
     std::vector<std::string> m_stack;    // the files being read, outermost first
+    std::vector<std::string> m_echoDefaults;  // the options of the last EchoAreaDefaults line
 };
 
 }  // namespace
@@ -364,12 +387,15 @@ TTosserReadResult ReadAreasBbs(const std::string& path, const TTosserReadContext
         area.kind = 1;
         area.address = context.mainAddress;
         area.description = area.tag;
+        // The list names echo areas: their bases open as echomail, or what we write into them
+        // would carry netmail's addressing (INTL, FMPT, JAM's netmail type and destination).
+        area.flags = kMbOpenEcho;
         if (tokens[0][0] == '$') {
             area.path = SubstitutePath(tokens[0].substr(1), context);
-            area.flags = kMbOpenSquish;
+            area.flags |= kMbOpenSquish;
         } else if (tokens[0][0] == '!') {
             area.path = SubstitutePath(tokens[0].substr(1), context);
-            area.flags = kMbOpenJam;
+            area.flags |= kMbOpenJam;
         } else {
             area.path = SubstitutePath(tokens[0], context);
             ChooseMsgOrJam(area);

@@ -45,12 +45,18 @@ bool IsFolder(const std::string& path);
 /// The four readers. Each reads `path` and returns the areas in file order; a file that cannot be
 /// opened gives CannotOpen and no areas.
 ///
-/// squish.cfg: NetArea, EchoArea, BadArea, DupeArea and LocalArea lines, with -$, -$g, -p, -$n.
+/// Areas passed through without a base (squish.cfg -0, HPT path "passthrough", areas.bbs path "-"
+/// or "X") are in no list.
+///
+/// squish.cfg: NetArea, EchoArea, BadArea, DupeArea and LocalArea lines, with -$, -$g, -p, -$n. An
+/// area with -$ is a Squish base, any other a *.msg folder (Squish's default).
 TTosserReadResult ReadSquishConfig(const std::string& path, const TTosserReadContext& context);
-/// HPT: as squish.cfg plus NetmailArea, with -g, -b, -a, -d. "include FILE" lines are followed
-/// up to kMaxIncludeDepth files deep (a relative name counts from the including file's folder,
-/// then from the working directory; the name passes through the substitutions first); each file
-/// is read once.
+/// HPT: as squish.cfg plus NetmailArea, with -g, -b, -a, -d; EchoAreaDefaults options go in front of
+/// the options of every EchoArea line after them. -b Jam, Squish or Msg names the base kind; without
+/// it the folder test decides (*.msg for an existing folder, else JAM). "include FILE" lines are
+/// followed up to kMaxIncludeDepth files deep (a relative name counts from the including file's
+/// folder, then from the working directory; the name passes through the substitutions first);
+/// each file is read once.
 TTosserReadResult ReadHptConfig(const std::string& path, const TTosserReadContext& context);
 /// areas.bbs: "path tag" lines; a path starting with '$' names a Squish base.
 TTosserReadResult ReadAreasBbs(const std::string& path, const TTosserReadContext& context);

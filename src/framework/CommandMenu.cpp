@@ -31,6 +31,16 @@ QString PlainMenuText(const QString& text)
     return out;
 }
 
+void AddCommands(QMenu* menu, std::initializer_list<TMenuItem> items)
+{
+    for (const TMenuItem& item : items) {
+        if (item.id == 0)
+            menu->addSeparator();
+        else
+            AddCommand(menu, item.id, QString::fromUtf16(item.text), QString::fromUtf16(item.prompt));
+    }
+}
+
 QAction* MakeCommandAction(QObject* parent, unsigned id, const QString& text, const QString& prompt)
 {
     auto* action = new QAction(text, parent);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 #include "framework/CommandTarget.h"
 
@@ -18,6 +19,14 @@ namespace framework {
 QAction* MakeCommandAction(QObject* parent, unsigned id, const QString& text, const QString& prompt = {});
 /// Appends a command action to `menu` and returns it.
 QAction* AddCommand(QMenu* menu, unsigned id, const QString& text, const QString& prompt = {});
+/// One item of a menu table: command id (0 for a separator), menu text, status-bar prompt.
+struct TMenuItem {
+    unsigned id;
+    const char16_t* text;
+    const char16_t* prompt;
+};
+/// Appends the items of a menu table to `menu`, in order.
+void AddCommands(QMenu* menu, std::initializer_list<TMenuItem> items);
 /// The command id of an action made above; 0 for any other action.
 unsigned CommandIdOf(const QAction* action);
 /// The actions of `menu` and of all its submenus that carry a command id.

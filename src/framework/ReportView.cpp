@@ -1,6 +1,7 @@
 #include "framework/ReportView.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTableView>
 
 namespace framework {
@@ -18,6 +19,16 @@ void SetUpReportView(QTableView& view, QAbstractItemView::SelectionMode selectio
     view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 4);
     view.horizontalHeader()->setHighlightSections(false);
     view.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+int FirstSelectedRow(const QAbstractItemView& view)
+{
+    int first = -1;
+    if (const QItemSelectionModel* selection = view.selectionModel())
+        for (const QModelIndex& i : selection->selectedRows())
+            if (first < 0 || i.row() < first)
+                first = i.row();
+    return first;
 }
 
 }  // namespace framework

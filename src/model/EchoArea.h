@@ -32,6 +32,13 @@ struct TExportRow {
     std::array<std::string, 4> values;
 };
 
+/// Whether an area has its base, and why not.
+enum class TBaseState {
+    Open,           ///< the base is open
+    FolderMissing,  ///< no base, and the folder it would be made in does not exist: nothing made
+    OpenFailed,     ///< the base could not be opened or made (BaseError() tells why)
+};
+
 class TEchoArea {
 public:
     /// Area type codes of the creators.
@@ -40,7 +47,9 @@ public:
     /// Stores the values; the base is opened with MbOpenArea(basePath, mode, flags) when it is
     /// first needed (Base() and everything that reads or writes it), so an area a command never
     /// touches costs no open and no close. A base that cannot be opened leaves the area without
-    /// one (Base() null, no messages); the open is not tried again.
+    /// one (Base() null, no messages); the open is not tried again. A mode that may make the base
+    /// makes it only when the folder it goes in exists (for a *.msg directory, the folder above
+    /// it): a path from a configuration written elsewhere never makes folders.
     /// `addrZoneNet` holds the zone in its low and the net in its high 16 bits, `addrNodePoint` the
     /// node low and the point high.
     TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode,
@@ -78,7 +87,8 @@ public:
     bool ReadListedHeader(uint32_t number, MbHeader& header, std::string& ctrl) const;
     /// Rewrites the header of message `number`, keeping its text and kludges.
     bool WriteHeader(uint32_t number, const MbHeader& header);
-    /// Deletes message `number`; in a *.msg area the high-water mark moves down by one.
+    /// Deletes message `number`. A *.msg base lowers its high-water mark only when it pointed past
+    /// the highest message left.
     bool DeleteMessage(uint32_t number);
     /// A new message without a handle from `fromName` (cut to 35 characters) at `ownAddr`, to
     /// `destAddr`; local, and in a netmail area also private, with the origin chosen from
@@ -113,8 +123,9 @@ public:
     /// (0 when none is stored, so a first visit counts every message); never below 0. Reads the
     /// stored count only; the base is opened when NewCount() is first asked.
     void ReadNewCount(const platform::ProfileFile& settings);
-    /// Puts the present message count into the settings document for the next run (the caller
-    /// saves the document).
+    /// Puts the count of messages seen (the present count less those still new) into the
+    /// settings document for the next run, so that an area not opened keeps its new messages
+    /// (the caller saves the document).
     void WriteNewCount(platform::ProfileFile& settings) const;
     int NewCount() const;
     void SetNewCount(int count)
@@ -134,6 +145,29 @@ public:
     /// The open base, opened now when this is the first question asked of it; null when it
     /// cannot be opened.
     MbArea* Base() const { return m_openTried ? m_base : OpenBase(); }
+    /// Opens the base again, so that the count and the messages are those on disk now (another
+    /// program, the tosser, changed them). False, with the old handle kept, when the base cannot
+    /// be opened again or a message of the old handle is still open.
+    bool Reopen();
+    TBaseState BaseState() const
+    {
+        Base();
+        return m_baseState;
+    }
+    /// The error code of the failed open (OpenFailed), else 0.
+    uint16_t BaseError() const
+    {
+        Base();
+        return m_baseError;
+    }
+    /// The system's error number behind the failed open (0 when it was not the system's).
+    int BaseSysError() const
+    {
+        Base();
+        return m_baseSysError;
+    }
+    /// The folder the base lies in: that of the base's files, the one above a *.msg directory.
+    std::string BaseFolder() const;
     /// Number of messages in the base, 0 without one.
     uint32_t MessageCount() const { return Base() ? m_base->count : 0; }
     /// The base is an echomail base (its kind is 1).
@@ -141,10 +175,6 @@ public:
     /// The base could be opened for reading only (the files' permissions, read-only media): it
     /// shows its messages and refuses every change (MB_EREADONLY).
     bool ReadOnly() const { return Base() && m_base->readOnly; }
-    /// Why the base could not be opened: the message base error and the system's error number
-    /// (0 when the failure was not the system's); both 0 while it is open or not yet tried.
-    uint16_t OpenError() const { return m_openError; }
-    int OpenSysError() const { return m_openSysError; }
     bool IsMsgDir() const { return (m_flags & (kMbOpenSquish | kMbOpenJam)) == 0; }
     bool IsNetmail() const { return m_typeCode == kNetmail; }
 
@@ -160,11 +190,30 @@ public:
     /// The area's own address from the two packed words.
     TFidoAddr Address() const;
 
-protected:
     /// Opens `number` for reading, reads its header, closes it. False when it cannot be read.
     bool ReadHeaderInto(uint32_t number, MbHeader& header) const;
-    /// The position of the message with id `id`, 0 when there is none.
+
+    // Messages by unique id. A number names a position, and positions move whenever any program
+    // sharing the base (a tosser appending or purging) adds or removes an earlier message; the
+    // unique id stays with its message. Whoever acts on several messages takes their ids first
+    // and maps each one to its position right before acting on it, through these calls.
+    /// The position of the message with unique id `id` as the base stands, 0 when it is not there
+    /// (or `id` is 0).
     uint32_t NumberOfId(uint32_t id) const;
+    /// The unique id of message `number`, 0 when there is no such message.
+    uint32_t UniqueId(uint32_t number) const;
+    /// Deletes the message with unique id `id`. The id is mapped to its position under the base's
+    /// lock (Squish: the lock is held from the mapping to the end of the delete; JAM: the delete
+    /// takes the lock itself and checks under it that the index record found is still that
+    /// message's; *.msg: the id is the file number, removed by name). False, with MbLastError
+    /// MB_ENOTFOUND, when the message has gone; false with the layer's error when the delete fails.
+    bool DeleteById(uint32_t id);
+    /// Sets the read mark of the message with unique id `id` and rewrites its header when the
+    /// mark changes, mapping the id as DeleteById does. False when the message has gone or its
+    /// header cannot be read or written.
+    bool SetReadMarkById(uint32_t id, bool read);
+
+protected:
     /// What linking a saved reply starts from: the reply's id, its parent's position and the
     /// parent's header. False when the reply is not saved or its parent is gone or unreadable.
     bool ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,
@@ -176,12 +225,13 @@ private:
     template <typename Kludge>
     void CompleteAddressesFrom(const Kludge& kludge, MbHeader& h) const;
     MbArea* OpenBase() const;
+    template <class Step>
+    bool StepOnId(uint32_t id, Step step);
+    bool BaseExists() const;
 
     std::vector<std::pair<int, void*>> m_windows;
     mutable MbArea* m_base = nullptr;
     mutable bool m_openTried = false;
-    mutable uint16_t m_openError = 0;
-    mutable int m_openSysError = 0;
     std::string m_basePath;
     std::string m_group;
     int m_typeCode = kEchomail;
@@ -194,13 +244,21 @@ private:
     mutable bool m_newCountKnown = true;
     uint16_t m_flags = 0;
     uint16_t m_openMode = kMbModeOpen;
+    mutable TBaseState m_baseState = TBaseState::OpenFailed;
+    mutable uint16_t m_baseError = 0;
+    mutable int m_baseSysError = 0;
 };
 
 /// A JAM area: last-read records in <base>.jlr keyed by the CRC of the user name; replies form a
 /// chain (the parent's first reply, then each answer's next reply).
 class TJamEchoArea final : public TEchoArea {
 public:
-    using TEchoArea::TEchoArea;
+    /// As TEchoArea's. A base that opens without its .jlr (made by an earlier version of this
+    /// program, or by a tool that left it out) gets an empty one: tossers take a JAM base without
+    /// it for missing and make it anew, wiping what it held. Where it cannot be made, nothing else
+    /// changes.
+    TJamEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode, uint32_t addrZoneNet,
+                 uint32_t addrNodePoint, std::string description, std::string group, int typeCode);
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
+#include "platform/File.h"
 #include "platform/Time.h"
 
 namespace {
@@ -20,10 +24,6 @@ constexpr uint32_t kMaxMessageBytes = 64u * 1024 * 1024;
 
 constexpr char kSoh = '\x01';
 
-bool StartsWith(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 // Kludges whose name and value are separated by a blank, not ": ". FLAGS is one of them: written
 // back as "FLAGS: DIR" it would no longer be the flags line other programs (and JAM's FLAGS
@@ -59,6 +59,9 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     if (!msg || MbCheckMessage(msg) != 0)
         return;
     const uint32_t textLen = SaneLength(MbTextLength(msg));
+    // The base has the header but not the text (a JAM base of headers only): what follows the
+    // text still reads, and the message says the rest is missing.
+    bool missing = MbLastError == MB_ENOTEXT;
     const uint32_t ctrlLen = SaneLength(MbControlLength(msg));
     // One byte more than asked for each piece: the readers that end a piece with a NUL write it
     // there, and the one that does not leaves the zero that is already there.
@@ -70,6 +73,7 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
         MbCloseMessage(msg);
         return;
     }
+    missing = missing || MbLastError == MB_ENOTEXT;
     text.resize(std::min<size_t>(got, textLen));
     text.resize(std::strlen(text.c_str()));
     ctrl.resize(std::strlen(ctrl.c_str()));
@@ -77,13 +81,14 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     handle = msg;
     header = hdr;
     number = num;
+    textMissing = missing;
     SplitText(text);
     ParseControl(ctrl);
 }
 
 TEchoMessage::TEchoMessage(const TEchoMessage& other)
     : area(other.area), header(other.header), body(other.body), tail(other.tail),
-      kludges(other.kludges)
+      kludges(other.kludges), textMissing(other.textMissing)
 {
 }
 
@@ -154,33 +159,38 @@ void TEchoMessage::SplitText(std::string_view text)
     body.clear();
     tail.clear();
 
-    // Lines are walked from the end; trailing carriage returns belong to no line.
+    // A line ends at CR, LF or CR LF: tossers and gates store CR, but packets from some systems
+    // carry LF or CR LF, often mixed within one message (a body in CR, SEEN-BY lines in CR LF).
+    // Lines are walked from the end; trailing line ends belong to no line.
+    auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
     size_t end = text.size();
-    while (end > 0 && text[end - 1] == '\r')
+    while (end > 0 && isLineEnd(text[end - 1]))
         --end;
 
     struct Line {
         size_t start;
         size_t len;
+        size_t next;  ///< where the next line starts, past this one's line end
     };
     std::vector<Line> lines;
-    for (size_t start = 0; start <= end;) {
-        size_t cr = text.find('\r', start);
-        if (cr == std::string_view::npos || cr > end)
-            cr = end;
-        lines.push_back({start, cr - start});
-        if (cr >= end)
-            break;
-        start = cr + 1;
+    for (size_t start = 0; start < end;) {
+        size_t stop = start;
+        while (stop < end && !isLineEnd(text[stop]))
+            ++stop;
+        size_t next = stop;
+        if (next < text.size() && text[next] == '\r')
+            ++next;
+        if (next < text.size() && text[next] == '\n')
+            ++next;
+        lines.push_back({start, stop - start, next});
+        start = next;
     }
-    if (end == 0)
-        lines.clear();
 
     size_t i = lines.size();
     size_t tailStart = text.size();
     while (i > 0) {
         std::string_view line = text.substr(lines[i - 1].start, lines[i - 1].len);
-        if (!(StartsWith(line, "\x01") || StartsWith(line, "SEEN-BY:")))
+        if (!(line.starts_with("\x01") || line.starts_with("SEEN-BY:")))
             break;
         tailStart = lines[i - 1].start;
         --i;
@@ -188,21 +198,18 @@ void TEchoMessage::SplitText(std::string_view text)
     if (tailStart < text.size())
         tail = std::string(text.substr(tailStart));
 
-    // The body keeps the text as it stands up to the tail, less its ^A lines (each with the
-    // carriage return that ends it). Kludges found here come before those of the control string.
+    // The body keeps the text as it stands up to the tail, less its ^A lines (each with the line
+    // end that ends it). Kludges found here come before those of the control string.
     std::vector<TKludge> found;
     const size_t bodyEnd = tail.empty() ? text.size() : tailStart;
     size_t pos = 0;
     for (size_t k = 0; k < i; ++k) {
         const Line& l = lines[k];
         std::string_view line = text.substr(l.start, l.len);
-        size_t lineEnd = l.start + l.len;
-        if (lineEnd < bodyEnd && text[lineEnd] == '\r')
-            ++lineEnd;
-        if (StartsWith(line, "\x01")) {
+        if (line.starts_with("\x01")) {
             body.append(text.substr(pos, l.start - pos));
             found.push_back(ParseKludge(line.substr(1)));
-            pos = lineEnd;
+            pos = std::min(l.next, bodyEnd);
         }
     }
     if (pos < bodyEnd)
@@ -235,10 +242,33 @@ std::string TEchoMessage::KludgeText() const
     return out;
 }
 
-bool TEchoMessage::Save(TEchoArea* target, bool isNew, const TKludgeDefaults& defaults)
+bool IsOriginAddress(const TFidoAddr& addr) { return addr.zone != 0 && addr.net != 0; }
+
+std::string_view ToString(TSaveStatus status)
+{
+    switch (status) {
+    case TSaveStatus::Saved:
+        return "saved";
+    case TSaveStatus::NoBase:
+        return "the area's message base is not open";
+    case TSaveStatus::NoOriginAddress:
+        return "the message has no origin address: set your address (Addr1 under [UserInfo] in "
+               "lorvanta.ini, or the area's address in the tosser's configuration)";
+    case TSaveStatus::OpenFailed:
+        return "the message base refused a new message";
+    case TSaveStatus::WriteFailed:
+        return "the message base refused the write";
+    }
+    return "unknown failure";
+}
+
+TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefaults& defaults)
 {
     if (!target || !target->Base())
-        return false;
+        return TSaveStatus::NoBase;
+    // A message sent from 0:0/0 comes back to nobody and is dropped as junk on the way.
+    if (isNew && !IsOriginAddress(header.origAddr))
+        return TSaveStatus::NoOriginAddress;
     area = target;
     MbArea* base = target->Base();
 
@@ -260,11 +290,10 @@ bool TEchoMessage::Save(TEchoArea* target, bool isNew, const TKludgeDefaults& de
         SetKludge("INTL", intl);
     }
     if (isNew) {
-        SetKludge("MSGID", MsgIdValue(header.origAddr));
+        SetKludge("MSGID", MsgIdValue(header.origAddr, defaults.serialFile));
         if (!defaults.pid.empty())
             SetKludge("PID", defaults.pid);
-        if (!defaults.tzutc.empty())
-            SetKludge("TZUTC", defaults.tzutc);
+        SetKludge("TZUTC", defaults.tzutc.empty() ? TzutcOf(platform::Now()) : defaults.tzutc);
         if (!defaults.chrs.empty())
             SetKludge("CHRS", defaults.chrs);
     }
@@ -272,6 +301,11 @@ bool TEchoMessage::Save(TEchoArea* target, bool isNew, const TKludgeDefaults& de
                                std::pair{header.toName, sizeof header.toName},
                                std::pair{header.subject, sizeof header.subject}})
         DropControlCharacters(field, size);
+    // Whatever wrote the text (a template, the editor, a file), the base gets CR line ends, and
+    // the body of a message composed here is text from its first line to its last. A message
+    // copied as it is (a tossed one) keeps its body as its author wrote it.
+    body = isNew ? StoredBody(body) : StoredLineEnds(body);
+    tail = StoredLineEnds(tail);
     const std::string ctrl = ControlString();
     std::string text = Text();
     std::erase(text, '\0');
@@ -284,7 +318,7 @@ bool TEchoMessage::Save(TEchoArea* target, bool isNew, const TKludgeDefaults& de
     CloseHandle();
     MbMessage* msg = MbOpenMessage(base, kMsgCreate, number);
     if (!msg || MbCheckMessage(msg) != 0)
-        return false;
+        return TSaveStatus::OpenFailed;
     handle = msg;
     const uint32_t len = uint32_t(text.size());
     if (MbWriteMessage(msg, 0, &header, text.c_str(), len, len, uint32_t(ctrl.size()),
@@ -294,7 +328,7 @@ bool TEchoMessage::Save(TEchoArea* target, bool isNew, const TKludgeDefaults& de
         const uint16_t err = MbLastError;
         CloseHandle();
         MbLastError = err;
-        return false;
+        return TSaveStatus::WriteFailed;
     }
 
     // New messages are appended: the last position is the one just written.
@@ -311,7 +345,7 @@ bool TEchoMessage::Save(TEchoArea* target, bool isNew, const TKludgeDefaults& de
             && mark >= fileNumber)
             MbStoreHighWater(base, fileNumber - 1);
     }
-    return true;
+    return TSaveStatus::Saved;
 }
 
 void TEchoMessage::UpdateOriginAddress()
@@ -333,25 +367,159 @@ void TEchoMessage::UpdateOriginAddress()
     const TFidoAddr& o = header.origAddr;
     char addr[32];
     std::snprintf(addr, sizeof addr, "%d:%d/%d.%d", o.zone, o.net, o.node, o.point);
-    body.replace(lineStart + open + 1, close - open - 1, addr);
+    const std::string_view address(addr);
+    body.replace(lineStart + open + 1, close - open - 1, address);
+
+    // A longer address must not push the line past its limit: the origin's text gives way, from
+    // its end, down to " * Origin:" itself; the address and what follows it stay.
+    const size_t length = line.size() - (close - open - 1) + address.size();
+    if (length <= kMaxOriginLine)
+        return;
+    constexpr size_t kLead = sizeof(" * Origin:") - 1;
+    size_t textEnd = open;
+    while (textEnd > kLead && body[lineStart + textEnd - 1] == ' ')
+        --textEnd;
+    size_t cut = std::min(length - kMaxOriginLine, textEnd > kLead ? textEnd - kLead : 0);
+    size_t from = textEnd - cut;
+    while (from > kLead && body[lineStart + from - 1] == ' ')
+        --from, ++cut;
+    body.erase(lineStart + from, cut);
 }
 
-std::string NewMsgIdSerial()
+namespace {
+
+// How long a writer waits for another one's hold on the state file (a read and a write).
+constexpr int kSerialLockWaitMs = 3000;
+
+// The serial file: eight hex digits and a line end. Anything else reads as no serial yet.
+std::optional<uint32_t> TakeSerialFromFile(const std::string& path, uint32_t atLeast)
 {
-    static uint32_t last = 0;
-    static bool any = false;
-    uint32_t c = 0;
-    do {
-        const uint64_t nowMs = platform::NowMilliseconds();
-        const uint64_t t = nowMs / 1000;
-        const uint64_t ms = nowMs % 1000;
-        c = uint32_t((t << 7) | ((ms / 10) & 0x7F));
-    } while (any && c == last);
-    last = c;
-    any = true;
+    const int fd = platform::OpenFile(path, platform::FileMode::OpenOrCreate);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<uint32_t> result;
+    if (platform::LockByte0Within(fd, kSerialLockWaitMs)) {
+        char buf[16] = {};
+        const ssize_t n = platform::ReadAt(fd, 0, buf, sizeof buf - 1);
+        uint64_t last = 0;
+        if (n > 0) {
+            char* end = nullptr;
+            const unsigned long long v = std::strtoull(buf, &end, 16);
+            if (end != buf && v <= 0xFFFFFFFFull)
+                last = v;
+        }
+        // Past the last 32-bit value the count starts again from the clock.
+        uint64_t next = std::max<uint64_t>(atLeast, last + 1);
+        if (next > 0xFFFFFFFFull)
+            next = atLeast;
+        char text[16];
+        const int len = std::snprintf(text, sizeof text, "%08X\n", unsigned(next));
+        if (platform::WriteAt(fd, 0, text, size_t(len)) && platform::TruncateFile(fd, uint64_t(len)))
+            result = uint32_t(next);
+        platform::UnlockByte0(fd);
+    }
+    platform::CloseFile(fd);
+    return result;
+}
+
+void AppendStoredLineEnds(std::string_view text, std::string& out, bool asBody)
+{
+    out.reserve(out.size() + text.size() + 1);
+    bool lineStart = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // A NUL ends a stored text: one in the middle would cut the message there.
+        if (c == '\0')
+            continue;
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += '\r';
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && asBody) {
+            if (c == kSoh) {
+                out += '@';
+                lineStart = false;
+                continue;
+            }
+            if (text.substr(i).starts_with("SEEN-BY:")) {
+                out += "SEEN+BY:";
+                i += 7;
+                lineStart = false;
+                continue;
+            }
+        }
+        out += c;
+        lineStart = false;
+    }
+    if (!out.empty() && out.back() != '\r')
+        out += '\r';
+}
+
+}  // namespace
+
+std::string NewMsgIdSerial(const std::string& stateFile)
+{
+    // The last serial of this process counts too, so a state file that was removed or cannot be
+    // used meanwhile never gives this process a serial twice.
+    static std::mutex mutex;
+    static std::optional<uint32_t> last;
+    std::lock_guard lock(mutex);
+    const uint32_t now = uint32_t(platform::NowMilliseconds() / 1000);
+    uint32_t atLeast = now;
+    if (last && *last != 0xFFFFFFFFu)
+        atLeast = std::max(now, *last + 1);
+    std::optional<uint32_t> serial;
+    if (!stateFile.empty())
+        serial = TakeSerialFromFile(stateFile, atLeast);
+    last = serial ? *serial : atLeast;
     char out[9];
-    std::snprintf(out, sizeof out, "%08X", unsigned(c));
+    std::snprintf(out, sizeof out, "%08X", unsigned(*last));
     return out;
 }
 
-std::string MsgIdValue(const TFidoAddr& addr) { return FormatAddress(addr) + " " + NewMsgIdSerial(); }
+std::string MsgIdValue(const TFidoAddr& addr, const std::string& stateFile)
+{
+    return FormatAddress(addr) + " " + NewMsgIdSerial(stateFile);
+}
+
+std::string TzutcOf(std::time_t t)
+{
+    const long offset = platform::UtcOffsetSeconds(t);
+    // Offsets of real zones stay within a day; anything beyond is a broken zone table.
+    const int minutes = int(std::min<long>(offset < 0 ? -offset : offset, 86399) / 60);
+    char out[32];
+    std::snprintf(out, sizeof out, "%s%02d%02d", offset < 0 ? "-" : "", minutes / 60, minutes % 60);
+    return out;
+}
+
+std::string OriginLine(std::string_view text, const TFidoAddr& addr)
+{
+    const std::string lead = " * Origin: ";
+    const std::string address = " (" + FormatAddress(addr) + ")";
+    std::string_view shown = text;
+    if (lead.size() + shown.size() + address.size() > kMaxOriginLine) {
+        shown = shown.substr(0, kMaxOriginLine > lead.size() + address.size()
+                                    ? kMaxOriginLine - lead.size() - address.size()
+                                    : 0);
+        while (!shown.empty() && shown.back() == ' ')
+            shown.remove_suffix(1);
+    }
+    return lead + std::string(shown) + address + "\r";
+}
+
+std::string StoredBody(std::string_view body)
+{
+    std::string out;
+    AppendStoredLineEnds(body, out, true);
+    return out;
+}
+
+std::string StoredLineEnds(std::string_view text)
+{
+    std::string out;
+    AppendStoredLineEnds(text, out, false);
+    return out;
+}

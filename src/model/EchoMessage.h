@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,13 +15,33 @@
 
 class TEchoArea;
 
-/// The kludge values every new message gets (PID, TZUTC, CHRS). An empty value adds no kludge.
-/// Filled by the caller from the settings; this layer never reads them itself.
+/// The kludge values every new message gets (PID, TZUTC, CHRS) and where its MSGID serials are
+/// counted. An empty PID or CHRS adds no kludge; an empty TZUTC gives the offset of the local
+/// clock at the moment of writing. Filled by the caller from the settings; this layer never reads
+/// them itself.
 struct TKludgeDefaults {
     std::string pid;
     std::string tzutc;
     std::string chrs;
+    /// The file that keeps the last MSGID serial handed out (in the program directory), shared by
+    /// every process that writes as this user; "" counts within this process only.
+    std::string serialFile{};
 };
+
+/// Why a save did not happen. Saved is success.
+enum class TSaveStatus {
+    Saved,
+    NoBase,           ///< no area, or its base is not open
+    NoOriginAddress,  ///< a new message whose origin address is not a FidoNet address (0:0/0)
+    OpenFailed,       ///< the base refused a message handle (MbLastError tells why)
+    WriteFailed,      ///< the base refused the write (MbLastError tells why)
+};
+
+/// The reason in a sentence for a command line or a log; the windows show their strings-file text.
+std::string_view ToString(TSaveStatus status);
+
+/// True for an address a message may be sent from: zone and net are not 0.
+bool IsOriginAddress(const TFidoAddr& addr);
 
 using TKludge = std::pair<std::string, std::string>;
 
@@ -32,7 +53,8 @@ public:
     /// area, an area without a base, or a failed open or read, the result is an empty message
     /// whose handle is null; callers test the handle with MbCheckMessage.
     TEchoMessage(TEchoArea* area, uint32_t number);
-    /// Copies area, header, kludges, body and tail. The copy has no handle and number 0.
+    /// Copies area, header, kludges, body, tail and the missing-text mark. The copy has no handle
+    /// and number 0.
     TEchoMessage(const TEchoMessage& other);
     TEchoMessage& operator=(const TEchoMessage&) = delete;
     /// Closes the handle when it is open.
@@ -62,20 +84,28 @@ public:
     std::string Text() const { return body + tail; }
 
     /// Writes the message into `area` (becoming its area): at its number, or as a new message when
-    /// the number is 0. `isNew` gives it a fresh MSGID, the kludge defaults and the present date.
-    /// In a netmail area INTL (and FMPT/TOPT for points) are set from the header. On success the
-    /// message keeps the open handle, its number is its position in the base, a reply is linked to
-    /// its parent, and in a *.msg area the high-water mark is lowered below it so the tosser scans
-    /// it. Control characters (below 0x20) are dropped from the sender, recipient and subject
-    /// first, so that no field can carry a kludge or an AREA line into a stored text, and NUL bytes
-    /// from the text, which would end it early in the bases that end texts with one. Returns false
-    /// when the base is not open, the message cannot be opened, or the write failed (MbLastError
-    /// tells why; the base is left as the format leaves a failed write).
-    bool Save(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults);
+    /// the number is 0. `isNew` gives it a fresh MSGID, the kludge defaults and the present date,
+    /// and is refused (NoOriginAddress, nothing written) when the origin address is not one.
+    /// In a netmail area INTL (and FMPT/TOPT for points) are set from the header. Before writing,
+    /// body and tail get CR line ends in the message itself, and a new message's body is made
+    /// text throughout (StoredBody). On success the message keeps the open handle, its number is
+    /// its position in the base, a reply is linked to its parent, and in a *.msg area the
+    /// high-water mark is lowered below it so the tosser scans it. Control characters (below
+    /// 0x20) are dropped from the sender, recipient and subject first, so that no field can carry
+    /// a kludge or an AREA line into a stored text, and NUL bytes from the text, which would end
+    /// it early in the bases that end texts with one. A failed write leaves the base as the format
+    /// leaves one (MbLastError tells why).
+    TSaveStatus Write(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults);
+    /// Write(...) == TSaveStatus::Saved.
+    bool Save(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults)
+    {
+        return Write(area, isNew, defaults) == TSaveStatus::Saved;
+    }
 
     /// Puts the origin address ("%d:%d/%d.%d") between the last pair of parentheses of the last
-    /// " * Origin:" line of the body (one that follows a carriage return). No such line or no
-    /// parentheses: nothing changes.
+    /// " * Origin:" line of the body (one that follows a carriage return), shortening the origin's
+    /// text when the line grows past kMaxOriginLine. No such line or no parentheses: nothing
+    /// changes.
     void UpdateOriginAddress();
 
     MbMessage* handle = nullptr;   ///< open message of the base, null when not open
@@ -85,13 +115,38 @@ public:
     std::string body;              ///< text without kludge lines and without the tail
     std::string tail;              ///< trailing SEEN-BY and ^A lines, as text
     std::vector<TKludge> kludges;
+    /// The base holds this message's header but cannot give its text (a JAM base of headers
+    /// only, a text file cut short): `body` is empty for that reason, not because the author
+    /// wrote nothing. The tail and the kludges are there all the same.
+    bool textMissing = false;
 
 private:
     void CloseHandle();
 };
 
-/// Eight upper-case hex digits: (UTC seconds << 7) | (centiseconds & 0x7F), never the same value
-/// twice in a row within the process (it waits for the clock when it would repeat).
-std::string NewMsgIdSerial();
+/// Eight upper-case hex digits: the larger of the UTC seconds since 1970 and the last serial
+/// handed out + 1. The last serial is kept in `stateFile` (created when missing), read and written
+/// under its byte-0 lock, so serials stay unique across processes and restarts (and, counted in
+/// seconds, until 2106); when `stateFile` is "" or cannot be used, the last serial of this process
+/// counts.
+std::string NewMsgIdSerial(const std::string& stateFile = {});
 /// "%u:%u/%u.%u" of the address, a blank, and a new serial: the value of a MSGID kludge.
-std::string MsgIdValue(const TFidoAddr& addr);
+std::string MsgIdValue(const TFidoAddr& addr, const std::string& stateFile = {});
+
+/// The TZUTC kludge's value for the local clock's offset from UTC at `t`: "0300", "-0500", "0000".
+std::string TzutcOf(std::time_t t);
+
+/// Longest origin line, in characters without its line end.
+constexpr size_t kMaxOriginLine = 79;
+/// " * Origin: " + text + " (" + address ("%u:%u/%u.%u") + ")" + CR, the text cut (and its
+/// trailing blanks dropped) where the line would pass kMaxOriginLine; the address stays whole.
+std::string OriginLine(std::string_view text, const TFidoAddr& addr);
+
+/// A body as the network must get it: every line end (CR LF, a lone LF) one CR, the last line
+/// ended too, no NUL (which would end the stored text there), and a line the user wrote that a
+/// reader would take for control data made text: ^A at a line's start becomes "@" and
+/// "SEEN-BY:" becomes "SEEN+BY:".
+std::string StoredBody(std::string_view body);
+/// Every line end one CR, the last line ended, no NUL (for a tail, or a body copied as it is,
+/// whose lines stay as they are).
+std::string StoredLineEnds(std::string_view text);

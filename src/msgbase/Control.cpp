@@ -14,17 +14,14 @@
 namespace {
 
 constexpr char kSoh = '\x01';
-constexpr char kSoftCr = '\x8D';
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kSoftCr; }
+// The byte 0x8D ends no line: in CP866 it is the capital EN ("Не", "На" ...), far more common in
+// Russian mail than the soft carriage return it once stood for.
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-bool StartsWith(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 // The C library's decimal conversion stored as a 16-bit value (strtol's saturation wraps like
 // the original's assignment to an unsigned short).
@@ -79,11 +76,19 @@ void StoreText(char text[20], const std::string& s)
 
 std::string KludgesToControl(std::string_view text, size_t& textStart)
 {
+    auto kludgeAt = [&](size_t at) {
+        return at < text.size() && (text[at] == kSoh || text.substr(at).starts_with("AREA:"));
+    };
+    auto pastLineEnds = [&](size_t at) {
+        while (at < text.size() && IsLineEnd(text[at]))
+            ++at;
+        return at;
+    };
     std::string ctrl;
-    size_t i = 0;
-    while (i < text.size() && IsLineEnd(text[i]))
-        ++i;
-    while (i < text.size() && (text[i] == kSoh || StartsWith(text.substr(i), "AREA:"))) {
+    // Empty lines in front of the first kludge line and between kludge lines go with them; those
+    // after the last one are the body's own.
+    size_t i = kludgeAt(pastLineEnds(0)) ? pastLineEnds(0) : 0;
+    while (kludgeAt(i)) {
         if (text[i] == kSoh)
             ++i;
         size_t end = i;
@@ -92,8 +97,13 @@ std::string KludgesToControl(std::string_view text, size_t& textStart)
         ctrl += kSoh;
         ctrl.append(text.substr(i, end - i));
         i = end;
-        while (i < text.size() && IsLineEnd(text[i]))
+        // The line's own end: CR, LF or CR LF.
+        if (i < text.size() && text[i] == '\r')
             ++i;
+        if (i < text.size() && text[i] == '\n')
+            ++i;
+        if (kludgeAt(pastLineEnds(i)))
+            i = pastLineEnds(i);
     }
     textStart = i;
     return ctrl;
@@ -113,7 +123,7 @@ std::string ControlToKludges(std::string_view ctrl)
         while (end < ctrl.size() && ctrl[end] != kSoh && ctrl[end] != '\0')
             ++end;
         std::string_view field = ctrl.substr(i, end - i);
-        if (!StartsWith(field, "AREA:"))
+        if (!field.starts_with("AREA:"))
             out += kSoh;
         out.append(field);
         out += '\r';

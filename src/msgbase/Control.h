@@ -12,10 +12,12 @@
 
 #include "msgbase/MsgBase.h"
 
-/// Kludge lines at the front of a stored text -> control string. Leading CR, LF and 0x8D are
-/// skipped; every line that starts with ^A or "AREA:" becomes one field (^A + bytes up to the first
-/// NUL, CR, LF or 0x8D); the run of line ends after it is skipped. `textStart` receives the number
-/// of bytes walked, where the text proper begins.
+/// Kludge lines at the front of a stored text -> control string. Every line that starts with ^A or
+/// "AREA:" becomes one field (^A + its bytes up to the first NUL, CR or LF; the byte 0x8D is the
+/// CP866 capital EN, not a line end). A kludge line's own line end (CR, LF or CR LF) is skipped, and
+/// so are empty lines before the first kludge line and between kludge lines; an empty line after
+/// the last one, or at the start of a text without kludges, belongs to the text. `textStart`
+/// receives the number of bytes walked, where the text proper begins.
 std::string KludgesToControl(std::string_view text, size_t& textStart);
 
 /// Control string -> kludge lines: every field as ^A (not for "AREA:" fields) + field + "\r".

@@ -6,6 +6,10 @@
 /*
 ** NOTES ON THE DESIGN OF THE JAM FORMAT CODE
 **
+** Files. A base we create gets all four files at once: the three below and an empty <base>.jlr
+** (last-read records, kept by the message model), without which tossers take the base for
+** missing and create it anew.
+**
 ** Layouts. All integers are little-endian; every record is read and written field by field.
 ** Stored on disk and read by tossers and other readers: never change an offset.
 **
@@ -38,6 +42,8 @@
 **
 ** Order of writes. A new message is written text first (end of .jdt), then its header and
 ** subfields (end of .jhr), then its index record (end of .jdx), then the base header. A rewrite
+** that changes no field a subfield holds (marking read, reply links, attributes) writes the 76
+** fixed bytes alone, in place, and leaves the subfields' bytes as their writer left them. A rewrite
 ** whose subfields keep their length is written in place; one whose subfields change length (a
 ** shorter one would leave a gap that readers walking .jhr header by header cannot skip) writes
 ** the new header at the end of .jhr, then points the index record at it, and only then marks the
@@ -49,9 +55,11 @@
 **
 ** Lock protocol with the tosser. Writers serialise on a write lock of byte 0 of .jhr (an
 ** open-file-description lock, so our own second handle on the same base is excluded as well).
-** WriteMessage, DeleteMessage and CloseArea wait for it (10 tries one second apart) unless the
-** caller holds it through LockBase; LockBase tries once. CloseArea takes it only when the handle
-** has something to write (it wrote, or the high-water mark changed). Readers take no lock. Under the lock the
+** WriteMessage and CloseArea wait for it (10 tries one second apart) unless the caller holds it
+** through LockBase; DeleteMessage and LockBase try once. CloseArea takes it only when it has
+** something to write (a changed high-water mark, an active count the index put right): closing a
+** base that was only read writes nothing and leaves the modification counter alone, so readers
+** that cache by the counter keep their copies. Readers take no lock. Under the lock the
 ** base header is read again from disk, because the tosser may have added messages since we
 ** loaded it; a changed modification counter or active count drops our copy and the in-memory
 ** index. Before a message is rewritten or deleted, its index record is read again and must still
@@ -125,6 +133,7 @@
 #include "msgbase/Crc32.h"
 #include "msgbase/MsgbaseInternal.h"
 #include "msgbase/WindowBuffer.h"
+#include "platform/Ascii.h"
 #include "platform/BackgroundRead.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
@@ -413,14 +422,13 @@ struct JamArea {
     // The modification counter and active count as last read from or written to the disk.
     uint32_t diskCounter = 0;
     uint32_t diskActive = 0;
-    // Whether this handle has written anything, and the high-water mark it found at open: a
-    // close with neither to put on disk takes no lock and writes nothing.
-    bool wrote = false;
-    uint32_t openedHighWater = 0;
     std::vector<IndexEntry> index;
     bool indexLoaded = false;
     bool indexVerified = false;  // every entry's header was seen not deleted (see LoadIndex)
     uint16_t openMessages = 0;
+    // StoreHighWater changed the mark: closing writes it into the base header. Every write puts
+    // the base header out itself, so the close has nothing else of ours to write.
+    bool highWaterChanged = false;
     // The sizes of .jhr, .jdt and .jdx as last asked of the system. Other writers only append
     // while the base is open, so a size seen is a lower bound: a range that does not fit in it is
     // checked against the system's size once more before it counts as past the end.
@@ -706,7 +714,6 @@ public:
     {
         DropWindows(a);
         ++g_jamWrites;
-        a.wrote = true;
         m_jhrEnd = SizeNow(a, a.jhr);
         m_jdtEnd = SizeNow(a, a.jdt);
         m_jdxEnd = SizeNow(a, a.jdx);
@@ -820,24 +827,6 @@ bool WriteBaseHeader(WriteTxn& txn, JamArea& a)
 
 // --- Subfields, control string and trailer --------------------------------------------------------
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        unsigned char a = static_cast<unsigned char>(s[i]);
-        unsigned char b = static_cast<unsigned char>(prefix[i]);
-        if (a >= 'A' && a <= 'Z')
-            a += 'a' - 'A';
-        if (b >= 'A' && b <= 'Z')
-            b += 'a' - 'A';
-        if (a != b)
-            return false;
-    }
-    return true;
-}
 
 std::string_view CutAt(std::string_view s, char c)
 {
@@ -941,7 +930,7 @@ constexpr auto kShownLength = [] {
 uint8_t ShapeOf(uint16_t id, std::string_view data)
 {
     const uint8_t shape = kShapeById[std::min<size_t>(id, kShapeIds - 1)];
-    if (shape == kShapeKludge && (StartsWithNoCase(data, "Via") || StartsWithNoCase(data, "Recd")))
+    if (shape == kShapeKludge && (platform::StartsWithIgnoringAsciiCase(data, "Via") || platform::StartsWithIgnoringAsciiCase(data, "Recd")))
         return kShapeTrailerKludge;
     return shape;
 }
@@ -1162,7 +1151,7 @@ void AddFieldSubfield(std::string_view field, std::vector<Subfield>& out)
         field.remove_suffix(1);
     if (field.empty())
         return;
-    if (StartsWith(field, "INTL ") || StartsWith(field, "FMPT ") || StartsWith(field, "TOPT "))
+    if (field.starts_with("INTL ") || field.starts_with("FMPT ") || field.starts_with("TOPT "))
         return;
     struct Keyword {
         std::string_view prefix;
@@ -1173,7 +1162,7 @@ void AddFieldSubfield(std::string_view field, std::vector<Subfield>& out)
         {"PID: ", kSfPid},        {"Via ", kSfVia},    {"FLAGS ", kSfFlags},  {"TZUTC: ", kSfTzutc},
     };
     for (const auto& k : kKeywords) {
-        if (StartsWith(field, k.prefix)) {
+        if (field.starts_with(k.prefix)) {
             out.push_back(Subfield{k.id, 0, field.substr(k.prefix.size())});
             return;
         }
@@ -1195,9 +1184,26 @@ void ControlToSubfields(std::string_view ctrl, std::vector<Subfield>& out)
     }
 }
 
-// Splits a text: ^A lines and SEEN-BY lines become subfields, every other line stays, ended by CR.
+bool IsSeenByLine(std::string_view line) { return line.starts_with("SEEN-BY: ") && line.size() > 9; }
+
+// Splits a text: ^A lines become subfields, and so do the SEEN-BY lines of the block of SEEN-BY
+// and ^A lines that ends the text (a tossed message's control lines); a SEEN-BY line above that
+// block is text, as is every other line, each ended by CR.
 void SplitText(std::string_view text, std::string& stored, std::vector<Subfield>& subs)
 {
+    size_t blockStart = text.size();
+    for (size_t end = text.size(); end > 0;) {
+        size_t lineEnd = end;
+        if (text[lineEnd - 1] == '\r')
+            --lineEnd;
+        const size_t cr = lineEnd == 0 ? std::string_view::npos : text.rfind('\r', lineEnd - 1);
+        const size_t lineStart = cr == std::string_view::npos ? 0 : cr + 1;
+        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        if (!(IsSeenByLine(line) || (!line.empty() && line[0] == '\x01')))
+            break;
+        blockStart = lineStart;
+        end = lineStart;
+    }
     size_t pos = 0;
     while (pos < text.size()) {
         size_t cr = text.find('\r', pos);
@@ -1205,7 +1211,7 @@ void SplitText(std::string_view text, std::string& stored, std::vector<Subfield>
         std::string_view line = text.substr(pos, end - pos);
         if (!line.empty() && line[0] == '\x01') {
             AddFieldSubfield(line.substr(1), subs);
-        } else if (StartsWith(line, "SEEN-BY: ") && line.size() > 9) {
+        } else if (pos >= blockStart && IsSeenByLine(line)) {
             subs.push_back(Subfield{kSfSeenBy, 0, line.substr(9)});
         } else {
             stored += line;
@@ -1552,8 +1558,10 @@ int16_t JamCloseArea(MbArea* area)
         MB_FAIL(MB_EOPENMSGS);
         return -1;
     }
-    // A handle that changed nothing has nothing to write, so it never waits for the tosser's lock.
-    if (!area->readOnly && (a.wrote || area->highWater != a.openedHighWater)) {
+    // A base that was only read is left as it is: no lock, no write, the same counter, so
+    // readers that cache by the counter keep their copies and read-only media close cleanly.
+    // Left to write are a changed high-water mark and an active count the index put right.
+    if (!area->readOnly && (a.highWaterChanged || BaseGet(a, kBhActive) != a.diskActive)) {
         LockGuard lock(area, true);
         if (!lock.Held())
             return -1;
@@ -1667,8 +1675,14 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
     if ((text && textBytes) || (ctrl && ctrlBytes))
         EnsureParts(msg->area, m);
     uint32_t copied = 0;
+    bool textMissing = false;
     if (text && textBytes) {
         uint64_t stored = m.exists ? m.hdr.textLen : 0;
+        // A stored text the text file cannot give is left out; the trailer still reads.
+        if (stored && !StoredTextReadable(a, m.hdr)) {
+            stored = 0;
+            textMissing = true;
+        }
         uint64_t total = stored + m.trailerLen;
         uint64_t from = std::min<uint64_t>(offset, total);
         uint64_t n = std::min<uint64_t>(textBytes, total - from);
@@ -1697,6 +1711,10 @@ uint32_t JamReadMessage(MbMessage* msg, MbHeader* header, uint32_t offset, uint3
         else
             ForEachControlPiece(msg->area->kind, m, PieceCopier(0, n, ctrl));
         ctrl[n] = '\0';
+    }
+    if (textMissing) {
+        MB_FAIL(MB_ENOTEXT);
+        return copied;
     }
     MbOk();
     return copied;
@@ -1746,6 +1764,10 @@ bool BuildNewMessage(MbArea* area, JamMessage& m, bool rewrite, const MbHeader& 
     if (kind == 0) {
         AddOrKeep(out, old, kSfOrigAddr, AddressText(src.origAddr), sameAddr);
         AddOrKeep(out, old, kSfDestAddr, AddressText(src.destAddr), sameAddr);
+    } else if (kind == 1 && !rewrite && !(src.origAddr == TFidoAddr{})) {
+        // Echomail carries its origin address as tossers write it, so that readers and gateways
+        // know the sender's system; a rewrite keeps whatever the message had (invariant 7).
+        out.subs.push_back(Subfield{kSfOrigAddr, 0, out.owned.emplace_back(AddressText(src.origAddr))});
     }
 
     if (m.mode == kMsgCreate) {
@@ -1839,6 +1861,19 @@ bool BuildNewMessage(MbArea* area, JamMessage& m, bool rewrite, const MbHeader& 
     return true;
 }
 
+// True when `src` gives back what the message's subfields say of names, subject and (in
+// netmail) addresses: a rewrite from it changes fixed header fields only.
+bool KeepsSubfieldFields(const MbArea* area, const JamMessage& m, const MbHeader& src)
+{
+    MbHeader cur;
+    FillMbHeader(m, cur);
+    if (std::strncmp(cur.fromName, src.fromName, sizeof cur.fromName) != 0
+        || std::strncmp(cur.toName, src.toName, sizeof cur.toName) != 0
+        || std::strncmp(cur.subject, src.subject, sizeof cur.subject) != 0)
+        return false;
+    return area->kind != 0 || (cur.origAddr == src.origAddr && cur.destAddr == src.destAddr);
+}
+
 std::string SerializeHeaderAndSubfields(const NewMessage& nm)
 {
     std::string out(kMsgHeaderSize, '\0');
@@ -1908,7 +1943,18 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
         record = uint32_t(txn.JdxEnd() / kIndexRecordSize);
         nm.hdr.msgNum = record + baseNumber;
     }
-    const bool inPlace = rewrite && nm.hdr.subfieldLen == m.hdr.subfieldLen;
+    // A rewrite that changes only fixed fields (attributes, the date read, reply links) writes
+    // the 76 fixed bytes in place and leaves the subfields as they lie, whatever form the writer
+    // of the message gave them; the subfield length stays the one on disk.
+    unsigned char diskSubLen[4];
+    const bool fixedOnly = rewrite && !nm.newText && KeepsSubfieldFields(area, m, src)
+        && platform::PreadAt(a.jhr, uint64_t(m.hdrOffset) + 8, diskSubLen, 4) == 4;
+    if (fixedOnly) {
+        nm.hdr.msgidCrc = m.hdr.msgidCrc;
+        nm.hdr.replyCrc = m.hdr.replyCrc;
+        nm.rcvCrc = m.rcvCrc;
+    }
+    const bool inPlace = rewrite && (fixedOnly || nm.hdr.subfieldLen == m.hdr.subfieldLen);
     if (!inPlace)
         hdrOffset = uint32_t(txn.JhrEnd());
 
@@ -1918,12 +1964,20 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
         const char nul = 0;
         txn.Write(a.jdt, uint64_t(nm.hdr.textOffset) + totalLen - 1, &nul, 1);
     }
-    std::string bytes = SerializeHeaderAndSubfields(nm);
-    txn.Write(a.jhr, hdrOffset, bytes.data(), bytes.size());
-    unsigned char rec[kIndexRecordSize];
-    Put32LE(rec, nm.rcvCrc);
-    Put32LE(rec + 4, hdrOffset);
-    txn.Write(a.jdx, uint64_t(record) * kIndexRecordSize, rec, sizeof rec);
+    std::string bytes;
+    if (fixedOnly) {
+        unsigned char raw[kMsgHeaderSize];
+        SerializeMsgHeader(nm.hdr, raw);
+        std::memcpy(raw + 8, diskSubLen, 4);
+        txn.Write(a.jhr, hdrOffset, raw, sizeof raw);
+    } else {
+        bytes = SerializeHeaderAndSubfields(nm);
+        txn.Write(a.jhr, hdrOffset, bytes.data(), bytes.size());
+        unsigned char rec[kIndexRecordSize];
+        Put32LE(rec, nm.rcvCrc);
+        Put32LE(rec + 4, hdrOffset);
+        txn.Write(a.jdx, uint64_t(record) * kIndexRecordSize, rec, sizeof rec);
+    }
     if (m.exists && !inPlace) {
         MsgHeader dead = m.hdr;
         dead.textLen = 0;
@@ -1961,6 +2015,14 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
     m.record = record;
     m.hdrOffset = hdrOffset;
     m.rcvCrc = nm.rcvCrc;
+    if (fixedOnly) {
+        // The subfields in memory are still those on disk, and so is their walked length.
+        const uint32_t walked = m.hdr.subfieldLen;
+        m.hdr = nm.hdr;
+        m.hdr.subfieldLen = walked;
+        MbOk();
+        return 0;
+    }
     m.hdr = nm.hdr;
     // The handle keeps its own copy of the subfields as written (nm's view the caller's texts).
     ParseSubfields(reinterpret_cast<const unsigned char*>(bytes.data()) + kMsgHeaderSize,
@@ -1998,8 +2060,7 @@ int16_t JamDeleteMessage(MbArea* area, uint32_t number)
     }
     m.record = e.record;
     m.hdrOffset = e.hdrOffset;
-    // The tosser may hold the lock for a moment; wait for it as a write does.
-    LockGuard lock(area, true);
+    LockGuard lock(area, false);
     if (!lock.Held())
         return -1;
     if (!RefreshFromDisk(area) || !IndexRecordStillOurs(a, m))
@@ -2147,6 +2208,8 @@ int16_t JamStoreHighWater(MbArea* area, uint32_t number)
         MB_FAIL(MB_ENOTFOUND);
         return -1;
     }
+    if (number != area->highWater)
+        StateOf(area).highWaterChanged = true;
     area->highWater = number;
     MbOk();
     return 0;
@@ -2158,9 +2221,12 @@ uint32_t JamTextLength(MbMessage* msg)
     JamMessage& m = StateOf(msg);
     EnsureParts(msg->area, m);
     uint32_t stored = m.exists ? m.hdr.textLen : 0;
-    // A length that the text file cannot back would have the caller allocate for nothing.
-    if (m.exists && !StoredTextReadable(a, m.hdr))
-        return 0;
+    // A length that the text file cannot back would have the caller allocate for nothing: what
+    // can be read is the trailer alone.
+    if (m.exists && !StoredTextReadable(a, m.hdr)) {
+        MB_FAIL(MB_ENOTEXT);
+        return uint32_t(std::min<uint64_t>(m.trailerLen, kMaxFileOffset - 1));
+    }
     MbOk();
     return uint32_t(std::min<uint64_t>(uint64_t(stored) + m.trailerLen, kMaxFileOffset - 1));
 }
@@ -2300,10 +2366,20 @@ MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
     a->jdx = fds[2];
     if (fresh) {
         FreshBaseHeader(*a);
-        if (!platform::WriteAt(a->jhr, 0, a->header, kBaseHeaderSize)) {
-            if (mode == kMbModeOpenOrCreate)
+        // The last-read file belongs to the base as much as the other three: tossers take a base
+        // without one for missing and make it anew, wiping what it held. It starts empty.
+        const std::string jlrPath = a->base + ".jlr";
+        const bool jlrExisted = platform::FileExists(jlrPath);
+        const int jlr = platform::OpenFile(jlrPath, mode == kMbModeCreate ? platform::FileMode::Create
+                                                                          : platform::FileMode::OpenOrCreate);
+        const bool jlrMade = jlr >= 0 && platform::CloseFile(jlr) == 0;
+        if (!jlrMade || !platform::WriteAt(a->jhr, 0, a->header, kBaseHeaderSize)) {
+            if (mode == kMbModeOpenOrCreate) {
                 for (const auto& p : paths)
                     platform::RemoveFile(p);
+                if (!jlrExisted)
+                    platform::RemoveFile(jlrPath);
+            }
             return fail(MB_EWRITE, __FILE__, __LINE__);
         }
     } else if (!ReadBaseHeaderFrom(a->jhr, a->header)) {
@@ -2315,7 +2391,6 @@ MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
     area->type = 8;
     area->kind = (flags & kMbOpenEcho) ? 1 : (flags & kMbOpenLocal) ? 3 : 0;
     area->highWater = BaseGet(*a, kBhHighWater);
-    a->openedHighWater = area->highWater;
     area->current = 0;
     area->ops = kJamOps;
     SetCommonFields(area);

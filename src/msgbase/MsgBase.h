@@ -137,7 +137,7 @@ struct MbArea {
     uint8_t locked = 0;         ///< set while the caller holds the base lock
     uint8_t kind = 0;           ///< 0 netmail, 1 echomail, 3 local (JAM only)
     /// Opened for reading only, because the files refused writing (the permissions of another
-    /// user's files, read-only media): every operation that would write fails with error 13.
+    /// user's files, read-only media): every operation that would write fails with error 14.
     uint8_t readOnly = 0;
     MbAreaOps ops{};            ///< this handle's copy of its format's table
     void* state = nullptr;      ///< the format's private state
@@ -193,7 +193,12 @@ enum : uint16_t {
     MB_EMODE = 10,       ///< message opened in the wrong mode
     MB_EDELETED = 11,
     MB_ETOOLONG = 12,    ///< text longer than the space reserved
-    MB_EREADONLY = 13,   ///< the base was opened for reading only
+    /// The message's stored text cannot be read (a JAM base of headers only, a text file cut
+    /// short). Left by TextLength and ReadMessage along with what they could give: the length and
+    /// bytes of what follows the text (SEEN-BY and PATH kept in the header), as if the stored
+    /// text were empty.
+    MB_ENOTEXT = 13,
+    MB_EREADONLY = 14,   ///< the base was opened for reading only
 };
 
 /// Set by every operation: 0 on success, else one of the codes above.

@@ -21,14 +21,16 @@
 **    36  36  recipient's name
 **    72  72  subject
 **   144  20  date text "05 Feb 02  13:04:08" (other writers use other forms)
-**   164   2  times read      (carries the origin point when it is the ones' complement of cost)
+**   164   2  times read      (earlier versions put the origin point here, with its ones'
+**            complement as cost; the reader still takes it so, the writer never does)
 **   166   2  destination node
 **   168   2  origin node
 **   170   2  cost
 **   172   2  origin net
 **   174   2  destination net
 **   176   4  date written: DosStamp, date word then time word (some tossers store zones and points
-**            here instead; a stamp that fails the validity test is replaced by the date text)
+**            here instead; a stamp that fails the validity test is replaced by the date text, and
+**            a header rewrite keeps such bytes 176-183 as they are)
 **   180   4  date arrived: DosStamp
 **   184   2  reply-to: file number of the message answered
 **   186   2  attribute word: the low 16 attribute bits
@@ -371,6 +373,7 @@ void HeaderFromDisk(const unsigned char* b, MbHeader& h)
     uint16_t cost = Get16LE(b + kOffCost);
     h.replies[7] = timesRead;
     h.replies[6] = cost;
+    // Files written by earlier versions of this program carry the origin point here.
     if (timesRead != 0 && timesRead == uint16_t(~cost))
         h.origAddr.point = timesRead;
 }
@@ -405,14 +408,20 @@ void HeaderToDisk(const MbHeader& h, unsigned char* b)
     Put16LE(b + kOffReplyTo, uint16_t(h.replyTo));
     Put16LE(b + kOffNextReply, uint16_t(h.replies[0]));
     Put16LE(b + kOffAttr, uint16_t(h.attributes));
-    uint16_t timesRead = uint16_t(h.replies[7]);
-    uint16_t cost = uint16_t(h.replies[6]);
-    if (h.origAddr.point != 0) {
-        timesRead = h.origAddr.point;
-        cost = uint16_t(~h.origAddr.point);
-    }
-    Put16LE(b + kOffTimesRead, timesRead);
-    Put16LE(b + kOffCost, cost);
+    // Times read and cost mean what they say: the origin point travels in FMPT (and INTL), and
+    // a point put here would read as "read once" and be exported as a cost.
+    Put16LE(b + kOffTimesRead, uint16_t(h.replies[7]));
+    Put16LE(b + kOffCost, uint16_t(h.replies[6]));
+}
+
+// Bytes 176-183 of a header about to be written over one on disk: when the disk's are not the
+// stamps the reader takes as valid (tossers keep zones and points there), they stay as they are.
+// The reader then takes the dates from the date text, which the header written carries.
+void KeepForeignStampBytes(const unsigned char* disk, unsigned char* b)
+{
+    DosStamp written{Get16LE(disk + kOffWritten), Get16LE(disk + kOffWritten + 2)};
+    if (!StampIsValid(written))
+        std::memcpy(b + kOffWritten, disk + kOffWritten, 8);
 }
 
 // The sender's name field of a stored header, or "" when the file holds no full header.
@@ -993,6 +1002,17 @@ int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, co
         MB_FAIL(MB_EWRITE);
         return -1;
     }
+    // The header's stamp bytes on disk, for a rewrite in place (KeepForeignStampBytes).
+    unsigned char diskStamps[kHeaderSize];
+    bool haveDiskStamps = false;
+    if (header && m.target == Target::InPlace) {
+        if (m.loaded && m.head.size() >= kHeaderSize) {
+            std::memcpy(diskStamps, m.head.data(), kHeaderSize);
+            haveDiskStamps = true;
+        } else if (CanRead(m)) {
+            haveDiskStamps = platform::PreadAt(m.fd, 0, diskStamps, kHeaderSize) == ssize_t(kHeaderSize);
+        }
+    }
     // What was read before no longer describes the file.
     const bool wasExtracted = m.extracted;
     m.loaded = false;
@@ -1019,6 +1039,8 @@ int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, co
         if (header) {
             unsigned char b[kHeaderSize];
             HeaderToDisk(*header, b);
+            if (haveDiskStamps)
+                KeepForeignStampBytes(diskStamps, b);
             out.Put(0, reinterpret_cast<const char*>(b), sizeof b);
             // Addressing kludges go in front of the text only when this call writes that text
             // (or the message has none yet): a header-only rewrite must not overwrite the body.
@@ -1090,6 +1112,8 @@ int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, co
     }
 }
 
+uint32_t QueryHighWater(MbArea* area);
+
 int16_t DeleteMessage(MbArea* area, uint32_t number)
 {
     if (MbCheckArea(area) != 0)
@@ -1100,6 +1124,9 @@ int16_t DeleteMessage(MbArea* area, uint32_t number)
         MB_FAIL(MB_ENOTFOUND);
         return -1;
     }
+    // The mark is read before the file goes: the file may be the marker itself.
+    if (area->highWater == kUnknown)
+        QueryHighWater(area);
     // The file goes first: when it cannot be removed the list still tells the truth.
     if (!platform::RemoveFile(MessagePath(d, fileNumber))) {
         MB_FAIL(MB_ENOTFOUND);
@@ -1108,8 +1135,13 @@ int16_t DeleteMessage(MbArea* area, uint32_t number)
     d.numbers.erase(std::lower_bound(d.numbers.begin(), d.numbers.end(), fileNumber));
     d.spelling.erase(fileNumber);
     SyncAreaCounts(area);
-    if (area->highWater != kUnknown && area->highWater != 0 && area->highWater >= fileNumber)
-        area->highWater = fileNumber - 1;
+    // The messages at or below the mark were scanned and stay so; only a mark past the highest
+    // file left comes down to it, so that the next message written under a freed number is
+    // scanned.
+    if (area->highWater != kUnknown && area->highWater > area->highest) {
+        area->highWater = area->highest;
+        d.highWaterChanged = 1;
+    }
     MbOk();
     return 0;
 }
@@ -1326,7 +1358,11 @@ MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags)
         return nullptr;
     }
     if (!platform::DirectoryExists(dir)) {
-        if (mode == kMbModeOpen || !platform::MakeDirectories(dir)) {
+        // Only the area's own folder is made, inside a folder that exists: a path written for
+        // another system ("K:/POST/...") or on a disk not mounted must not grow a tree of its own.
+        const std::string parent = platform::DirectoryOf(dir.substr(0, dir.size() - 1));
+        if (mode == kMbModeOpen || !platform::DirectoryExists(parent.empty() ? "." : parent)
+            || !platform::MakeDirectories(dir)) {
             MB_FAIL_SYS(MB_ENOTFOUND, mode == kMbModeOpen ? 0 : errno);
             return nullptr;
         }

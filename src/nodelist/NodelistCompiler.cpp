@@ -3,20 +3,26 @@
 // A line is split at commas into keyword, number, system name, location, sysop name, phone,
 // speed and flags. The compile keeps an address state that starts at the source's main address:
 //
-//   "Zone,n"            zone = n, net = 0, node = 0
+//   "Zone,n"            zone = n, net = n, node = 0   (the zone coordinator is n:n/0, and the
+//                                                      nodes before the first region are n:n/x)
 //   "Region,n"/"Host,n" net = n, node = 0
-//   "Point,n"           zone, net, node = the boss address, point = n
+//   "Point,n"           zone, net, node = the node listed last, point = n
 //   anything else       node = n   (Hub, Pvt, Hold, Down, an empty keyword ...)
 //
 // and every line but a Point line takes the main address's point again, so the nodes that follow
-// a run of points are not filed as points. "Boss,z:n/f[.p]" lines only set the boss address (the
-// main address until the first of them). Comments (";") and lines starting below a blank make no
-// record. Each record carries the byte offset of its line so the look-up can show the raw entry.
+// a run of points are not filed as points. A "Boss,z:n/f[.p]" line makes no record; it starts a
+// point list of that boss: every entry after it, whatever its keyword (Pvt, Hold, Down, Point or
+// none), is a point of the boss, until the next Boss line or a Zone, Region or Host line.
+// Comments (";") and lines starting below a blank make no record. Each record carries the byte
+// offset of its line so the look-up can show the raw entry.
 
 #include "nodelist/NodelistCompiler.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "nodelist/NodelistInternal.h"
 #include "platform/Ascii.h"
@@ -28,24 +34,63 @@ using internal::TLineReader;
 
 namespace {
 
-// `lower` is in small ASCII letters (and punctuation without case).
-bool StartsIgnoringCase(std::string_view text, std::string_view lower)
-{
-    if (text.size() < lower.size())
-        return false;
-    for (size_t i = 0; i < lower.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
+// Day numbers run from 001 to 366 and start again in January. The numbers present are taken to
+// straddle a year change when they lie more than half a year apart.
+constexpr int kHalfYear = 183;
+// File dates closer than this tell nothing: copying a folder of lists dates them by the copy.
+constexpr int64_t kDateNoise = 12 * 60 * 60;
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view lower)
+struct DayFile {
+    int day = 0;
+    int64_t modified = -1;
+    std::string path;
+};
+
+// The newest of the files `stem`.000 to `stem`.367. Without a year change among them that is the
+// one with the highest day number. Across one (NODELIST.003 of January beside NODELIST.362 of
+// December) the files' dates decide, and where they do not tell, the low numbers count as the
+// next year's.
+std::optional<std::string> NewestDayFile(const std::string& stem)
 {
-    return a.size() == lower.size() && StartsIgnoringCase(a, lower);
+    // "<stem>.<3 digits>", ignoring case, from one listing of the folder: a look-up per day number
+    // would list the folder hundreds of times for a list that is not there.
+    std::vector<DayFile> files;
+    const std::string folder = platform::DirectoryOf(stem);
+    const std::string base = platform::FileNameOf(stem);
+    const std::string spelt = platform::ResolvePath(folder);
+    for (const platform::DirEntry& e : platform::ListDirectory(folder)) {
+        if (e.isDirectory || e.name.size() != base.size() + 4 || e.name[base.size()] != '.'
+            || !platform::EqualIgnoringAsciiCase(std::string_view(e.name).substr(0, base.size()), base))
+            continue;
+        const std::string digits = e.name.substr(base.size() + 1);
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int n = std::stoi(digits);
+        if (n > 367)
+            continue;
+        const std::string path = spelt + e.name;
+        files.push_back({n, platform::ModifiedTimeOf(path), path});
+    }
+    // In day order, the first spelling of a day kept (as the look-ups by day found one).
+    std::stable_sort(files.begin(), files.end(), [](const DayFile& a, const DayFile& b) { return a.day < b.day; });
+    files.erase(std::unique(files.begin(), files.end(), [](const DayFile& a, const DayFile& b) { return a.day == b.day; }),
+                files.end());
+    if (files.empty())
+        return std::nullopt;
+    const int highest = files.back().day;
+    const DayFile* best = &files.back();
+    if (highest - files.front().day > kHalfYear) {
+        auto counted = [&](int day) { return day < highest - kHalfYear ? day + 366 : day; };
+        auto newer = [&](const DayFile& a, const DayFile& b) {
+            if (a.modified >= 0 && b.modified >= 0 && std::llabs(a.modified - b.modified) >= kDateNoise)
+                return a.modified > b.modified;
+            return counted(a.day) > counted(b.day);
+        };
+        for (const DayFile& f : files)
+            if (newer(f, *best))
+                best = &f;
+    }
+    return platform::ResolvePath(best->path);
 }
 
 }  // namespace
@@ -54,29 +99,10 @@ std::string ResolveNodelistName(const std::string& nodelistPath, const std::stri
 {
     size_t dot = name.find('.');
     if (dot != std::string::npos && name.compare(dot, std::string::npos, ".*") == 0) {
-        // The highest day number 0-367 of "<stem>.<3 digits>", ignoring case, from one listing
-        // of each folder (a look-up per day number would list the folder hundreds of times).
         const std::string stem = name.substr(0, dot);
         for (const std::string& dir : {nodelistPath, std::string()}) {
-            const std::string folder = platform::DirectoryOf(dir + stem);
-            const std::string base = platform::FileNameOf(dir + stem);
-            int best = -1;
-            std::string bestName;
-            for (const platform::DirEntry& e : platform::ListDirectory(folder)) {
-                if (e.isDirectory || e.name.size() != base.size() + 4 || e.name[base.size()] != '.' ||
-                    !platform::EqualIgnoringAsciiCase(std::string_view(e.name).substr(0, base.size()), base))
-                    continue;
-                const std::string digits = e.name.substr(base.size() + 1);
-                if (digits.find_first_not_of("0123456789") != std::string::npos)
-                    continue;
-                const int n = std::stoi(digits);
-                if (n <= 367 && n > best) {
-                    best = n;
-                    bestName = e.name;
-                }
-            }
-            if (best >= 0)
-                return platform::ResolvePath(folder) + bestName;
+            if (std::optional<std::string> newest = NewestDayFile(dir + stem))
+                return *newest;
         }
     }
     std::string inFolder = nodelistPath + name;
@@ -129,6 +155,11 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
     }
     TFidoAddr state = source.mainAddr;
     TFidoAddr boss = source.mainAddr;
+    // The node a Point line of a list in nodelist form belongs to: the one listed last.
+    TFidoAddr lastNode = source.mainAddr;
+    // After a Boss line every entry is a point of that boss, whatever its keyword, until a Zone,
+    // Region or Host line.
+    bool afterBoss = false;
     TLineReader reader(fd, 0, true);
     TCompileStatus status = TCompileStatus::Compiled;
     std::string_view line;
@@ -149,8 +180,9 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
         }
         if (line.empty() || line[0] == ';' || static_cast<unsigned char>(line[0]) < 32)
             continue;
-        if (StartsIgnoringCase(line, "boss,")) {
+        if (platform::StartsWithIgnoringAsciiCase(line, "boss,")) {
             boss = internal::ParseAddress4(line.substr(5));
+            afterBoss = true;
             continue;
         }
         auto field = [&](size_t i) {
@@ -160,20 +192,31 @@ TCompileStatus CompileNodelist(TNodelistIndex& index, size_t k, TProgressControl
         };
         std::string_view keyword = field(0);
         uint16_t number = commas >= 1 ? internal::ParseNumber16(field(1)) : 0;
-        state.node = number;
-        state.point = source.mainAddr.point;
-        if (EqualsIgnoringCase(keyword, "zone")) {
-            state.zone = number;
-            state.net = 0;
-            state.node = 0;
-        } else if (EqualsIgnoringCase(keyword, "region") || EqualsIgnoringCase(keyword, "host")) {
-            state.net = number;
-            state.node = 0;
-        } else if (EqualsIgnoringCase(keyword, "point")) {
-            state.zone = boss.zone;
-            state.net = boss.net;
-            state.node = boss.node;
+        const bool zone = platform::EqualIgnoringAsciiCase(keyword, "zone");
+        const bool netLine =
+            platform::EqualIgnoringAsciiCase(keyword, "region") || platform::EqualIgnoringAsciiCase(keyword, "host");
+        if (zone || netLine)
+            afterBoss = false;
+        if (afterBoss || platform::EqualIgnoringAsciiCase(keyword, "point")) {
+            const TFidoAddr& node = afterBoss ? boss : lastNode;
+            state.zone = node.zone;
+            state.net = node.net;
+            state.node = node.node;
             state.point = number;
+        } else {
+            state.node = number;
+            state.point = source.mainAddr.point;
+            if (zone) {
+                // The zone coordinator is Z:Z/0, and the nodes listed before the first region
+                // are Z:Z/n.
+                state.zone = number;
+                state.net = number;
+                state.node = 0;
+            } else if (netLine) {
+                state.net = number;
+                state.node = 0;
+            }
+            lastNode = state;
         }
         TNodeRecord& r = index.records.emplace_back();
         r.SetName(commas >= 4 ? field(4) : std::string_view());

@@ -33,4 +33,20 @@ constexpr int CompareIgnoringAsciiCase(std::string_view a, std::string_view b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+constexpr bool StartsWithIgnoringAsciiCase(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && EqualIgnoringAsciiCase(s.substr(0, prefix.size()), prefix);
+}
+
+// Three kinds of white space, each what its callers mean by a blank.
+
+/// A space or a tab: what separates the words of one line (a settings line, a kludge).
+constexpr bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+
+/// A space, a tab or a line end (CR, LF): white space inside a text of several lines.
+constexpr bool IsSpaceOrLineEnd(char c) { return IsSpaceOrTab(c) || c == '\r' || c == '\n'; }
+
+/// White space as `isspace` has it in the "C" locale: also vertical tab and form feed.
+constexpr bool IsCSpace(char c) { return IsSpaceOrLineEnd(c) || c == '\v' || c == '\f'; }
+
 }  // namespace platform

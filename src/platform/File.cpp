@@ -346,6 +346,18 @@ bool LockByte0(int fd, bool blocking)
     return false;
 }
 
+bool LockByte0Within(int fd, int milliseconds)
+{
+    constexpr int kStep = 2;
+    for (int waited = 0;; waited += kStep) {
+        if (TryLockByte0(fd))
+            return true;
+        if (waited >= milliseconds)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStep));
+    }
+}
+
 bool UnlockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_UNLCK); }
 
 bool DirectoryWritable(const std::string& path)
@@ -385,6 +397,14 @@ int64_t FileSizeOf(const std::string& path)
     if (!Exists(ResolvePath(path), &st))
         return -1;
     return st.st_size;
+}
+
+int64_t ModifiedTimeOf(const std::string& path)
+{
+    struct stat st;
+    if (!Exists(ResolvePath(path), &st))
+        return -1;
+    return int64_t(st.st_mtime);
 }
 
 bool MakeDirectories(const std::string& path)

@@ -97,6 +97,9 @@ bool TryLockByte0(int fd);
 /// One non-blocking try for a read lock on byte 0 (shared with other readers, excluding writers):
 /// what a descriptor opened for reading only can hold.
 bool TryReadLockByte0(int fd);
+/// For small files whose lock is held only for a moment (a counter read and written back): tries
+/// every few milliseconds for up to `milliseconds`. Returns true when the lock is held.
+bool LockByte0Within(int fd, int milliseconds);
 bool UnlockByte0(int fd);
 
 /// False when this process may not write into the directory `path` (its permissions, read-only
@@ -106,6 +109,8 @@ bool FileExists(const std::string& path);       ///< a regular file (case resolv
 bool ExistsAsSpelt(const std::string& path);    ///< anything of exactly that name (no case lookup)
 bool DirectoryExists(const std::string& path);  ///< a directory (case resolved)
 int64_t FileSizeOf(const std::string& path);    ///< -1 when missing
+/// The last modification time of a file in seconds since 1970 (UTC), or -1 when it is missing.
+int64_t ModifiedTimeOf(const std::string& path);
 /// Creates every missing level of `path`. False when a level exists as a file or cannot be made.
 bool MakeDirectories(const std::string& path);
 bool RemoveFile(const std::string& path);

@@ -15,13 +15,11 @@ namespace {
 
 constexpr size_t npos = std::string::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && IsBlank(s.front()))
+    while (!s.empty() && IsSpaceOrTab(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
+    while (!s.empty() && IsSpaceOrTab(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -66,9 +64,18 @@ bool NeedsQuotes(std::string_view v)
 {
     if (v.empty())
         return false;
-    if (IsBlank(v.front()) || IsBlank(v.back()))
+    if (IsSpaceOrTab(v.front()) || IsSpaceOrTab(v.back()))
         return true;
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
+}
+
+// Appends `name` unless the list holds it already in some letter case.
+void AddOnce(std::vector<std::string>& names, std::string_view name)
+{
+    for (const std::string& known : names)
+        if (EqualIgnoringAsciiCase(known, name))
+            return;
+    names.emplace_back(name);
 }
 
 }  // namespace
@@ -184,13 +191,21 @@ std::vector<std::string> ProfileFile::Keys(std::string_view section) const
         std::string_view k, v;
         if (!SplitKeyLine(m_lines[i], k, v))
             continue;
-        bool seen = false;
-        for (const std::string& known : keys)
-            seen = seen || EqualIgnoringAsciiCase(known, k);
-        if (!seen)
-            keys.emplace_back(k);
+        AddOnce(keys, k);
     }
     return keys;
+}
+
+std::vector<std::string> ProfileFile::Sections() const
+{
+    std::vector<std::string> sections;
+    for (const std::string& line : m_lines) {
+        std::string_view name;
+        if (!SectionName(line, name))
+            continue;
+        AddOnce(sections, name);
+    }
+    return sections;
 }
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value)

@@ -71,12 +71,7 @@ std::tm UtcTime(std::time_t t)
 }
 
 std::time_t MakeLocalTime(std::tm tm) { return std::mktime(&tm); }
-std::time_t MakeUtcTime(std::tm tm) { return timegm(&tm); }
 
-long UtcOffsetSeconds(std::time_t t)
-{
-    std::tm tm = LocalTime(t);
-    return tm.tm_gmtoff;
-}
+long UtcOffsetSeconds(std::time_t t) { return LocalTime(t).tm_gmtoff; }
 
 }  // namespace platform

@@ -16,9 +16,7 @@ std::tm LocalTime(std::time_t t);
 std::tm UtcTime(std::time_t t);
 /// Local broken-down time to seconds since 1970 (mktime; tm_isdst as given, -1 lets it decide).
 std::time_t MakeLocalTime(std::tm tm);
-/// Broken-down UTC time to seconds since 1970.
-std::time_t MakeUtcTime(std::tm tm);
-/// Seconds east of UTC of the local zone at time `t`.
+/// Seconds east of UTC of the local zone at time `t` (daylight saving as in force then).
 long UtcOffsetSeconds(std::time_t t);
 
 }  // namespace platform

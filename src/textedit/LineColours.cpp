@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "textedit/TextWrap.h"
 
@@ -18,11 +19,6 @@ namespace {
 
 constexpr int kQuoteWindow = 15;  // bytes of a line that the quote test looks at
 
-bool StartsWith(const char* text, int length, const char* prefix)
-{
-    const int n = int(std::strlen(prefix));
-    return length >= n && std::memcmp(text, prefix, size_t(n)) == 0;
-}
 
 // The mark characters and their index in the closer tables.
 int MarkIndex(unsigned char c)
@@ -184,13 +180,14 @@ int FindQuotePrefix(const char* text, int length, TextCodePage cp)
 
 ColourClass LineClass(const char* text, int length, TextCodePage cp)
 {
-    if ((length >= 1 && text[0] == '\x01') || StartsWith(text, length, "SEEN-BY:"))
+    const std::string_view line(text, size_t(std::max(length, 0)));
+    if (line.starts_with('\x01') || line.starts_with("SEEN-BY:"))
         return ColourClass::Kludge;
-    if (length >= 12 && StartsWith(text, length, " * Origin: "))
+    if (line.size() >= 12 && line.starts_with(" * Origin: "))
         return ColourClass::Origin;
-    if (StartsWith(text, length, "... "))
+    if (line.starts_with("... "))
         return ColourClass::Tagline;
-    if (StartsWith(text, length, "---"))
+    if (line.starts_with("---"))
         return ColourClass::Tearline;
     const int prefix = FindQuotePrefix(text, length, cp);
     if (prefix >= 0) {

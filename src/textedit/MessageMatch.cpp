@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-TMessageMatcher::TMessageMatcher(TMessageMatchOptions options)
+TMessageMatcher::TMessageMatcher(TMsgSearchOpts options)
     : m_options(std::move(options)), m_finder(m_options.text, m_options.caseSense, TextCodePage::Cp866)
 {
     if (m_options.useRegexp)

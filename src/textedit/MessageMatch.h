@@ -10,17 +10,19 @@
 #include "textedit/Regex.h"
 #include "textedit/TextSearch.h"
 
-struct TMessageMatchOptions {
-    std::string text;        ///< the search text or pattern, already in CP866
+/// Options of the message search: the search window keeps them in the settings record, the
+/// command-line tool fills them from its arguments.
+struct TMsgSearchOpts {
     bool useRegexp = false;
     bool inBody = false;     ///< also search the body (the whole message must be read)
     bool caseSense = false;
+    std::string text;        ///< the search text or pattern; the matcher takes it in CP866
 };
 
 class TMessageMatcher {
 public:
     /// Compiles the pattern when `useRegexp` is set.
-    explicit TMessageMatcher(TMessageMatchOptions options);
+    explicit TMessageMatcher(TMsgSearchOpts options);
 
     /// False when a pattern was asked for and does not compile; such a search finds nothing.
     bool PatternValid() const { return !m_options.useRegexp || m_pattern != nullptr; }
@@ -36,7 +38,7 @@ public:
 private:
     bool MatchesText(std::string_view text) const;
 
-    TMessageMatchOptions m_options;
+    TMsgSearchOpts m_options;
     RegexHandle m_pattern;
     TTextFinder m_finder;  // the plain text, prepared once for every message
 };

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/Ascii.h"
 #include "textedit/TextCodePage.h"
 
 /// A word character of the text views: the ten digits, the 52 Latin letters and the 66 Russian
 /// letters (Ё and ё included) of the code page.
 bool IsWordChar(unsigned char c, TextCodePage cp);
-/// Space, tab, CR or LF.
-inline bool IsBlankChar(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+/// The blanks between words of the text views: space, tab, CR or LF.
+inline bool IsBlankChar(unsigned char c) { return platform::IsSpaceOrLineEnd(char(c)); }
 
 /// Marks the continuation bytes of multibyte characters in one line. Without one every byte is a
 /// character of its own.

@@ -39,6 +39,19 @@ void TextLayoutCache::ForgetLine(int line)
     m_longest = -1;
 }
 
+void TextLayoutCache::RemeasureLine(int line, const LineMeasure& rows)
+{
+    if (line < 0 || line >= LineCount())
+        return;
+    m_widths[size_t(line)] = -1;
+    m_longest = -1;
+    int& n = m_rows[size_t(line)];
+    const int old = n;
+    n = std::max(1, rows(line));
+    if (old != n)
+        Lower(line);
+}
+
 void TextLayoutCache::ForgetRowCounts(int from)
 {
     from = std::clamp(from, 0, LineCount());

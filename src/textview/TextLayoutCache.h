@@ -24,6 +24,10 @@ public:
     void Resize(int lineCount, int keepBefore);
     /// Forgets the row count and the width of one line.
     void ForgetLine(int line);
+    /// Forgets the width of one line and measures its rows again with `rows`. The running sum
+    /// below the line stays valid when the line keeps its number of rows, as it does for most
+    /// edits inside a line.
+    void RemeasureLine(int line, const LineMeasure& rows);
     /// Forgets the row counts of every line from `from` on.
     void ForgetRowCounts(int from = 0);
     /// Forgets every line's width and the widest line.

@@ -18,7 +18,10 @@
 #include <algorithm>
 
 #include "charset/CodePages.h"
+#include "config/Settings.h"
+#include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
+#include "textedit/TextSearch.h"
 #include "textview/TextviewInternal.h"
 
 namespace {
@@ -410,25 +413,32 @@ int CTextWnd::WidthOf(int line)
     return DisplayWidth(text, GetLineLength(line), m_tabs, CharsOf(chars));
 }
 
-int CTextWnd::GetScreenLineCount()
+void CTextWnd::SyncCacheLines()
 {
     if (m_cache.LineCount() != GetLineCount()) {
         // The buffer was emptied without a notice.
         NewLayoutGeneration();
         m_cache.Resize(GetLineCount(), 0);
     }
+}
+
+int CTextWnd::GetScreenLineCount()
+{
+    SyncCacheLines();
     return m_cache.TotalRows(m_rowMeasure);
 }
 
+// The running sum of rows is extended only as far as a question needs: an edit near the top of a
+// long text does not make every later line's first row be summed again.
 int CTextWnd::FirstRowOfLine(int line)
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     return m_cache.FirstRowOfLine(std::clamp(line, 0, GetLineCount() - 1), m_rowMeasure);
 }
 
 int CTextWnd::LineOfRow(int row, int* rowInLine)
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     int inLine = 0;
     const int line = m_cache.LineOfRow(row, m_rowMeasure, inLine);
     if (rowInLine)
@@ -438,19 +448,19 @@ int CTextWnd::LineOfRow(int row, int* rowInLine)
 
 int CTextWnd::TotalRowCount(int line)
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     return m_cache.RowCount(line, m_rowMeasure);
 }
 
 int CTextWnd::DisplayLength(int line)
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     return m_cache.DisplayLength(line, m_widthMeasure);
 }
 
 int CTextWnd::LongestLineLength()
 {
-    GetScreenLineCount();
+    SyncCacheLines();
     return m_cache.LongestLine(m_widthMeasure);
 }
 
@@ -612,7 +622,7 @@ void CTextWnd::OnBufferChanged(TextBufferView*, const CUpdateContext* context, u
     TextPos top(starts[size_t(std::clamp(topRowInLine, 0, int(starts.size()) - 1))], topLine);
     NewLayoutGeneration();
     if (flags & UF_SINGLELINE) {
-        m_cache.ForgetLine(line);
+        m_cache.RemeasureLine(line, m_rowMeasure);
     } else {
         line = std::max(line, 0);
         m_cache.Resize(GetLineCount(), line);
@@ -629,7 +639,8 @@ void CTextWnd::OnBufferChanged(TextBufferView*, const CUpdateContext* context, u
     m_selEnd = ClampPosition(m_selEnd);
     m_anchor = ClampPosition(m_anchor);
     const int oldTop = m_topRow;
-    m_topRow = std::clamp(RowOfPosition(ClampPosition(top)), 0, std::max(0, GetScreenLineCount() - 1));
+    // The row of a position in the text is always one of the text's rows.
+    m_topRow = std::max(0, RowOfPosition(ClampPosition(top)));
     m_topLine = LineOfRow(m_topRow);
     if (m_topRow != oldTop)
         viewport()->update();
@@ -665,6 +676,7 @@ void CTextWnd::PlaceCaret()
         m_blink.start(flash / 2, this);
     else
         m_blink.stop();
+    CaretPlaced();
 }
 
 void CTextWnd::timerEvent(QTimerEvent* event)
@@ -742,6 +754,7 @@ void CTextWnd::SelectAll()
     m_idealColumn = DisplayColumn(m_caret);
     SetSelection(m_anchor, m_caret);
     PlaceCaret();
+    OfferPrimarySelection();
 }
 
 void CTextWnd::SelectRange(TextPos pos, int count, bool caretAtStart)
@@ -790,9 +803,18 @@ bool CTextWnd::CanPaste() const
     return data && data->hasText();
 }
 
-bool CTextWnd::CopyTextToClipboard(const std::string& text)
+bool CTextWnd::CopyTextToClipboard(const std::string& text) { return CopyTextTo(QClipboard::Clipboard, text); }
+
+bool CTextWnd::ReadClipboardText(std::string& text) const { return ReadClipboardText(QClipboard::Clipboard, text); }
+
+bool CTextWnd::IsClipboardOwner() const { return IsClipboardOwner(QClipboard::Clipboard); }
+
+bool CTextWnd::CopyTextTo(QClipboard::Mode mode, const std::string& text)
 {
     if (text.empty())
+        return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection())
         return false;
     // The clipboard of this desktop holds lines ended by LF alone.
     std::string bytes;
@@ -805,13 +827,16 @@ bool CTextWnd::CopyTextToClipboard(const std::string& text)
     auto* data = new QMimeData;
     data->setText(framework::FromCodePage(bytes, DisplayCodePage(m_tabs.useDos)));
     data->setData(kOwnerMime, OwnerTag(this));
-    QGuiApplication::clipboard()->setMimeData(data);
+    clipboard->setMimeData(data, mode);
     return true;
 }
 
-bool CTextWnd::ReadClipboardText(std::string& text) const
+bool CTextWnd::ReadClipboardText(QClipboard::Mode mode, std::string& text) const
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+        return false;
+    const QMimeData* data = clipboard->mimeData(mode);
     if (!data || !data->hasText())
         return false;
     const QString clip = data->text();
@@ -837,10 +862,46 @@ bool CTextWnd::ReadClipboardText(std::string& text) const
     return true;
 }
 
-bool CTextWnd::IsClipboardOwner() const
+bool CTextWnd::IsClipboardOwner(QClipboard::Mode mode) const
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
     return data && data->hasFormat(kOwnerMime) && data->data(kOwnerMime) == OwnerTag(this);
+}
+
+void CTextWnd::OfferPrimarySelection()
+{
+    if (!IsSelection() || !QGuiApplication::clipboard()->supportsSelection())
+        return;
+    TextPos first;
+    TextPos last;
+    GetSelection(first, last);
+    CopyTextTo(QClipboard::Selection, GetText(first, last));
+}
+
+// ---- Find ----
+
+bool CTextWnd::FindNext() { return FindNext(GlobalSettings().textSearch); }
+
+bool CTextWnd::FindNext(const TTextSearchOpts& options)
+{
+    TextSelection selection{m_anchor, m_caret};
+    if (!m_buffer || !FindNextInBuffer(*m_buffer, options, selection, m_tabs.useDos)) {
+        ReportMessage("TEXTNOTFOUND");
+        return false;
+    }
+    // The match selected with the caret and the anchor at its end, so the next search goes on
+    // after it.
+    m_caret = m_anchor = ClampPosition(selection.caret);
+    SetSelection(selection.anchor, m_caret);
+    m_idealColumn = DisplayColumn(m_caret);
+    ScrollIntoView(m_caret);
+    PlaceCaret();
+    return true;
+}
+
+void CTextWnd::ReportMessage(std::string_view key)
+{
+    framework::ShowMessageBox(window(), GlobalMessageStrings().Text(key));
 }
 
 // ---- Painting ----

@@ -17,6 +17,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -27,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/Settings.h"
+#include "config/EditorSettings.h"
 #include "textedit/LineColours.h"
 #include "textedit/TextBuffer.h"
 #include "textedit/TextWrap.h"
@@ -35,6 +36,10 @@
 #include "textview/TextRenderer.h"
 
 class QPainter;
+class TTextSearchOpts;
+
+// Positions travel in signals (the editor's caret report).
+Q_DECLARE_METATYPE(TextPos)
 
 /// The colours a view gives a whole line; unset members fall back to the colour classes.
 struct TLineColours {
@@ -121,6 +126,10 @@ public:
     virtual bool ReadClipboardText(std::string& text) const;
     /// True when the clipboard holds what this view put there.
     bool IsClipboardOwner() const;
+    /// The same three for the clipboard or the primary selection (middle-button paste).
+    bool CopyTextTo(QClipboard::Mode mode, const std::string& text);
+    bool ReadClipboardText(QClipboard::Mode mode, std::string& text) const;
+    bool IsClipboardOwner(QClipboard::Mode mode) const;
     virtual TLineColours LineColours(int line) const;
     virtual bool IsItalic(ColourClass cls) const;
     virtual bool IsBold(ColourClass cls) const;
@@ -176,6 +185,11 @@ public:
     /// Selects `count` characters from `pos`, a line break counting as one.
     void SelectRange(TextPos pos, int count, bool caretAtStart);
     void Copy();
+    /// Searches the buffer from the caret with the search options of the settings and selects the
+    /// match, caret at its end; reports TEXTNOTFOUND in a message box and moves nothing when there
+    /// is none.
+    bool FindNext();
+    bool FindNext(const TTextSearchOpts& options);
     /// One caret move; `extend` keeps the anchor and extends the selection.
     void MoveCaret(CaretMove move, bool extend);
 
@@ -218,6 +232,12 @@ protected:
 
     /// The navigation keys; true when the key was one of them.
     bool HandleNavigationKey(QKeyEvent* event);
+    /// Called whenever the caret was placed anew (moved, or the text under it changed).
+    virtual void CaretPlaced() {}
+    /// Offers the selection as the primary selection, where the platform has one.
+    void OfferPrimarySelection();
+    /// Shows the text of message key `key` from the strings file in a message box.
+    void ReportMessage(std::string_view key);
     /// Repaints lines `first` to `last` (-1: to the bottom of the window).
     void InvalidateLines(int first, int last = -1);
     TextPos ClampPosition(TextPos pos) const;
@@ -234,6 +254,8 @@ private:
     /// `chars` when the code page has trail bytes, else null (every byte a character).
     const TLineChars* CharsOf(const TLineChars& chars) const;
     int RowCountOf(int line);
+    /// Makes the layout cache cover the buffer's lines.
+    void SyncCacheLines();
     /// The wrap points of a line at WrapColumns(), kept for the line asked for last.
     const std::vector<int>& LineBreaks(int line);
     /// Forgets the kept blocks and wrap points.

@@ -182,8 +182,11 @@ bool CTextWnd::HandleNavigationKey(QKeyEvent* event)
 
 void CTextWnd::keyPressEvent(QKeyEvent* event)
 {
-    if (HandleNavigationKey(event))
+    if (HandleNavigationKey(event)) {
+        if (event->modifiers() & Qt::ShiftModifier)
+            OfferPrimarySelection();
         event->accept();
+    }
     else
         event->ignore();
 }
@@ -243,6 +246,7 @@ void CTextWnd::mouseReleaseEvent(QMouseEvent* event)
     MouseSelectTo(event->position().toPoint());
     ScrollIntoView(m_caret);
     m_mouseSelecting = false;
+    OfferPrimarySelection();
 }
 
 void CTextWnd::mouseDoubleClickEvent(QMouseEvent* event)

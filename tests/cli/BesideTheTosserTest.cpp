@@ -216,7 +216,8 @@ TEST(CliLockedBase, DeleteWaitsForTheLockAndSaysWhoHoldsIt)
         THeldLock lock(s.File("jam/test.jhr"));
         ASSERT_TRUE(lock.Held());
         TCliResult r;
-        EXPECT_GE(SecondsOf([&] { r = s.Run({"delete", "TEST.JAM", "1"}); }), 8.0);  // it tried again
+        // It tried again for as long as a blocking lock would wait (5 s), then gave up.
+        EXPECT_GE(SecondsOf([&] { r = s.Run({"delete", "TEST.JAM", "1"}); }), 4.0);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(LineCount(r.err), 1u) << r.err;
         EXPECT_NE(r.err.find("locked by another program"), std::string::npos) << r.err;
@@ -298,7 +299,7 @@ TEST(CliPost, RefusesControlCharactersInHeaderFieldsAndANulInTheBody)
 
 TEST(CliEndlessFiles, ASettingsFileOrTosserConfigurationThatNeverEndsIsRefused)
 {
-    for (const char* name : {"squish.cfg", "lorvanta.ini"}) {
+    for (const char* name : {"config", "lorvanta.ini"}) {
         SCOPED_TRACE(name);
         TSetup s;
         fs::remove(s.File(name));
@@ -309,8 +310,8 @@ TEST(CliEndlessFiles, ASettingsFileOrTosserConfigurationThatNeverEndsIsRefused)
         EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
     }
     TSetup s;
-    fs::remove(s.File("squish.cfg"));
-    fs::create_symlink("/dev/zero", s.File("squish.cfg"));
+    fs::remove(s.File("config"));
+    fs::create_symlink("/dev/zero", s.File("config"));
     const TCliResult r = s.Run({"areas"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;

@@ -103,16 +103,16 @@ TSetup::TSetup()
         fs::copy_file(entry.path(), fs::path(Dir()) / entry.path().filename());
     testsupport::WriteFileBytes(File("lorvanta.ini"),
                                 "[UserInfo]\r\nNNames=1\r\nName1=Test User\r\nNAddrs=1\r\nAddr1=2:5020/1.5\r\n"
-                                "[Tosser]\r\nType=1\r\nPath=squish.cfg\r\n"
+                                "[Tosser]\r\nType=2\r\nPath=config\r\n"
                                 "[Nodelists]\r\nPath=nl\r\nCount=1\r\nList1=NODELIST.*\r\n");
     fs::create_directory(File("net"));
     fs::create_directory(File("jam"));
     fs::create_directory(File("sq"));
-    testsupport::WriteFileBytes(File("squish.cfg"),
-                                "; test setup\n"
-                                "NetArea NETMAIL net\n"
-                                "EchoArea TEST.JAM jam/test\n"
-                                "EchoArea TEST.SQ sq/test -$\n");
+    testsupport::WriteFileBytes(File("config"),
+                                "# test setup\n"
+                                "NetmailArea NETMAIL net -b Msg\n"
+                                "EchoArea TEST.JAM jam/test -b Jam\n"
+                                "EchoArea TEST.SQ sq/test -b Squish\n");
     for (const char* tag : {"NETMAIL", "TEST.JAM", "TEST.SQ"})
         OpenArea(tag);  // creates the empty base
 }

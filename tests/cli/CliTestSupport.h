@@ -38,7 +38,7 @@ std::string Utf8(const std::string& oem);
 constexpr TFidoAddr kOwnAddr{2, 5020, 1, 5};
 
 /// lorvanta.ini (user "Test User" at 2:5020/1.5), the shipped strings file and templates, and a
-/// squish.cfg with three areas: NETMAIL (*.msg in net/), TEST.JAM (JAM jam/test) and TEST.SQ
+/// HPT configuration ("config") with three areas: NETMAIL (*.msg in net/), TEST.JAM (JAM jam/test) and TEST.SQ
 /// (Squish sq/test). The bases are created empty.
 class TSetup {
 public:

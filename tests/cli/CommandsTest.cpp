@@ -48,7 +48,8 @@ TEST(CliAreas, ListsTheConfiguredAreasInSortedOrderWithCounts)
     EXPECT_EQ(areas[1]["new"], 2);  // nothing counted at an earlier run
     EXPECT_EQ(areas[1]["address"], "2:5020/1.5");
     EXPECT_EQ(areas[2]["base"], "squish");
-    for (const char* key : {"tag", "kind", "base", "path", "address", "description", "group", "count", "new"})
+    for (const char* key : {"tag", "kind", "base", "path", "address", "description", "group", "count", "new",
+                            "available", "problem"})
         EXPECT_TRUE(areas[0].contains(key)) << key;
 
     const TCliResult text = s.Run({"areas"});
@@ -60,8 +61,8 @@ TEST(CliAreas, ListsTheConfiguredAreasInSortedOrderWithCounts)
 TEST(CliAreas, ReportsAnUnreadableTosserConfiguration)
 {
     TSetup s;
-    std::filesystem::remove(s.File("squish.cfg"));
-    ExpectOneErrorLine(s.Run({"areas"}), 1, "squish.cfg");
+    std::filesystem::remove(s.File("config"));
+    ExpectOneErrorLine(s.Run({"areas"}), 1, "config");
 }
 
 TEST(CliAreas, DirOptionReadsTheSettingsOfAnotherFolder)
@@ -248,6 +249,27 @@ TEST(CliRead, ShowsKludgesHiddenLinesAndOtherCodePagesOnRequest)
     EXPECT_EQ(koi.out, s.Run({"read", "TEST.SQ", "1", "--charset", "22"}).out);
 }
 
+TEST(CliRead, AMessageWhoseTextIsMissingShowsWhatIsLeftAndFailsAsDoesItsDump)
+{
+    // The real BLOG-MTW base comes without its .jdt; message 729 keeps SEEN-BY and PATH in .jhr.
+    TSetup s;
+    std::filesystem::create_directory(s.File("blog"));
+    for (const char* ext : {".jhr", ".jdx", ".jlr"})
+        testsupport::CopyFile(std::string(LV_SHARED_DATA) + "/bases/jam/ru.blog.mithgol/BLOG-MTW" + ext,
+                              s.File(std::string("blog/BLOG-MTW") + ext));
+    const TCliResult r = s.Run({"read", "jam:blog/BLOG-MTW", "729", "--hidden"});
+    ExpectOneErrorLine(r, 1, "text is missing");
+    EXPECT_EQ(r.out.rfind("SEEN-BY: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("PATH: 5030/830 1080"), std::string::npos) << r.out;
+
+    const TCliResult dumped = s.Run({"dump", "jam:blog/BLOG-MTW", "1", "729", "--json"});
+    ExpectOneErrorLine(dumped, 1, "text of 2 message(s)");
+    const auto records = JsonLines(dumped.out);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[1]["textMissing"].get<bool>());
+    EXPECT_EQ(records[1]["tail"].get<std::string>().rfind("SEEN-BY: ", 0), 0u);
+}
+
 TEST(CliDelete, DeletesTheMessagesNamedWhateverTheOrderGiven)
 {
     TSetup s;
@@ -372,6 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        "2:5020"},
                     2, "2:5020"},
         FailureCase{"NetmailWithoutDest", {"post", "NETMAIL", "--from", "A", "--to", "B", "--subject", "s"}, 2, "--dest"},
+        FailureCase{"NoOriginAddress", {"post", "TEST.JAM", "--from", "A", "--to", "B", "--subject", "s", "--orig",
+                                        "0:0/0"},
+                    1, "Addr1 under [UserInfo] in lorvanta.ini"},
         FailureCase{"UnknownOption", {"list", "TEST.JAM", "--colour"}, 2, "--colour"},
         FailureCase{"MissingOptionValue", {"read", "TEST.JAM", "1", "--charset"}, 2, "--charset"},
         FailureCase{"UnknownCodePage", {"read", "TEST.JAM", "1", "--charset", "EBCDIC"}, 2, "EBCDIC"},
@@ -404,6 +429,28 @@ TEST(CliDamagedBase, ConfiguredAreaIsReportedAndLeftUnchanged)
     EXPECT_EQ(areas.status, 0);
     EXPECT_EQ(LineCount(areas.out), 3u);
     EXPECT_NE(areas.err.find("TEST.SQ"), std::string::npos) << areas.err;
+    EXPECT_NE(areas.out.find("\tunavailable: cannot open its base"), std::string::npos) << areas.out;
+}
+
+TEST(CliAreas, MarksAreasWithoutTheirBaseAndMakesNoFolder)
+{
+    TSetup s;
+    // A DOS path left without a substitution.
+    testsupport::WriteFileBytes(s.File("config"),
+                                "EchoArea TEST.SQ sq/test -b Squish\nEchoArea RU.DOS K:\\POST\\RU\\DOS -b Squish\n");
+    const auto areas = JsonLines(s.Run({"areas", "--json"}).out);
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0]["tag"], "RU.DOS");
+    EXPECT_EQ(areas[0]["available"], false);
+    EXPECT_NE(areas[0]["problem"].get<std::string>().find("does not exist"), std::string::npos);
+    EXPECT_EQ(areas[1]["available"], true);
+    EXPECT_EQ(areas[1]["problem"], "");
+    EXPECT_FALSE(std::filesystem::exists(s.File("K:")));
+    const TCliResult text = s.Run({"areas"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("\tunavailable: folder "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("TEST.SQ\techomail\tsquish\t"), std::string::npos);
+    EXPECT_NE(text.out.find("\tok\n"), std::string::npos) << text.out;
 }
 
 TEST(CliDirectBase, OpensBasesByPathWithoutTheConfiguration)
@@ -411,7 +458,7 @@ TEST(CliDirectBase, OpensBasesByPathWithoutTheConfiguration)
     TSetup s;
     s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "Прямо", "x\n");
     s.AddMessage("NETMAIL", "Ivan Petrov", "Test User", "Нетмейл", "x\n");
-    std::filesystem::remove(s.File("squish.cfg"));
+    std::filesystem::remove(s.File("config"));
     const auto jam = JsonLines(s.Run({"list", "jam:jam/test", "--json"}).out);
     ASSERT_EQ(jam.size(), 1u);
     EXPECT_EQ(jam[0]["subject"], "Прямо");

@@ -1,7 +1,7 @@
 // The demo point setup: created complete, readable by the tosser-configuration reader and the
 // command-line tool, and never written over an existing folder's contents.
 
-#include "compose/DemoSetup.h"
+#include "demo/DemoSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(DemoSetup, CreatesAPointSetupTheToolCanRead)
     // setup folder, where the program runs.
     TTosserReadContext context;
     context.pathSubsts.emplace_back("mail/", tmp.File("point/mail/"));
-    const TTosserReadResult cfg = ReadSquishConfig(tmp.File("point/squish.cfg"), context);
+    const TTosserReadResult cfg = ReadHptConfig(tmp.File("point/fidoconfig"), context);
     ASSERT_EQ(cfg.status, TosserReadStatus::Read);
     std::set<int> kinds;
     std::set<uint16_t> bases;

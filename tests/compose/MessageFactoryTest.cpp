@@ -29,6 +29,13 @@ std::string Cp866(const std::string& utf8) { return charset::FromUtf8(utf8, char
 
 std::string Field(const char* f) { return f; }
 
+// A text as the base stores it: the template's CR LF line ends each one CR.
+std::string Stored(std::string text)
+{
+    std::erase(text, '\n');
+    return text;
+}
+
 // Settings as a user would have them after loading: the shipped templates and strings file,
 // one line in each signature set, and the default use masks.
 class MessageFactoryTest : public testing::Test {
@@ -103,11 +110,10 @@ TEST_F(MessageFactoryTest, ReplyToATossedMessageThroughTheShippedTemplate)
         " RS>> признать.\r"
         "\r"
         " KP> Это уже давно не так.\r"
-        "\r"
         "\r\n"
         "\r\n"
         "... Test tagline\r" +
-        Tearline() + " * Origin: Test origin (2:5020/1.0)");
+        Tearline() + " * Origin: Test origin (2:5020/1.0)\r");
     EXPECT_EQ(reply->body, expected);
 
     const MbHeader& h = reply->header;
@@ -123,7 +129,7 @@ TEST_F(MessageFactoryTest, ReplyToATossedMessageThroughTheShippedTemplate)
     ASSERT_EQ(area.MessageCount(), countBefore + 1);
     auto stored = area.OpenMessage(area.MessageCount());
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->body, expected);
+    EXPECT_EQ(stored->body, Stored(expected));
     EXPECT_EQ(stored->Kludge("REPLY"), "2:4625/46 4f905dd8");
     const MbHeader parentHeader = area.ReadHeader(2);
     EXPECT_EQ(parentHeader.replies[0], MbNumberToId(area.Base(), area.MessageCount()));
@@ -152,7 +158,7 @@ TEST_F(MessageFactoryTest, NewNetmailMessageFromTheGroupAndAnExtraTemplate)
     m_settings.groups.push_back(group);
     msg = NewMessageFromTemplate(*netmail, GroupOf(*netmail, m_settings), kTemplateNew, Env());
     ASSERT_NE(msg, nullptr);
-    EXPECT_EQ(msg->body, "From Group Sysop (2:5020/1.0) to [Moderator] at 0:0/0.0\r\n * Origin: Test origin (2:5020/1.0)");
+    EXPECT_EQ(msg->body, "From Group Sysop (2:5020/1.0) to [Moderator] at 0:0/0.0\r\n * Origin: Test origin (2:5020/1.0)\r");
 }
 
 TEST_F(MessageFactoryTest, ReplyInNetmailComesFromTheAddressThatSuitsTheDestination)
@@ -190,7 +196,7 @@ TEST_F(MessageFactoryTest, ForwardIntoEchomailCarriesTheSourceAndIsSaved)
     EXPECT_NE(body.find("* " + Cp866("От") + ": Anna Smirnova (2:5030/3.1)\r\n"), std::string::npos);
     EXPECT_NE(body.find("=\r\nLine one\r AB>> quoted\r\r\n="), std::string::npos);  // @body@, signature lines dropped
     EXPECT_EQ(body.find("Their tearline"), std::string::npos);
-    const std::string end = "=\r\n\r\n... Test tagline\r" + Tearline() + " * Origin: Test origin (2:5020/1.0)";
+    const std::string end = "=\r\n\r\n... Test tagline\r" + Tearline() + " * Origin: Test origin (2:5020/1.0)\r";
     ASSERT_GE(body.size(), end.size());
     EXPECT_EQ(body.substr(body.size() - end.size()), end);
 
@@ -198,6 +204,7 @@ TEST_F(MessageFactoryTest, ForwardIntoEchomailCarriesTheSourceAndIsSaved)
     auto stored = to->OpenMessage(1);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(Field(stored->header.fromName), "Sysop Name");
+    EXPECT_EQ(stored->body, Stored(body));
     EXPECT_FALSE(stored->Kludge("MSGID").empty());
 }
 

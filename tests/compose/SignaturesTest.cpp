@@ -8,7 +8,9 @@
 #include "compose/Signatures.h"
 #include "compose/Version.h"
 #include "ComposeTestSupport.h"
+#include "model/EchoArea.h"
 #include "model/EchoMessage.h"
+#include "support/TempDir.h"
 
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
@@ -123,23 +125,36 @@ TEST(SignatureLines, ExactForms)
 
     EXPECT_EQ(TaglineText(env), "... Saying\r");
     EXPECT_EQ(TearlineText(env), std::string("--- Lorvanta ") + ProductVersion() + "\r");
-    EXPECT_EQ(OriginText(msg, env), " * Origin: My station (2:5020/100.7)");
+    // Every line ends with CR, the origin too: a tosser appends SEEN-BY straight after it.
+    EXPECT_EQ(OriginText(msg, env), " * Origin: My station (2:5020/100.7)\r");
     msg.header.origAddr = {2, 5020, 100, 0};
-    EXPECT_EQ(OriginText(msg, env), " * Origin: My station (2:5020/100.0)");
+    EXPECT_EQ(OriginText(msg, env), " * Origin: My station (2:5020/100.0)\r");
 
     // Tagline and origin texts are taken as they are; only the tearline has macros.
     env.taglines.lines = {"@pid@"};
     env.origins.lines = {"@pid@"};
     env.tearlines.lines = {"by @pid@ @@home"};
     EXPECT_EQ(TaglineText(env), "... @pid@\r");
-    EXPECT_EQ(OriginText(msg, env), " * Origin: @pid@ (2:5020/100.0)");
+    EXPECT_EQ(OriginText(msg, env), " * Origin: @pid@ (2:5020/100.0)\r");
     EXPECT_EQ(TearlineText(env), "--- by Lorvanta @home\r");
 
-    // Empty sets keep the fixed parts.
+    // Empty sets give no bare tagline or tearline; the origin line, which echomail needs, keeps
+    // its fixed parts.
     TComposeEnv empty;
-    EXPECT_EQ(TaglineText(empty), "... \r");
-    EXPECT_EQ(TearlineText(empty), "--- \r");
-    EXPECT_EQ(OriginText(msg, empty), " * Origin:  (2:5020/100.0)");
+    EXPECT_EQ(TaglineText(empty), "");
+    EXPECT_EQ(TearlineText(empty), "");
+    EXPECT_EQ(OriginText(msg, empty), " * Origin:  (2:5020/100.0)\r");
+
+    // A long origin gives way to the address, which stays whole: 79 characters at most.
+    env.origins.lines = {std::string(60, 'o') + "  " + std::string(20, 'p')};
+    msg.header.origAddr = {2, 5020, 10000, 12345};
+    const std::string cut = OriginText(msg, env);
+    EXPECT_EQ(cut, " * Origin: " + std::string(47, 'o') + " (2:5020/10000.12345)\r");
+    EXPECT_EQ(cut.size(), kMaxOriginLine + 1);
+    env.origins.lines = {std::string(53, 'x')};
+    msg.header.origAddr = {2, 5020, 100, 0};
+    EXPECT_EQ(OriginText(msg, env).size(), kMaxOriginLine + 1);  // exactly 79: kept whole
+    EXPECT_EQ(OriginText(msg, env), " * Origin: " + std::string(53, 'x') + " (2:5020/100.0)\r");
 }
 
 TEST(QuotePrefix, InitialsOfTheWordsOfAName)
@@ -187,9 +202,16 @@ TEST(QuoteLine, FreshAndAlreadyQuotedLines)
         {"twice quoted", " AB>> text", " AB>>> text"},
         {"bare quote mark", ">text", " >>text"},
         {"only blanks before the mark", "  >", " >>"},
-        {"mark at position 14 is a quote", "12345678901234>x", " 12345678901234>>x"},
-        {"mark at position 15 is text", "123456789012345>x", " IP> 123456789012345>x"},
-        {"the last mark early in the line counts", " AB> if a > b", " AB> if a >> b"},
+        {"initials of three", " RHS>>> text", " RHS>>>> text"},
+        {"initials of four", "ABCD> text", " ABCD>> text"},
+        {"five name characters are no initials", "ABCDE> text", " IP> ABCDE> text"},
+        {"Russian initials", "\x88\x8F> text", " \x88\x8F>> text"},
+        {"blanks then the mark within the first 15", "            AB> x", " AB>> x"},
+        {"mark at position 15 is text", "             AB> x", " IP>              AB> x"},
+        {"a mark after the prefix is text", " AB> if a > b", " AB>> if a > b"},
+        {"an arrow is no quote", " [*] #3 -> [+] #2", " IP>  [*] #3 -> [+] #2"},
+        {"a blank between initials and mark", " AB > text", " IP>  AB > text"},
+        {"a tag is no quote", "<post> Good day", " IP> <post> Good day"},
         {"comparison late in a line", "the value of x is larger > y", " IP> the value of x is larger > y"},
         {"empty line", "", " IP> "},
     };
@@ -200,7 +222,7 @@ TEST(QuoteLine, FreshAndAlreadyQuotedLines)
     EXPECT_EQ(QuoteLine("", "plain"), "plain");
 }
 
-TEST(QuoteText, DropsSignatureLinesAndTheUnfinishedLastLine)
+TEST(QuoteText, DropsTheSignatureBlockAtTheEnd)
 {
     struct Case {
         const char* name;
@@ -214,12 +236,18 @@ TEST(QuoteText, DropsSignatureLinesAndTheUnfinishedLastLine)
         {"two CRs are two breaks", "one\r\r", " X> one\r\r"},
         {"two LFs are two breaks", "one\n\n", " X> one\r\r"},
         {"CR LF CR is one break and one more", "one\r\n\rtwo\r", " X> one\r\r X> two\r"},
-        {"last line without a break is dropped", "one\rtwo", " X> one\r"},
-        {"a text without any break gives nothing", "just one line", ""},
+        {"last line without a break is quoted", "one\rtwo", " X> one\r X> two\r"},
+        {"a text without any break", "just one line", " X> just one line\r"},
         {"empty text", "", ""},
         {"origin, tearline and tagline are dropped",
          "text\r... a saying\r--- Program 1.0\r * Origin: Somewhere (2:5020/1)\r", " X> text\r"},
-        {"a row of dashes goes with the tearline", "text\r-----------\rmore\r", " X> text\r X> more\r"},
+        {"an origin without a line end goes with its block", "text\r\r--- P\r * Origin: S (2:5020/1)",
+         " X> text\r"},
+        {"a table ruled with dashes stays", "a | b\r------\r1 | 2\r--- P\r", " X> a | b\r X> ------\r X> 1 | 2\r"},
+        {"a sentence that starts with dots stays", "... and then\rit rained\r", " X> ... and then\r X> it rained\r"},
+        {"a signature line inside the text stays", " * Origin: is a line\rtext\r",
+         " X>  * Origin: is a line\r X> text\r"},
+        {"trailing empty lines without a signature stay", "text\r\r\r", " X> text\r\r\r"},
         {"lines that only resemble signature lines stay",
          "...no blank\r-- two dashes\r* Origin: no blank before\r", " X> ...no blank\r X> -- two dashes\r"
                                                                      " X> * Origin: no blank before\r"},
@@ -234,4 +262,52 @@ TEST(QuoteText, DropsSignatureLinesAndTheUnfinishedLastLine)
 TEST(QuoteText, EmptyPrefixCopiesPlainLinesAndDeepensQuotes)
 {
     EXPECT_EQ(QuoteText("plain\r AB> quoted\r--- tear\r", ""), "plain\r AB>> quoted\r");
+}
+
+TEST(QuoteText, EveryLineOfTheRealChainikBaseOutsideItsSignatureIsQuoted)
+{
+    // RU.LINUX.CHAINIK holds tables, lines starting with "..." and lines such as
+    // " [*] #3 -> [+] #2" with a ">" early in the line: all of them are text.
+    TempDir dir;
+    for (const char* ext : {".sqd", ".sqi"})
+        testsupport::CopyFile(std::string(LV_SHARED_DATA) + "/bases/squish/ru.linux.chainik" + ext,
+                              dir.File(std::string("chainik") + ext));
+    TSqEchoArea area("RU.LINUX.CHAINIK", dir.File("chainik"), kMbOpenSquish | kMbOpenEcho, kMbModeOpen, 0, 0, "", "",
+                     TEchoArea::kEchomail);
+    ASSERT_EQ(area.MessageCount(), 1834u);
+    size_t arrows = 0;  // lines with an early ">" that are no quotes
+    size_t innerSignatureLike = 0;
+    for (uint32_t n = 1; n <= area.MessageCount(); ++n) {
+        auto msg = area.OpenMessage(n);
+        ASSERT_NE(msg, nullptr) << n;
+        const std::string quoted = QuoteText(msg->body, " X> ");
+        std::vector<std::string> lines;
+        for (size_t pos = 0; pos <= msg->body.size();) {
+            const size_t end = std::min(msg->body.find('\r', pos), msg->body.size());
+            lines.push_back(msg->body.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        auto isSignature = [](const std::string& l) {
+            return l.rfind(" * Origin: ", 0) == 0 || l.rfind("---", 0) == 0 || l.rfind("... ", 0) == 0;
+        };
+        size_t last = lines.size();
+        while (last > 0 && (lines[last - 1].empty() || isSignature(lines[last - 1])))
+            --last;
+        for (size_t i = 0; i < last; ++i) {
+            const std::string& l = lines[i];
+            if (l.empty())
+                continue;
+            if (isSignature(l))
+                ++innerSignatureLike;
+            // A ">" among the first 15 characters that ends no quote prefix ("<post>",
+            // " [*] #3 -> [+] #2", "--> Pr..."): the line is quoted afresh.
+            if (l.rfind('>', 14) != std::string::npos && QuoteLine(" X> ", l) == " X> " + l)
+                ++arrows;
+            ASSERT_NE(quoted.find(QuoteLine(" X> ", l) + "\r"), std::string::npos) << "message " << n << ": " << l;
+        }
+        // Only the signature block at the end is gone.
+        EXPECT_EQ(size_t(std::count(quoted.begin(), quoted.end(), '\r')), last) << n;
+    }
+    EXPECT_GT(arrows, 100u);
+    EXPECT_GT(innerSignatureLike, 0u);
 }

@@ -455,7 +455,7 @@ TEST_F(ApplyTemplateTest, SignatureLinesFollowInTheirOrderAsGroupAndCommandsAllo
 {
     const std::string tag = "... Tag\r";
     const std::string tear = "--- Lorvanta\r";
-    const std::string origin = " * Origin: Home (2:5020/100.7)";
+    const std::string origin = " * Origin: Home (2:5020/100.7)\r";
     struct Case {
         const char* name;
         std::string text;
@@ -473,6 +473,8 @@ TEST_F(ApplyTemplateTest, SignatureLinesFollowInTheirOrderAsGroupAndCommandsAllo
          true, "Hi\r\n... Tag\r\n" + tear + origin},
         {"a command cannot switch on what the group switched off", "Hi\r\n", false, true, false, "Hi\r\n" + tear},
         {"empty template still gets its lines", "", true, true, true, tag + tear + origin},
+        {"a last line without its end gets one before the lines", "Hi", true, true, true, "Hi\r" + tag + tear + origin},
+        {"and none when no line follows", "Hi", false, false, false, "Hi"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

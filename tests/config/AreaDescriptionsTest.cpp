@@ -150,8 +150,8 @@ TEST_F(AreaDescriptionsTest, SqafixDescriptionsFillTheSquishAreas)
     auto at = [&](const std::string& tag) {
         return filled[size_t(std::find(tags.begin(), tags.end(), tag) - tags.begin())];
     };
-    // The Latin look-alike 'c' of the original stays what it is.
-    EXPECT_EQ(at("RU.ANIME"), charset::FromUtf8("Эха любителей японcкой анимации", charset::kCp1251));
-    EXPECT_EQ(at("RU.HUSKY"), "Husky-project (hpt htick fidoconfig)");
+    // The Latin look-alikes 'p', 'c' and 'y' of the original stay what they are.
+    EXPECT_EQ(at("RU.LINUX.CHAINIK"), charset::FromUtf8("Пpоcто и доcтyпно о линyкcе", charset::kCp1251));
+    EXPECT_EQ(at("R50.SYSOP"), "Region 2:50 official Sysop echo");
     EXPECT_EQ(at("@NETMAIL"), "@NETMAIL");
 }

@@ -51,6 +51,26 @@ std::vector<std::string> AddressTexts(const TSettings& s)
 
 }  // namespace
 
+TEST_F(SettingsTest, TzutcIsWrittenBackOnlyWhenTheUserGaveOne)
+{
+    // Without a value of the user's the key stays out of the file, so every later run keeps
+    // taking the clock's offset; a value of the user's, even an empty one, stays as given.
+    TSettings s;
+    Load(s);
+    ASSERT_TRUE(SaveSettings(s).Ok());
+    EXPECT_EQ(ReadFileBytes(dir.File("lorvanta.ini")).find("TZUTC"), std::string::npos);
+
+    for (const char* given : {"-0500", ""}) {
+        SCOPED_TRACE(given);
+        WriteIni(std::string("[Common]\nTZUTC=") + given + "\n");
+        TSettings u;
+        Load(u);
+        EXPECT_EQ(u.kludgeDefaults.tzutc, given);
+        ASSERT_TRUE(SaveSettings(u).Ok());
+        EXPECT_NE(ReadFileBytes(dir.File("lorvanta.ini")).find(std::string("TZUTC=") + given + "\n"), std::string::npos);
+    }
+}
+
 TEST_F(SettingsTest, NoSettingsFileGivesEveryDefault)
 {
     TSettings s;
@@ -75,11 +95,13 @@ TEST_F(SettingsTest, NoSettingsFileGivesEveryDefault)
     EXPECT_EQ(s.tosserType, -1);
     EXPECT_EQ(s.tosserPath, "");
     EXPECT_EQ(s.kludgeDefaults.pid, "Lorvanta");
-    EXPECT_EQ(s.kludgeDefaults.tzutc, "0400");
+    EXPECT_EQ(s.kludgeDefaults.tzutc, "");  // the clock's offset when a message is written
     EXPECT_EQ(s.kludgeDefaults.chrs, "CP866 2");
+    EXPECT_EQ(s.kludgeDefaults.serialFile, dir.File("lorvanta.msgid"));
     EXPECT_EQ(s.charset, 25);
     EXPECT_EQ(s.vertSplitter, 150);
     EXPECT_EQ(s.horzSplitter, 150);
+    EXPECT_EQ(s.editWidth, 0);
     EXPECT_EQ(s.nodelist.nodelistPath, dir.Path() + "/");
     EXPECT_EQ(s.nodelist.ndlPath, dir.File("lorvanta.ndl"));
 
@@ -293,6 +315,8 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     s.textReplace.replacement = "color";
     s.vertSplitter = 320;
     s.horzSplitter = -5;
+    s.editWidth = 820;
+    s.editHeight = 610;
     s.nodelist.nodelistPath = "/var/fido/nodelist/";
     s.origins = {"/home/fido/origins", {"Moscow", " indented origin"}, 3};
     s.tearlines.lines = {"@pid@ @version@", "custom"};
@@ -333,6 +357,8 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     EXPECT_EQ(r.textReplace.replacement, "color");
     EXPECT_EQ(r.vertSplitter, 320);
     EXPECT_EQ(r.horzSplitter, -5);
+    EXPECT_EQ(r.editWidth, 820);
+    EXPECT_EQ(r.editHeight, 610);
     EXPECT_EQ(r.nodelist.nodelistPath, "/var/fido/nodelist/");
     EXPECT_EQ(r.origins.path, s.origins.path);
     EXPECT_EQ(r.origins.lines, s.origins.lines);
@@ -414,6 +440,39 @@ TEST_F(SettingsTest, SaveKeepsWhatItDoesNotOwn)
     EXPECT_EQ(lineFeeds, crLfs);
 }
 
+TEST_F(SettingsTest, HandEditsMadeWhileTheProgramRunsAreKept)
+{
+    WriteIni("[UserInfo]\nNNames=1\nName1=Sysop\n[Tosser]\nType=-1\nPath=\n[Common]\nCharset=25\n");
+    TSettings s;
+    Load(s);
+    // The user edits the file while the program runs; the program changes a setting of its own.
+    WriteIni("[UserInfo]\nNNames=1\nName1=Ivan Petrov\n[Tosser]\nType=2\nPath=/etc/fido/config\n"
+             "[Common]\nCharset=25\n[Mine]\nNote=kept\n");
+    s.charset = 14;
+    platform::ProfileFile merged = ReloadSettingsFile(s);
+    EXPECT_EQ(s.names, std::vector<std::string>{"Ivan Petrov"});
+    EXPECT_EQ(s.tosserType, 2);
+    EXPECT_EQ(s.tosserPath, "/etc/fido/config");
+    EXPECT_EQ(merged.ReadInt("Common", "Charset", 0), 14);
+    EXPECT_EQ(merged.ReadString("Tosser", "Path", ""), "/etc/fido/config");
+
+    // A second edit after the rescan, not rescanned: it wins over the record at exit.
+    WriteIni("[UserInfo]\nNNames=1\nName1=Ivan Petrov\n[Tosser]\nType=2\nPath=/home/ivan/fido/config\n"
+             "[Common]\nCharset=25\n[Mine]\nNote=kept\n");
+    ASSERT_TRUE(SaveSettings(s).Ok());
+    platform::ProfileFile file(dir.File("lorvanta.ini"));
+    ASSERT_EQ(file.Load(), platform::ProfileFile::LoadStatus::Read);
+    EXPECT_EQ(file.ReadString("Tosser", "Path", ""), "/home/ivan/fido/config");
+    EXPECT_EQ(file.ReadString("UserInfo", "Name1", ""), "Ivan Petrov");
+    EXPECT_EQ(file.ReadInt("Common", "Charset", 0), 14);
+    EXPECT_EQ(file.ReadString("Mine", "Note", ""), "kept");
+    // What this save wrote is no hand edit for the next one.
+    s.tosserPath = "/srv/fido/config";
+    ASSERT_TRUE(SaveSettings(s).Ok());
+    ASSERT_EQ(file.Load(), platform::ProfileFile::LoadStatus::Read);
+    EXPECT_EQ(file.ReadString("Tosser", "Path", ""), "/srv/fido/config");
+}
+
 TEST_F(SettingsTest, FailedSaveReportsAndKeepsTheOldFile)
 {
     WriteIni("[UserInfo]\nNNames=1\nName1=Ivan Petrov\n");
@@ -426,6 +485,7 @@ TEST_F(SettingsTest, FailedSaveReportsAndKeepsTheOldFile)
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(testing::Message() << "call " << nth << (persistent ? " on" : " once"));
             WriteIni(before);
+            s.fileAsRead.Parse(before);  // as if this run had read it
             TSettingsSaveResult r;
             bool fired;
             {

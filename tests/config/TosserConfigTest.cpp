@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <unistd.h>
 
 #include "charset/CodePages.h"
@@ -168,7 +169,7 @@ TEST_F(TosserConfigTest, SquishKeywordsGiveKindAndFlags)
     ASSERT_EQ(r.status, TosserReadStatus::Read);
     ASSERT_EQ(Tags(r.areas), (std::vector<std::string>{"NET", "ECHO", "BAD", "DUPE", "LOC"}));
     struct Expect { int kind; uint16_t flags; };
-    const Expect expected[] = {{0, kNet | kJam}, {1, kEcho | kJam}, {2, kEcho | kSq}, {2, kEcho | kJam}, {2, kEcho | kJam}};
+    const Expect expected[] = {{0, kNet | kMsg}, {1, kEcho | kMsg}, {2, kEcho | kSq}, {2, kEcho | kMsg}, {2, kEcho | kMsg}};
     for (size_t i = 0; i < r.areas.size(); ++i) {
         SCOPED_TRACE(r.areas[i].tag);
         EXPECT_EQ(r.areas[i].kind, expected[i].kind);
@@ -182,7 +183,7 @@ TEST_F(TosserConfigTest, SquishKeywordsGiveKindAndFlags)
 TEST_F(TosserConfigTest, SquishOptions)
 {
     std::string cfg = Write("squish.cfg",
-                            "EchoArea A /b/a -$ -$gR -p2:463/10.5 -$n \"Two words\" -0 -$d60 2:5020/1\n"
+                            "EchoArea A /b/a -$ -$gR -p2:463/10.5 -$n \"Two words\" -$d60 2:5020/1\n"
                             "EchoArea B /b/b -$GXY -P1:2/3\n"
                             "EchoArea C /b/c -$N\n"
                             "EchoArea D /b/d -$n last -$n\n"
@@ -196,31 +197,50 @@ TEST_F(TosserConfigTest, SquishOptions)
     EXPECT_EQ(a.description, "Two words");
     EXPECT_EQ(r.areas[1].group, "XY");
     EXPECT_EQ(Addr(r.areas[1].address), "1:2/3.0");
-    EXPECT_EQ(r.areas[1].flags, kEcho | kJam);
+    EXPECT_EQ(r.areas[1].flags, kEcho | kMsg);
     EXPECT_EQ(r.areas[2].description, "");
     EXPECT_EQ(r.areas[3].description, "");  // the second -$n has no next token
     // A line without -p keeps the main address even after lines that had one.
     EXPECT_EQ(Addr(r.areas[4].address), "2:5020/828.0");
 }
 
-TEST_F(TosserConfigTest, SquishFolderTestChoosesMsgOrJam)
+TEST_F(TosserConfigTest, SquishAreaWithoutDollarIsAMsgFolderWhateverLiesOnDisk)
 {
     std::filesystem::create_directories(dir.File("mail/netmail"));
     Write("mail/file", "");
     std::string cfg = Write("squish.cfg",
                             "NetArea NET  " + dir.Path() + "/mail/netmail\n"
                             "EchoArea E2  " + dir.Path() + "/mail/NETMAIL/\n"
-                            "EchoArea J   " + dir.Path() + "/mail/jam\n"
-                            "EchoArea F   " + dir.Path() + "/mail/file\n");
+                            "EchoArea NEW " + dir.Path() + "/mail/new\n"
+                            "EchoArea F   " + dir.Path() + "/mail/file -f\n"
+                            "EchoArea SQ  " + dir.Path() + "/mail/netmail -$\n");
     TTosserReadResult r = ReadSquishConfig(cfg, Context());
-    ASSERT_EQ(r.areas.size(), 4u);
+    ASSERT_EQ(r.areas.size(), 5u);
     EXPECT_EQ(r.areas[0].flags, kNet | kMsg);
     EXPECT_EQ(r.areas[0].path, dir.Path() + "/mail/netmail/");
     EXPECT_EQ(r.areas[1].flags, kEcho | kMsg);
     EXPECT_EQ(r.areas[1].path, dir.Path() + "/mail/NETMAIL/");
-    EXPECT_EQ(r.areas[2].flags, kEcho | kJam);
-    EXPECT_EQ(r.areas[2].path, dir.Path() + "/mail/jam");
-    EXPECT_EQ(r.areas[3].flags, kEcho | kJam);
+    // A folder not made yet is still a *.msg area (its base makes the folder), never JAM.
+    EXPECT_EQ(r.areas[2].flags, kEcho | kMsg);
+    EXPECT_EQ(r.areas[2].path, dir.Path() + "/mail/new/");
+    EXPECT_EQ(r.areas[3].flags, kEcho | kMsg);
+    // -$ names a Squish base even beside a folder of that name.
+    EXPECT_EQ(r.areas[4].flags, kEcho | kSq);
+    EXPECT_EQ(r.areas[4].path, dir.Path() + "/mail/netmail");
+}
+
+TEST_F(TosserConfigTest, PassThroughAreasAreNotListed)
+{
+    TTosserReadResult squish = ReadSquishConfig(Write("squish.cfg", "EchoArea PASS /b/p -0 -$ 2:5020/1\n"
+                                                                    "EchoArea PASS.TOO /b/q -$ -$d60 -0\n"
+                                                                    "EchoArea KEPT /b/k -$\n"),
+                                                 Context());
+    EXPECT_EQ(Tags(squish.areas), (std::vector<std::string>{"KEPT"}));
+    TTosserReadResult hpt = ReadHptConfig(Write("config", "EchoArea PASS Passthrough -b Squish\n"
+                                                          "EchoArea PASS.TOO passthrough\n"
+                                                          "EchoArea KEPT /b/k -b Squish\n"),
+                                          Context());
+    EXPECT_EQ(Tags(hpt.areas), (std::vector<std::string>{"KEPT"}));
 }
 
 TEST_F(TosserConfigTest, SquishSkipsShortCommentAndUnknownLines)
@@ -306,7 +326,8 @@ TEST_F(TosserConfigTest, HptOptions)
     TTosserReadResult r = ReadHptConfig(cfg, Context());
     ASSERT_EQ(Tags(r.areas), (std::vector<std::string>{"NETMAIL", "SQ", "JAMOPT", "GRP", "SKIP", "ENDS", "NA"}));
     EXPECT_EQ(r.areas[0].kind, 0);
-    EXPECT_EQ(r.areas[0].flags, kNet | kJam);  // no such folder
+    EXPECT_EQ(r.areas[0].flags, kNet | kMsg);  // named by -b, though no such folder exists yet
+    EXPECT_EQ(r.areas[0].path, "/m/net/");
     EXPECT_EQ(r.areas[1].flags, kEcho | kSq);
     EXPECT_EQ(Addr(r.areas[1].address), "2:463/1.0");
     EXPECT_EQ(r.areas[1].description, "A b  c");
@@ -321,21 +342,60 @@ TEST_F(TosserConfigTest, HptOptions)
     EXPECT_EQ(r.areas[6].group, "N");
 }
 
-TEST_F(TosserConfigTest, HptBaseKindOptionAndFolderTestAgree)
+TEST_F(TosserConfigTest, HptBaseKindOptionNamesTheKindAndOnlyWithoutItTheFolderDecides)
 {
     std::filesystem::create_directories(dir.File("msgdir"));
     std::string cfg = Write("config",
                             "EchoArea JAMDIR " + dir.Path() + "/msgdir -b Jam\n"
                             "LocalArea MSG " + dir.Path() + "/msgdir -b Msg\n"
-                            "LocalArea MSGNODIR " + dir.Path() + "/nodir -b Msg\n");
+                            "LocalArea MSGNODIR " + dir.Path() + "/nodir -b Msg\n"
+                            "EchoArea FOLDER " + dir.Path() + "/msgdir\n"
+                            "EchoArea NOFOLDER " + dir.Path() + "/nodir\n"
+                            "EchoArea LASTWINS " + dir.Path() + "/nodir -b Squish -b Msg\n");
     TTosserReadResult r = ReadHptConfig(cfg, Context());
-    ASSERT_EQ(r.areas.size(), 3u);
-    // The folder test decides; the kind it chooses is the only base kind bit left.
+    ASSERT_EQ(r.areas.size(), 6u);
+    struct Expect {
+        uint16_t flags;
+        const char* path;  // after the temporary folder
+    } expected[] = {
+        {kEcho | kJam, "/msgdir"}, {kEcho | kMsg, "/msgdir/"}, {kEcho | kMsg, "/nodir/"},
+        {kEcho | kMsg, "/msgdir/"}, {kEcho | kJam, "/nodir"}, {kEcho | kMsg, "/nodir/"},
+    };
+    for (size_t i = 0; i < r.areas.size(); ++i) {
+        SCOPED_TRACE(r.areas[i].tag);
+        EXPECT_EQ(r.areas[i].flags, expected[i].flags);
+        EXPECT_EQ(r.areas[i].path, dir.Path() + expected[i].path);
+    }
+}
+
+TEST_F(TosserConfigTest, HptEchoAreaDefaultsGoInFrontOfEchoAreaOptions)
+{
+    std::string cfg = Write("config",
+                            "EchoArea BEFORE /m/b\n"
+                            "EchoAreaDefaults -dupeCheck move -b Jam -g D\n"
+                            "EchoArea TAKEN /m/t\n"
+                            "EchoArea OWN /m/o -b Squish -g O\n"
+                            "LocalArea LOCAL /m/l\n"
+                            "EchoAreaDefaults off\n"
+                            "EchoArea AFTER /m/a\n");
+    std::filesystem::create_directories(dir.File("m"));
+    TTosserReadContext c = Context();
+    c.pathSubsts = {{"/m", dir.Path()}};
+    std::filesystem::create_directories(dir.File("b"));
+    std::filesystem::create_directories(dir.File("t"));
+    std::filesystem::create_directories(dir.File("l"));
+    std::filesystem::create_directories(dir.File("a"));
+    TTosserReadResult r = ReadHptConfig(cfg, c);
+    ASSERT_EQ(Tags(r.areas), (std::vector<std::string>{"BEFORE", "TAKEN", "OWN", "LOCAL", "AFTER"}));
+    // Every path is a folder here, so without a -b the folder test makes *.msg areas.
     EXPECT_EQ(r.areas[0].flags, kEcho | kMsg);
-    EXPECT_EQ(r.areas[0].path, dir.Path() + "/msgdir/");
-    EXPECT_EQ(r.areas[1].flags, kEcho | kMsg);
-    EXPECT_EQ(r.areas[2].flags, kEcho | kJam);
-    EXPECT_EQ(r.areas[2].path, dir.Path() + "/nodir");
+    EXPECT_EQ(r.areas[1].flags, kEcho | kJam);
+    EXPECT_EQ(r.areas[1].group, "D");
+    EXPECT_EQ(r.areas[2].flags, kEcho | kSq);
+    EXPECT_EQ(r.areas[2].group, "O");
+    EXPECT_EQ(r.areas[3].flags, kEcho | kMsg);  // the defaults are for EchoArea lines
+    EXPECT_EQ(r.areas[3].group, "");
+    EXPECT_EQ(r.areas[4].flags, kEcho | kMsg);
 }
 
 TEST_F(TosserConfigTest, HptFollowsIncludes)
@@ -444,13 +504,14 @@ TEST_F(TosserConfigTest, AreasBbsLines)
     c.pathSubsts = {{"D:", dir.Path()}};
     TTosserReadResult r = ReadAreasBbs(cfg, c);
     ASSERT_EQ(Tags(r.areas), (std::vector<std::string>{"SQ.AREA", "JAM.AREA", "MSG.AREA", "PLAIN"}));
-    EXPECT_EQ(r.areas[0].flags, kSq);
+    // Echo areas all: their bases open as echomail.
+    EXPECT_EQ(r.areas[0].flags, kSq | kMbOpenEcho);
     EXPECT_EQ(r.areas[0].path, dir.Path() + "/sq/base");
-    EXPECT_EQ(r.areas[1].flags, kJam);
+    EXPECT_EQ(r.areas[1].flags, kJam | kMbOpenEcho);
     EXPECT_EQ(r.areas[1].path, dir.Path() + "/jam/base");
-    EXPECT_EQ(r.areas[2].flags, kMsg);
+    EXPECT_EQ(r.areas[2].flags, kMsg | kMbOpenEcho);
     EXPECT_EQ(r.areas[2].path, dir.Path() + "/msg/area/");
-    EXPECT_EQ(r.areas[3].flags, kJam);
+    EXPECT_EQ(r.areas[3].flags, kJam | kMbOpenEcho);
     for (const TAreaRecord& a : r.areas) {
         EXPECT_EQ(a.kind, 1);
         EXPECT_EQ(a.description, a.tag);
@@ -472,25 +533,37 @@ TEST(RealTosserConfig, SquishCfgOfAMoscowSystem)
     const std::string path = SharedData("configs/squish/SQUISH.CFG");
     TTosserReadResult r = ReadSquishConfig(path, Context());
     ASSERT_EQ(r.status, TosserReadStatus::Read);
-    ASSERT_EQ(r.areas.size(), 454u);
-    EXPECT_EQ(std::count_if(r.areas.begin(), r.areas.end(), [](const TAreaRecord& a) { return a.kind == 1; }), 451);
+    // 451 echo areas, 336 of them passed through (-0) without a base.
+    ASSERT_EQ(r.areas.size(), 118u);
+    EXPECT_EQ(std::count_if(r.areas.begin(), r.areas.end(), [](const TAreaRecord& a) { return a.kind == 1; }), 115);
     EXPECT_EQ(std::count_if(r.areas.begin(), r.areas.end(),
                             [](const TAreaRecord& a) { return a.kind == 1 && a.BaseKind() == kSq; }),
-              445);
+              109);
+    EXPECT_EQ(FindTag(r.areas, "TESTING"), nullptr);  // -0 -$
 
+    // Without -$ an area is a *.msg folder: the netmail, bad and dupe areas, and 6 echo areas.
     const TAreaRecord& net = r.areas[0];
     EXPECT_EQ(net.tag, "@NETMAIL");
     EXPECT_EQ(net.kind, 0);
-    EXPECT_EQ(net.flags, kNet | kJam);
-    EXPECT_EQ(net.path, "k:/post/netmail");
+    EXPECT_EQ(net.flags, kNet | kMsg);
+    EXPECT_EQ(net.path, "k:/post/netmail/");
     EXPECT_EQ(r.areas[1].tag, "@BAD_MSGS");
     EXPECT_EQ(r.areas[1].kind, 2);
+    EXPECT_EQ(r.areas[1].flags, kEcho | kMsg);
     EXPECT_EQ(r.areas[2].tag, "@DUPES");
+    EXPECT_EQ(r.areas[2].flags, kEcho | kMsg);
+    EXPECT_EQ(std::count_if(r.areas.begin(), r.areas.end(),
+                            [](const TAreaRecord& a) { return a.kind == 1 && a.BaseKind() == kMsg; }),
+              6);
+    const TAreaRecord* forwards = FindTag(r.areas, "5020-828.FORWARDS");
+    ASSERT_NE(forwards, nullptr);
+    EXPECT_EQ(forwards->flags, kEcho | kMsg);
+    EXPECT_EQ(forwards->path, "K:/POST/5020-828/FORWARDS/");
 
-    const TAreaRecord* testing = FindTag(r.areas, "TESTING");
-    ASSERT_NE(testing, nullptr);
-    EXPECT_EQ(testing->flags, kEcho | kSq);
-    EXPECT_EQ(testing->path, "K:/POST/TESTING");
+    const TAreaRecord* jnode = FindTag(r.areas, "RU.JNODE");
+    ASSERT_NE(jnode, nullptr);
+    EXPECT_EQ(jnode->flags, kEcho | kSq);
+    EXPECT_EQ(jnode->path, "K:/POST/RU/JNODE");
     // The "Address" line is no area line: every area has the main address.
     EXPECT_TRUE(std::all_of(r.areas.begin(), r.areas.end(),
                             [](const TAreaRecord& a) { return Addr(a.address) == "2:5020/828.0"; }));
@@ -513,8 +586,8 @@ TEST(RealTosserConfig, HptConfigWithSevenAkas)
     ASSERT_EQ(r.areas.size(), 112u);
     EXPECT_EQ(r.areas[0].tag, "NetmailArea");
     EXPECT_EQ(r.areas[0].kind, 0);
-    EXPECT_EQ(r.areas[0].flags, kNet | kJam);  // -b msg, but no such folder here
-    EXPECT_EQ(r.areas[0].path, "/home/mtt/fido/msgb/netmail");
+    EXPECT_EQ(r.areas[0].flags, kNet | kMsg);  // -b msg
+    EXPECT_EQ(r.areas[0].path, "/home/mtt/fido/msgb/netmail/");
     for (const char* tag : {"BadArea", "DupeArea", "carbonArea"}) {
         const TAreaRecord* a = FindTag(r.areas, tag);
         ASSERT_NE(a, nullptr) << tag;
@@ -554,7 +627,7 @@ TEST(RealTosserConfig, HptAreasOfARussianPointInUtf8)
         {2, kEcho | kJam, "/FIDO/MAIL/JAM/BADMAIL", "R", "Порченая почта"},
         {2, kEcho | kJam, "/FIDO/MAIL/JAM/DUPEZFIX", "Q", "Гадостные дьюпы"},
         {2, kEcho | kJam, "/FIDO/MAIL/JAM/Carbons", "S", "Копии сообщений, адресованных мне"},
-        {2, kEcho | kJam, "/FIDO/MAIL/FGHIGet", "", "Полученное с FGHI URL гейта"},
+        {2, kEcho | kMsg, "/FIDO/MAIL/FGHIGet/", "", "Полученное с FGHI URL гейта"},
         {1, kEcho | kJam, "/FIDO/MAIL/JAM/GanjaLoc", "G", "Local ganja of FGHI gate author"},
         {1, kEcho | kJam, "/FIDO/MAIL/JAM/BLOG-MTW", "", "Фидонетовский блог Мицгола-вебмастера"},
         {1, kEcho | kJam, "/FIDO/MAIL/JAM/SunNight", "I", "Солнечная ночь"},
@@ -603,7 +676,7 @@ TEST(RealTosserConfig, AreasBbsFiles)
     TTosserReadResult fmail = ReadAreasBbs(SharedData("configs/areas.bbs/fmail-generated.areas.bbs"), Context());
     ASSERT_EQ(fmail.status, TosserReadStatus::Read);
     ASSERT_EQ(Tags(fmail.areas), (std::vector<std::string>{"FMAIL_HELP", "GOLDED"}));
-    EXPECT_EQ(fmail.areas[0].flags, kJam);
+    EXPECT_EQ(fmail.areas[0].flags, kJam | kMbOpenEcho);
     EXPECT_EQ(fmail.areas[0].path, "c:/fido/msgbase/fmail_help");
     EXPECT_EQ(fmail.areas[1].path, "C:/fido/msgbase/golded");
     EXPECT_EQ(fmail.areas[1].description, "GOLDED");
@@ -626,6 +699,7 @@ protected:
         settings.replSlash = true;
         settings.pathSubsts = {{"C:\\FIDO", dir.Path()}};
         std::filesystem::create_directories(dir.File("msg/netmail"));
+        std::filesystem::create_directories(dir.File("sq"));
         ini.Parse("[NewMessages]\nECHO_SQ=1\n");
     }
     ~ReadTosserConfigTest() override { fill.Stop(); }
@@ -634,7 +708,7 @@ protected:
     {
         return Write("squish.cfg", "NetArea NETMAIL C:\\FIDO\\msg\\netmail\n"
                                    "EchoArea ECHO=SQ C:\\FIDO\\sq\\echo -$ -$n \"Own text\"\n"
-                                   "EchoArea ECHO.JAM C:\\FIDO\\jam\\echo -$gB -p2:5020/828.1\n");
+                                   "EchoArea ECHO.MSG C:\\FIDO\\msg\\echo -$gB -p2:5020/828.1\n");
     }
 
     TSettings settings;
@@ -661,19 +735,78 @@ TEST_F(ReadTosserConfigTest, BuildsTheAreasOfEachBaseKind)
     EXPECT_NE(dynamic_cast<const TSqEchoArea*>(&sq), nullptr);
     EXPECT_EQ(sq.Tag(), "ECHO=SQ");
     EXPECT_EQ(sq.Description(), "Own text");
-    EXPECT_NE(sq.Base(), nullptr);  // created when missing
+    EXPECT_NE(sq.Base(), nullptr);  // created when missing, in its folder
     EXPECT_TRUE(platform::FileExists(dir.File("sq/echo.sqd")));
 
-    const TEchoArea& jam = *settings.areas[2];
+    const TEchoArea& msg = *settings.areas[2];
+    EXPECT_NE(dynamic_cast<const TMsgEchoArea*>(&msg), nullptr);
+    EXPECT_EQ(msg.Group(), "B");
+    EXPECT_EQ(FormatAddress(msg.Address()), "2:5020/828.1");
+    EXPECT_EQ(msg.TypeCode(), 1);
+    EXPECT_NE(msg.Base(), nullptr);  // its folder made in the one above it
+    EXPECT_TRUE(platform::DirectoryExists(dir.File("msg/echo")));
+
+    std::string hpt = Write("config", "EchoArea ECHO.JAM C:\\FIDO\\jam -b Jam\n"
+                                      "EchoArea ECHO.GONE C:\\FIDO\\gone\\jam -b Jam\n");
+    ASSERT_EQ(ReadTosserConfig(settings, hpt, 2, ini, fill).status, TosserReadStatus::Read);
+    ASSERT_EQ(settings.AreaCount(), 2u);
+    const TEchoArea& jam = *settings.areas[0];
     EXPECT_NE(dynamic_cast<const TJamEchoArea*>(&jam), nullptr);
-    EXPECT_EQ(jam.Group(), "B");
-    EXPECT_EQ(FormatAddress(jam.Address()), "2:5020/828.1");
-    EXPECT_EQ(jam.TypeCode(), 1);
+    EXPECT_NE(jam.Base(), nullptr);
+    EXPECT_TRUE(platform::FileExists(dir.File("jam.jhr")));
+    // Its folder "gone" is not there: nothing is made, and the area says so.
+    const TEchoArea& gone = *settings.areas[1];
+    EXPECT_EQ(gone.Base(), nullptr);
+    EXPECT_EQ(gone.BaseState(), TBaseState::FolderMissing);
+    EXPECT_FALSE(platform::DirectoryExists(dir.File("gone")));
+}
+
+TEST_F(ReadTosserConfigTest, RealSquishCfgMakesNoBaseForItsPassThroughAreas)
+{
+    // The Moscow system's paths mapped into the temporary folder, as its point would map them.
+    settings.pathSubsts = {{"K:\\POST", dir.File("post")}, {"k:\\post", dir.File("post")}};
+    std::filesystem::create_directories(dir.File("post/netmail"));
+    ReadTosserConfig(settings, SharedData("configs/squish/SQUISH.CFG"), 1, ini, fill);
+    ASSERT_EQ(settings.AreaCount(), 118u);
+    std::vector<std::string> bases;
+    for (const auto& area : settings.areas)
+        bases.push_back(area->BasePath());
+    // Every file or folder that appeared belongs to a listed area (its base, or the folders on the
+    // way to one); nothing was made for the 336 areas passed through.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.File("post"))) {
+        const std::string path = e.path().string();
+        const bool listed = std::any_of(bases.begin(), bases.end(), [&](const std::string& base) {
+            const std::string stem = e.is_directory() ? path + "/" : path.substr(0, path.rfind('.'));
+            return base.rfind(stem, 0) == 0 || path.rfind(base, 0) == 0;
+        });
+        EXPECT_TRUE(listed) << path;
+        files += e.is_regular_file();
+    }
+    EXPECT_LE(files, 2 * 109u + 20u);  // two files per Squish base, a few in the *.msg folders
+
+    // And from the file itself: no base where a -0 line points.
+    std::istringstream cfg(testsupport::ReadFileBytes(SharedData("configs/squish/SQUISH.CFG")));
+    size_t passThrough = 0;
+    for (std::string line; std::getline(cfg, line);) {
+        std::vector<std::string> t = SplitTokens(line);
+        if (t.size() < 4 || t[0] != "EchoArea" || std::find(t.begin() + 3, t.end(), "-0") == t.end())
+            continue;
+        ++passThrough;
+        const std::string path = SubstitutePath(t[2], settings.pathSubsts, true);
+        EXPECT_FALSE(platform::FileExists(path + ".sqd")) << t[1];
+        const bool parentOfABase = std::any_of(bases.begin(), bases.end(),
+                                               [&](const std::string& b) { return b.rfind(path + "/", 0) == 0; });
+        if (!parentOfABase) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << t[1];
+        }
+    }
+    EXPECT_EQ(passThrough, 336u);
 }
 
 TEST_F(ReadTosserConfigTest, DescriptionsAreFilledInTheBackgroundAndAppliedHere)
 {
-    settings.areaDescrs = {{"echo.jam", "From the list"}};
+    settings.areaDescrs = {{"echo.msg", "From the list"}};
     ReadTosserConfig(settings, SquishCfg(), 1, ini, fill);
     fill.Wait();
     EXPECT_TRUE(fill.Finished());
@@ -704,7 +837,8 @@ TEST_F(ReadTosserConfigTest, RescanStopsTheRunningFillAndDropsItsResults)
 
 TEST_F(ReadTosserConfigTest, AreasKeptByTheThousandInOneFolderCostOneListingOfIt)
 {
-    // JAM bases named without their extension: the folder test looks each name up ignoring case.
+    // JAM bases named without their extension in an HPT configuration: the folder test looks each
+    // name up ignoring case.
     std::filesystem::create_directories(dir.File("jam"));
     std::string cfg;
     constexpr int kAreas = 300;
@@ -718,7 +852,7 @@ TEST_F(ReadTosserConfigTest, AreasKeptByTheThousandInOneFolderCostOneListingOfIt
     int listings = 0;
     {
         testsupport::ListingCounter counter;
-        ReadTosserConfig(settings, path, 1, ini, fill);
+        ReadTosserConfig(settings, path, 2, ini, fill);
         listings = counter.Listings();
     }
     ASSERT_EQ(settings.AreaCount(), size_t(kAreas));

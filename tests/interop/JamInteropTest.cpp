@@ -38,30 +38,6 @@ MbHeader Header(const char* from, const char* to, const char* subject)
     return h;
 }
 
-// fidonet-jam gives strings decoded as latin1; turn them back into the bytes.
-std::string Bytes(const nlohmann::json& s)
-{
-    std::string utf8 = s.get<std::string>(), out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            unsigned char d = static_cast<unsigned char>(utf8[++i]);
-            out += char(((c & 0x1F) << 6) | (d & 0x3F));
-        }
-    }
-    return out;
-}
-
-// The data of the first subfield `id` of one dumped message, as bytes ("<missing>" when absent).
-std::string Sub(const nlohmann::json& m, int id)
-{
-    for (const auto& s : m["Subfields"])
-        if (s["id"].get<int>() == id)
-            return Bytes(s["data"]);
-    return "<missing>";
-}
 
 }  // namespace
 
@@ -165,24 +141,24 @@ TEST(JamInterop, FidonetJamReadsWhatWeWrite)
     // The peer reads through the index, where the deleted message's record is blank.
     ASSERT_EQ(j["messages"].size(), 2u);
     const auto& m1 = j["messages"][0];
-    EXPECT_EQ(Sub(m1, 2), "Ivan Petrov");
-    EXPECT_EQ(Sub(m1, 3), "All");
-    EXPECT_EQ(Sub(m1, 6), "Topic");
-    EXPECT_EQ(Sub(m1, 4), "2:5020/9999.1 00000001");
-    EXPECT_EQ(Sub(m1, 7), "Lorvanta 0.1");
-    EXPECT_EQ(Sub(m1, 2001), "5020/1 9999");
-    EXPECT_EQ(Sub(m1, 2002), "5020/9999");
+    EXPECT_EQ(DumpedSubfield(m1, 2), "Ivan Petrov");
+    EXPECT_EQ(DumpedSubfield(m1, 3), "All");
+    EXPECT_EQ(DumpedSubfield(m1, 6), "Topic");
+    EXPECT_EQ(DumpedSubfield(m1, 4), "2:5020/9999.1 00000001");
+    EXPECT_EQ(DumpedSubfield(m1, 7), "Lorvanta 0.1");
+    EXPECT_EQ(DumpedSubfield(m1, 2001), "5020/1 9999");
+    EXPECT_EQ(DumpedSubfield(m1, 2002), "5020/9999");
     EXPECT_EQ(m1["MSGIDcrc"].get<uint32_t>(), JamCrc32("2:5020/9999.1 00000001", 22));
     EXPECT_EQ(m1["MessageNumber"], 1);
     EXPECT_EQ(m1["Reply1st"], 2);
-    std::string t1 = Bytes(m1["text"]);
+    std::string t1 = DumpedBytes(m1["text"]);
     EXPECT_EQ(t1.rfind("First line\r\x8f\xe0\xa8\xa2\xa5\xe2\r--- Lorvanta\r", 0), 0u) << t1;
     EXPECT_EQ(t1.find("SEEN-BY"), std::string::npos) << "SEEN-BY belongs in a subfield";
     const auto& m2 = j["messages"][1];
     EXPECT_EQ(m2["ReplyTo"], 1);
     EXPECT_EQ(m2["REPLYcrc"].get<uint32_t>(), JamCrc32("2:5020/9999.1 00000001", 22));
     EXPECT_EQ(m2["Attribute"].get<uint32_t>() & 0x8, 0x8u) << "read bit";
-    EXPECT_EQ(Sub(m2, 5), "2:5020/9999.1 00000001");
+    EXPECT_EQ(DumpedSubfield(m2, 5), "2:5020/9999.1 00000001");
     EXPECT_EQ(m2["Attribute"].get<uint32_t>() & kJamDeleted, 0u);
     EXPECT_EQ(j["index"].size(), 2u);
     // The deleted header stays in .jhr with the deleted bit; walk the headers to find it.
@@ -241,7 +217,7 @@ TEST(JamInterop, BaseNumberOtherThanOneIsReadByThePeer)
             live.push_back(m);
     ASSERT_EQ(live.size(), 2u);
     EXPECT_EQ(live[0]["MessageNumber"], 100);
-    EXPECT_EQ(Sub(live[0], 6), "one, again");
-    EXPECT_EQ(Bytes(live[0]["text"]), "uno\r");
+    EXPECT_EQ(DumpedSubfield(live[0], 6), "one, again");
+    EXPECT_EQ(DumpedBytes(live[0]["text"]), "uno\r");
     EXPECT_EQ(live[1]["MessageNumber"], 101);
 }

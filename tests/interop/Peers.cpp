@@ -144,4 +144,27 @@ std::optional<nlohmann::json> DumpJamWithPeer(const std::string& basePath, std::
     }
 }
 
+std::string DumpedBytes(const nlohmann::json& s)
+{
+    std::string utf8 = s.get<std::string>(), out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (i + 1 < utf8.size()) {
+            unsigned char d = static_cast<unsigned char>(utf8[++i]);
+            out += char(((c & 0x1F) << 6) | (d & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string DumpedSubfield(const nlohmann::json& message, int id)
+{
+    for (const auto& s : message["Subfields"])
+        if (s["id"].get<int>() == id)
+            return DumpedBytes(s["data"]);
+    return "<missing>";
+}
+
 }  // namespace interop

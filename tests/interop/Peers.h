@@ -67,5 +67,9 @@ bool HaveCrashmail(std::string& why);
 
 /// The JSON dump of a JAM base by fidonet-jam (see jamdump.js), or nullopt with `why` set.
 std::optional<nlohmann::json> DumpJamWithPeer(const std::string& basePath, std::string& why);
+/// The bytes of a string of the dump (which gives them decoded as latin1).
+std::string DumpedBytes(const nlohmann::json& s);
+/// The data of the first subfield `id` of one dumped message, as bytes ("<missing>" when absent).
+std::string DumpedSubfield(const nlohmann::json& message, int id);
 
 }  // namespace interop

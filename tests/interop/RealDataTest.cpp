@@ -10,6 +10,8 @@
 #include "interop/BaseReader.h"
 #include "interop/Packet.h"
 #include "interop/Peers.h"
+#include "model/EchoArea.h"
+#include "model/EchoMessage.h"
 #include "msgbase/Control.h"
 #include "support/TempDir.h"
 
@@ -166,3 +168,77 @@ INSTANTIATE_TEST_SUITE_P(SharedData, RealPackets,
                                      c = '_';
                              return n;
                          });
+
+namespace {
+
+std::string WithoutTrailingLineEnds(std::string s)
+{
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+// What the authors of the real packet fidogate-test009 wrote, as a *.msg area tossed by crashmail
+// gives it back through the message model: each body whole (a first letter EN, byte 0x8D, kept;
+// the empty lines kept), and every SEEN-BY and PATH line in the tail, although the packet ends
+// those lines in CR LF and the body in CR.
+TEST(RealPackets, TossedIntoMsgTheTextsReadAsWritten)
+{
+    std::string why;
+    ASSERT_TRUE(HaveCrashmail(why)) << why;
+    Startup();
+    Packet pkt;
+    std::string bytes = testsupport::ReadFileBytes(kData + "/packets/fidogate-test009.pkt");
+    ASSERT_TRUE(ReadPacket(bytes, pkt));
+    testsupport::TempDir tmp;
+    Crashmail cm(tmp.Path(), FormatAddress(pkt.dest), FormatAddress(pkt.orig));
+    cm.AddArea({"NETMAIL", CrashmailArea::Kind::Netmail, "MSG", tmp.File("net")});
+    cm.AddArea({"BAD", CrashmailArea::Kind::Bad, "MSG", tmp.File("bad")});
+    // What each message's body and tail must be, from the packet: the text after its AREA: and
+    // ^A lines, up to the first SEEN-BY line.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> expected;
+    for (const auto& m : pkt.messages) {
+        const std::string tag = m.text.substr(5, m.text.find('\r') - 5);
+        if (!expected.count(tag))
+            cm.AddArea({tag, CrashmailArea::Kind::Echo, "MSG", tmp.File(tag)});
+        size_t start = m.text.find('\r') + 1;
+        while (m.text[start] == '\x01')
+            start = m.text.find('\r', start) + 1;
+        const size_t seenBy = m.text.find("SEEN-BY:");
+        ASSERT_NE(seenBy, std::string::npos);
+        expected[tag].push_back({m.text.substr(start, seenBy - start), m.text.substr(seenBy)});
+    }
+    cm.WriteConfig();
+    cm.DropPacket(bytes);
+    CommandResult toss = cm.Toss();
+    ASSERT_EQ(toss.exitCode, 0) << toss.output;
+
+    size_t messages = 0;
+    bool capitalEnStartsALine = false;
+    for (const auto& [tag, texts] : expected) {
+        SCOPED_TRACE(tag);
+        TMsgEchoArea area(tag, tmp.File(tag) + "/", kMbOpenMsgDir | kMbOpenEcho, kMbModeOpen, 2 | (5020u << 16), 1,
+                          "", "", TEchoArea::kEchomail);
+        ASSERT_NE(area.Base(), nullptr);
+        ASSERT_EQ(area.MessageCount(), texts.size());
+        for (uint32_t n = 1; n <= area.MessageCount(); ++n) {
+            auto msg = area.OpenMessage(n);
+            ASSERT_NE(msg, nullptr) << n;
+            // crashmail leaves the LF of each CR LF line it took out as an empty line in front of the
+            // SEEN-BY lines it writes: those are stored text and stay in the body.
+            EXPECT_EQ(WithoutTrailingLineEnds(msg->body), WithoutTrailingLineEnds(texts[n - 1].first)) << n;
+            EXPECT_EQ(msg->tail.rfind("SEEN-BY:", 0), 0u) << n;
+            // crashmail writes the PATH of its own and may rewrite SEEN-BY; every line stays in the tail.
+            EXPECT_EQ(msg->body.find("SEEN-BY"), std::string::npos) << n;
+            EXPECT_NE(msg->tail.find("\x01PATH:"), std::string::npos) << n;
+            EXPECT_FALSE(msg->Kludge("MSGID").empty()) << n;
+            capitalEnStartsALine = capitalEnStartsALine || msg->body.rfind("\x8D", 0) == 0
+                                   || msg->body.find("\r\x8D") != std::string::npos;
+            ++messages;
+        }
+    }
+    EXPECT_EQ(messages, 7u);
+    EXPECT_TRUE(capitalEnStartsALine);
+}

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -224,6 +226,7 @@ TEST_P(SaveAndOpen, AFailedWriteIsReportedAndLeavesTheOtherMessages)
     auto area = Open();
     ASSERT_EQ(SaveNew(*area, "All", "kept\r"), 1u);
     TEchoMessage msg;
+    msg.header.origAddr = kOwn;
     msg.body = "lost\r";
     {
         testsupport::FaultInjector fail(1, true);
@@ -235,6 +238,75 @@ TEST_P(SaveAndOpen, AFailedWriteIsReportedAndLeavesTheOtherMessages)
     auto kept = area->OpenMessage(1);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->body, "kept\r");
+}
+
+TEST_P(SaveAndOpen, WhatIsSavedIsWhatTheNetworkNeeds)
+{
+    auto area = Open();
+    TempDir state;
+    TKludgeDefaults defaults = kDefaults;
+    defaults.tzutc.clear();  // the clock's offset
+    defaults.serialFile = state.File("lorvanta.msgid");
+    const char* oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    setenv("TZ", "MSK-3", 1);
+    tzset();
+
+    // A body from a template, the editor or a script: CR LF and LF line ends, no end after the
+    // last line, and lines a reader would take for control data.
+    auto msg = area->NewMessage("Sysop", kOwn, {kOwn});
+    msg->body = "Hello\r\nSEEN-BY: 5020/1 2\n\x01" "FAKE: x\n * Origin: here (2:5020/1)";
+    const TSaveStatus status = msg->Write(area.get(), true, defaults);
+    if (oldTz)
+        setenv("TZ", savedTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    ASSERT_EQ(status, TSaveStatus::Saved) << "MbLastError " << MbLastError;
+    const std::string stored = "Hello\rSEEN+BY: 5020/1 2\r@FAKE: x\r * Origin: here (2:5020/1)\r";
+    EXPECT_EQ(msg->body, stored);
+    EXPECT_EQ(msg->Kludge("TZUTC"), "0300");
+    const std::string serial = msg->Kludge("MSGID").substr(11);
+    EXPECT_EQ(ReadFileBytes(defaults.serialFile), serial + "\n");
+    const uint32_t number = msg->number;
+    msg.reset();
+
+    auto back = area->OpenMessage(number);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->body, stored);
+    EXPECT_EQ(back->tail, "");
+    EXPECT_EQ(back->Kludge("FAKE"), "");
+    MbMessage* raw = MbOpenMessage(area->Base(), kMsgRead, number);
+    ASSERT_NE(raw, nullptr);
+    std::string text(MbTextLength(raw) + 1, '\0');
+    MbReadMessage(raw, nullptr, 0, uint32_t(text.size() - 1), text.data(), 0, nullptr);
+    MbCloseMessage(raw);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    // A user's own TZUTC wins over the clock.
+    auto own = area->NewMessage("Sysop", kOwn, {kOwn});
+    own->body = "x\r";
+    ASSERT_TRUE(own->Save(area.get(), true, kDefaults));
+    EXPECT_EQ(own->Kludge("TZUTC"), "0300");
+    EXPECT_NE(own->Kludge("MSGID"), back->Kludge("MSGID"));
+}
+
+TEST_P(SaveAndOpen, ANewMessageWithoutOriginAddressIsRefused)
+{
+    auto area = Open();
+    for (const TFidoAddr& none : {TFidoAddr{}, TFidoAddr{0, 5020, 1, 0}, TFidoAddr{2, 0, 0, 0}}) {
+        SCOPED_TRACE(FormatAddress(none));
+        auto msg = area->NewMessage("Sysop", none, {none});
+        msg->body = "x\r";
+        EXPECT_EQ(msg->Write(area.get(), true, kDefaults), TSaveStatus::NoOriginAddress);
+        EXPECT_EQ(msg->handle, nullptr);
+        EXPECT_EQ(area->MessageCount(), 0u);
+    }
+    EXPECT_NE(ToString(TSaveStatus::NoOriginAddress).find("Addr1 under [UserInfo]"), std::string::npos);
+    // A message copied as it is (a tossed one, from whatever address) is not refused.
+    TEchoMessage copy;
+    copy.body = "tossed\r";
+    EXPECT_EQ(copy.Write(area.get(), false, kDefaults), TSaveStatus::Saved);
 }
 
 ALL_KINDS(SaveAndOpen);
@@ -321,8 +393,8 @@ TEST_P(EchoAddresses, ReplyToWinsOverMsgidForTheOrigin)
         {"ReplyToFirst", {{"MSGID", "2:5030/7 1"}, {"REPLYTO", "1:1/2 UUCP"}}, {1, 1, 2, 0}},
         {"UnparseableReplyTo", {{"REPLYTO", "nobody"}, {"MSGID", "2:5030/7@fidonet 1"}},
          {2, 5030, 7, 0}},
-        // JAM keeps no origin address of an echomail message; the others keep the header's.
-        {"NoAddressAtAll", {{"MSGID", "<abc@host> 1"}}, GetParam() == Kind::Jam ? TFidoAddr{} : kOwn},
+        // Every format keeps the header's origin (JAM in its origin-address subfield).
+        {"NoAddressAtAll", {{"MSGID", "<abc@host> 1"}}, kOwn},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,7 +417,8 @@ using Headers = AreaTest;
 
 TEST_P(Headers, ReadMarkSurvivesAHeaderRewriteThatKeepsTextAndKludges)
 {
-    // A sender at a point matters to *.msg, whose header keeps the point in its times-read field.
+    // A sender at a point: *.msg once kept the point in the times-read field, where it read as a
+    // read mark.
     const TFidoAddr point{2, 5020, 1, 7};
     for (int type : {TEchoArea::kEchomail, TEchoArea::kNetmail})
     for (const TFidoAddr& from : {kOwn, point}) {
@@ -546,6 +619,7 @@ TEST(JamReplyLinks, ACycleInTheChainEndsTheWalk)
     ASSERT_NE(area->Base(), nullptr);
     for (const char* body : {"p\r", "a\r", "b\r"}) {
         TEchoMessage m;
+        m.header.origAddr = kOwn;
         m.body = body;
         ASSERT_TRUE(m.Save(area.get(), true, kDefaults));
     }
@@ -566,6 +640,7 @@ TEST(JamReplyLinks, ACycleInTheChainEndsTheWalk)
     EXPECT_EQ(ids, (std::vector<uint32_t>{idA, idB}));
 
     TEchoMessage reply;
+    reply.header.origAddr = kOwn;
     reply.body = "new\r";
     reply.header.replyTo = MbNumberToId(area->Base(), 1);
     EXPECT_TRUE(reply.Save(area.get(), true, kDefaults));  // the save itself succeeds
@@ -580,11 +655,13 @@ TEST(SquishReplyLinks, NineFilledSlotsTakeNoFurtherReply)
     auto area = MakeArea(Kind::Squish, dir.File("area"));
     ASSERT_NE(area->Base(), nullptr);
     TEchoMessage parent;
+    parent.header.origAddr = kOwn;
     parent.body = "parent\r";
     ASSERT_TRUE(parent.Save(area.get(), true, kDefaults));
     const uint32_t parentId = MbNumberToId(area->Base(), 1);
     for (int i = 0; i < 10; ++i) {
         TEchoMessage r;
+        r.header.origAddr = kOwn;
         r.body = "reply\r";
         r.header.replyTo = parentId;
         ASSERT_TRUE(r.Save(area.get(), true, kDefaults));
@@ -601,7 +678,19 @@ TEST(SquishReplyLinks, NineFilledSlotsTakeNoFurtherReply)
 
 // ---- Last-read marks ----------------------------------------------------------------------
 
-TEST(JamLastRead, StoredInTheRecordOfTheUsersCrcOnly)
+// A .jlr record: user CRC, user id, last read, highest read.
+std::string JlrRecord(uint32_t crc, uint32_t id, uint32_t last, uint32_t high)
+{
+    std::string r(16, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(r.data());
+    platform::Put32LE(p, crc);
+    platform::Put32LE(p + 4, id);
+    platform::Put32LE(p + 8, last);
+    platform::Put32LE(p + 12, high);
+    return r;
+}
+
+TEST(JamLastRead, TheUsersCrcRecordHoldsTheMarkAndANewUserGetsOne)
 {
     uint16_t startup[5] = {2, 2, 0, 0, 0};
     MbStartup(startup);
@@ -611,32 +700,36 @@ TEST(JamLastRead, StoredInTheRecordOfTheUsersCrcOnly)
     const uint32_t key = area->UserKey("Sysop");
     EXPECT_EQ(key, area->UserKey("SYSOP"));  // A-Z folded
     EXPECT_NE(key, area->UserKey("Other"));
+    const uint32_t otherKey = area->UserKey("Other");
+    // Another user's record, and one whose user id (not its CRC) happens to be our key.
+    const std::string other = JlrRecord(otherKey, 77, 3, 9);
+    const std::string idClash = JlrRecord(0x12345678u, key, 11, 11);
 
-    // No file: nothing to load, nothing created by storing.
-    EXPECT_EQ(area->LastRead("Sysop"), 0);
-    EXPECT_FALSE(area->SetLastRead("Sysop", 5));
-    EXPECT_FALSE(platform::FileExists(dir.File("area.jlr")));
-
-    // A file of another user's record: left byte for byte as it was.
-    std::string other(16, '\0');
-    platform::Put32LE(reinterpret_cast<unsigned char*>(other.data()) + 4, area->UserKey("Other"));
-    platform::Put32LE(reinterpret_cast<unsigned char*>(other.data()) + 12, 3);
-    WriteFileBytes(dir.File("area.JLR"), other);
-    EXPECT_FALSE(area->SetLastRead("Sysop", 5));
-    EXPECT_EQ(ReadFileBytes(dir.File("area.JLR")), other);
-    EXPECT_EQ(area->LastRead("Sysop"), 0);
-    EXPECT_EQ(area->LastRead("Other"), 3);
-
-    // With the user's record (second of two) the value goes into its fourth word.
-    std::string two = other + std::string(16, '\0');
-    platform::Put32LE(reinterpret_cast<unsigned char*>(two.data()) + 16 + 4, key);
-    WriteFileBytes(dir.File("area.JLR"), two);
-    EXPECT_TRUE(area->SetLastRead("Sysop", 42));
-    EXPECT_EQ(area->LastRead("Sysop"), 42);
-    const std::string after = ReadFileBytes(dir.File("area.JLR"));
-    ASSERT_EQ(after.size(), 32u);
-    EXPECT_EQ(after.substr(0, 16), other);
-    EXPECT_EQ(platform::Get32LE(reinterpret_cast<const unsigned char*>(after.data()) + 28), 42u);
+    struct Case {
+        const char* name;
+        std::string before;  // the .jlr as found; "<none>" for no file
+        std::vector<int32_t> marks;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"the empty file of a new base gets the user's record", "", {5}, JlrRecord(key, key, 5, 5)},
+        {"no file: made with the record", "<none>", {5}, JlrRecord(key, key, 5, 5)},
+        {"other records stay as they are", other + idClash, {5}, other + idClash + JlrRecord(key, key, 5, 5)},
+        {"a lower mark keeps the highest read", JlrRecord(key, 1, 8, 8), {3}, JlrRecord(key, 1, 3, 8)},
+        {"a higher mark raises both", other + JlrRecord(key, 1, 3, 8), {12}, other + JlrRecord(key, 1, 12, 12)},
+        {"a piece of a record is overwritten", other + "\x01\x02\x03", {4}, other + JlrRecord(key, key, 4, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::RemoveFile(dir.File("area.jlr"));
+        if (c.before != "<none>")
+            WriteFileBytes(dir.File("area.jlr"), c.before);
+        for (int32_t mark : c.marks)
+            EXPECT_TRUE(area->SetLastRead("Sysop", mark));
+        EXPECT_EQ(ReadFileBytes(dir.File("area.jlr")), c.after);
+        EXPECT_EQ(area->LastRead("Sysop"), c.marks.back());
+    }
+    EXPECT_EQ(area->LastRead("Other"), 3);  // from the last file: its last-read word
 }
 
 TEST(LastReadFiles, SquishAndMsgCreateLowerCaseFilesAndFindUpperCaseOnes)
@@ -707,6 +800,34 @@ TEST_P(AreaState, AreaWhoseBaseCannotBeOpenedGivesNothing)
     EXPECT_EQ(area->Tag(), "TEST.AREA");
 }
 
+TEST_P(AreaState, NothingIsMadeUnderAFolderThatDoesNotExist)
+{
+    // A DOS path left without a substitution: "K:/POST/RU/SPORT" relative to the program.
+    const std::string dosPath = m_dir.File("K:/POST/RU/SPORT");
+    auto missing = MakeArea(GetParam(), GetParam() == Kind::MsgDir ? dosPath + "/" : dosPath);
+    EXPECT_EQ(missing->Base(), nullptr);
+    EXPECT_EQ(missing->BaseState(), TBaseState::FolderMissing);
+    EXPECT_EQ(missing->BaseFolder(), m_dir.File("K:/POST/RU/"));
+    EXPECT_FALSE(platform::DirectoryExists(m_dir.File("K:")));
+
+    // The folder is there: the base is made in it (a *.msg directory in the folder above it).
+    const std::string made = GetParam() == Kind::MsgDir ? m_dir.File("net") + "/" : m_dir.File("echo");
+    auto fresh = MakeArea(GetParam(), made);
+    EXPECT_NE(fresh->Base(), nullptr);
+    EXPECT_EQ(fresh->BaseState(), TBaseState::Open);
+    EXPECT_EQ(fresh->BaseError(), 0);
+
+    // A base that is there but cannot be opened is told apart.
+    WriteFileBytes(m_dir.File("broken.sqd"), "not a squish base");
+    WriteFileBytes(m_dir.File("broken.jhr"), "not a jam base");
+    if (GetParam() != Kind::MsgDir) {
+        auto broken = MakeArea(GetParam(), m_dir.File("broken"));
+        EXPECT_EQ(broken->Base(), nullptr);
+        EXPECT_EQ(broken->BaseState(), TBaseState::OpenFailed);
+        EXPECT_NE(broken->BaseError(), 0);
+    }
+}
+
 TEST_P(AreaState, NewMessageCountComesFromTheSettingsUnderTheTagWithUnderscores)
 {
     auto area = MakeArea(GetParam(), BasePath(), TEchoArea::kEchomail, "SU=RU=TALK");
@@ -719,6 +840,13 @@ TEST_P(AreaState, NewMessageCountComesFromTheSettingsUnderTheTagWithUnderscores)
     area->ReadNewCount(ini);
     EXPECT_EQ(area->NewCount(), 3);  // first visit: all are new
 
+    // Not visited: the three stay new at the next run.
+    area->WriteNewCount(ini);
+    EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 0);
+    area->SetNewCount(1);
+    area->WriteNewCount(ini);
+    EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 2);
+    area->SetNewCount(0);  // visited
     area->WriteNewCount(ini);
     EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 3);
     EXPECT_FALSE(ini.HasKey("NewMessages", "SU=RU=TALK"));
@@ -746,6 +874,7 @@ TEST(EchoArea, TagsThatWouldBreakTheSettingsFileAreStoredUnderAKeyOfTheirOwn)
         auto area = MakeArea(Kind::Squish, dir.File("a"), TEchoArea::kEchomail, c.tag);
         EXPECT_EQ(area->NewMessagesKey(), c.key);
         TEchoMessage m;
+        m.header.origAddr = {2, 5020, 1, 0};
         m.body = "x\r";
         ASSERT_TRUE(m.Save(area.get(), true, kDefaults));
         // Two runs: the count stored by the first is found by the second, and the file does not grow.
@@ -755,6 +884,7 @@ TEST(EchoArea, TagsThatWouldBreakTheSettingsFileAreStoredUnderAKeyOfTheirOwn)
             ini.Load();
             area->ReadNewCount(ini);
             EXPECT_EQ(area->NewCount(), run == 0 ? int(area->MessageCount()) : 0) << "run " << run;
+            area->SetNewCount(0);  // all read: the next run must find them seen
             area->WriteNewCount(ini);
             ASSERT_TRUE(ini.Save());
             if (run == 0)
@@ -806,9 +936,11 @@ TEST(MsgDirHighWater, SaveAndDeleteKeepTheTosserScanningWhatChanged)
     auto area = MakeArea(Kind::MsgDir, dir.File("net") + "/", TEchoArea::kEchomail);
     ASSERT_NE(area->Base(), nullptr);
     TEchoMessage a;
+    a.header.origAddr = kOwn;
     a.body = "a\r";
     ASSERT_TRUE(a.Save(area.get(), true, kDefaults));
     TEchoMessage b;
+    b.header.origAddr = kOwn;
     b.body = "b\r";
     ASSERT_TRUE(b.Save(area.get(), true, kDefaults));
     ASSERT_EQ(MbNumberToId(area->Base(), 2), 3u);  // echomail starts at 2.msg
@@ -821,12 +953,17 @@ TEST(MsgDirHighWater, SaveAndDeleteKeepTheTosserScanningWhatChanged)
 
     // A new message above the mark leaves it alone.
     TEchoMessage c;
+    c.header.origAddr = kOwn;
     c.body = "c\r";
     ASSERT_TRUE(c.Save(area.get(), true, kDefaults));
     EXPECT_EQ(MbQueryHighWater(area->Base()), 1u);
 
+    // Deleting a scanned message keeps the mark: the tosser must not scan the others again.
     ASSERT_EQ(MbStoreHighWater(area->Base(), 4), 0);
-    ASSERT_TRUE(area->DeleteMessage(3));
+    ASSERT_TRUE(area->DeleteMessage(1));  // 2.msg
+    EXPECT_EQ(MbQueryHighWater(area->Base()), 4u);
+    // Deleting the highest brings a mark past what is left down to it.
+    ASSERT_TRUE(area->DeleteMessage(2));  // 4.msg
     EXPECT_EQ(MbQueryHighWater(area->Base()), 3u);
 }
 

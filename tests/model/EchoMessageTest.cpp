@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/TempDir.h"
 
 namespace {
 
@@ -53,6 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"KludgeLinesAfterTheLastTextLineJoinTheTail",
                   "\x01" "A: 1\rtext\r\x01" "B 2\rSEEN-BY: 1/1\r", "text\r",
                   "\x01" "B 2\rSEEN-BY: 1/1\r", {{"A", "1"}}},
+        // As in the packets of some gates: the body in CR, the SEEN-BY and PATH lines in CR LF.
+        SplitCase{"MixedLineEndsInOneMessage",
+                  "Hi\r * Origin: x (2:5055/182)\rSEEN-BY: 460/58 467/888\r\nSEEN-BY: 5020/1042\r\n\x01PATH: 5055/182\r\n",
+                  "Hi\r * Origin: x (2:5055/182)\r",
+                  "SEEN-BY: 460/58 467/888\r\nSEEN-BY: 5020/1042\r\n\x01PATH: 5055/182\r\n", {}},
+        SplitCase{"LineFeedsOnly", "Hi\n * Origin: x (1:2/3)\nSEEN-BY: 1/1\nSEEN-BY: 1/2\n\x01PATH: 1/1\n",
+                  "Hi\n * Origin: x (1:2/3)\n", "SEEN-BY: 1/1\nSEEN-BY: 1/2\n\x01PATH: 1/1\n", {}},
+        SplitCase{"KludgeLineEndedByCrLfLeavesTheBodyWhole", "One\r\n\x01" "FOO: bar\r\nTwo\r\n", "One\r\nTwo\r\n",
+                  "", {{"FOO", "bar"}}},
         SplitCase{"TextWithoutLineEnd", "just this", "just this", "", {}},
         SplitCase{"OnlyTail", "SEEN-BY: 1/1\r\x01PATH: 1/1\r", "", "SEEN-BY: 1/1\r\x01PATH: 1/1\r",
                   {}},
@@ -168,6 +182,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "Hi\r * Origin: quoted (1:1/1)\rmore\r * Origin: mine (2:1/2.3)\r"},
         OriginCase{"NoOriginLine", "Hi\rno origin (1:1/1)\r", {2, 1, 2, 3},
                    "Hi\rno origin (1:1/1)\r"},
+        // A longer address must not take the line past 79 characters: the text gives way.
+        OriginCase{"LongerAddressShortensTheText",
+                   "Hi\r * Origin: " + std::string(50, 'o') + "  (2:5020/1)\rSEEN",
+                   {2, 5020, 10000, 12345},
+                   "Hi\r * Origin: " + std::string(46, 'o') + "  (2:5020/10000.12345)\rSEEN"},
+        OriginCase{"AWordCutAwayTakesItsBlank",
+                   "Hi\r * Origin: " + std::string(46, 'a') + " " + std::string(10, 'b') + " (1:1/1)",
+                   {2, 5020, 10000, 12345}, "Hi\r * Origin: " + std::string(46, 'a') + " (2:5020/10000.12345)"},
+        OriginCase{"SeventyNineStayWhole", "Hi\r * Origin: " + std::string(53, 'x') + " (2:5020/1)",
+                   {2, 5020, 100, 0}, "Hi\r * Origin: " + std::string(53, 'x') + " (2:5020/100.0)"},
         OriginCase{"OriginAtTheVeryStartIsNotALine", " * Origin: x (1:1/1)\r", {2, 1, 2, 3},
                    " * Origin: x (1:1/1)\r"},
         OriginCase{"NoParentheses", "Hi\r * Origin: plain\r", {2, 1, 2, 3}, "Hi\r * Origin: plain\r"},
@@ -188,6 +212,144 @@ TEST(MsgIdSerial, ConsecutiveSerialsDifferEvenWithinTenMilliseconds)
         seen.insert(s);
     }
     EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST(MsgIdSerial, StateFileKeepsSerialsUniqueAcrossProcesses)
+{
+    // Six processes take 40 serials each from one state file, as fast as they can; none repeats,
+    // and the file holds the largest.
+    testsupport::TempDir dir;
+    const std::string state = dir.File("lorvanta.msgid");
+    constexpr int kProcesses = 6, kEach = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string out;
+            for (int i = 0; i < kEach; ++i)
+                out += NewMsgIdSerial(state) + "\n";
+            testsupport::WriteFileBytes(dir.File("out" + std::to_string(p)), out);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> seen;
+    for (int p = 0; p < kProcesses; ++p) {
+        const std::string out = testsupport::ReadFileBytes(dir.File("out" + std::to_string(p)));
+        for (size_t pos = 0; pos + 9 <= out.size(); pos += 9)
+            seen.insert(out.substr(pos, 8));
+    }
+    EXPECT_EQ(seen.size(), size_t(kProcesses * kEach));
+    EXPECT_EQ(testsupport::ReadFileBytes(state), *seen.rbegin() + "\n");
+}
+
+TEST(MsgIdSerial, NextIsTheClockOrOneAboveTheLastWhicheverIsLarger)
+{
+    testsupport::TempDir dir;
+    const std::string state = dir.File("lorvanta.msgid");
+    const uint32_t now = uint32_t(std::time(nullptr));
+    auto hex = [](uint64_t v) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%08llX", static_cast<unsigned long long>(v));
+        return std::string(b);
+    };
+    // Seconds since 1970 until 2106: unique for years, not for 388 days.
+    const uint32_t fromClock = uint32_t(std::stoul(NewMsgIdSerial(state), nullptr, 16));
+    EXPECT_GE(fromClock, now);
+    EXPECT_LE(fromClock, now + 5);
+
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool fromTheClock;  // else one above the stored serial
+    };
+    const Case cases[] = {
+        {"behind the clock", hex(uint64_t(now) - 100000) + "\n", true},
+        {"at the last 32-bit value", "FFFFFFFF\n", true},
+        {"damaged", "not a serial", true},
+        {"empty", "", true},
+        {"ahead of the clock", hex(uint64_t(now) + 100000) + "\n", false},  // last: it moves this process on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFileBytes(state, c.stored);
+        const std::string s = NewMsgIdSerial(state);
+        const uint64_t v = std::stoull(s, nullptr, 16);
+        if (c.fromTheClock) {
+            EXPECT_GE(v, now);
+            EXPECT_LE(v, uint64_t(now) + 100);  // this process's own count runs a little ahead
+        } else {
+            EXPECT_EQ(v, std::stoull(c.stored, nullptr, 16) + 1);
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(state), s + "\n");
+    }
+}
+
+TEST(Tzutc, TheLocalClocksOffsetAtTheMoment)
+{
+    struct Case {
+        const char* tz;
+        std::time_t at;
+        const char* expected;
+    };
+    // 15 January and 15 July 2026, 12:00 UTC.
+    const std::time_t winter = 1768478400, summer = 1784116800;
+    const Case cases[] = {
+        {"UTC0", winter, "0000"},
+        {"MSK-3", winter, "0300"},
+        {"EST5EDT,M3.2.0,M11.1.0", winter, "-0500"},
+        {"EST5EDT,M3.2.0,M11.1.0", summer, "-0400"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", summer, "0200"},
+        {"IST-5:30", winter, "0530"},
+        {"NST3:30NDT,M3.2.0,M11.1.0", winter, "-0330"},
+    };
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        setenv("TZ", c.tz, 1);
+        tzset();
+        EXPECT_EQ(TzutcOf(c.at), c.expected);
+    }
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+struct StoredBodyCase {
+    const char* name;
+    std::string body;
+    std::string stored;
+};
+
+TEST(StoredBody, LineEndsAreOneCrAndTypedControlLinesStayText)
+{
+    const StoredBodyCase cases[] = {
+        {"CR LF and LF", "one\r\ntwo\nthree\r", "one\rtwo\rthree\r"},
+        {"empty lines kept", "a\r\n\r\nb\n\nc", "a\r\rb\r\rc\r"},
+        {"last line ended", "origin (2:5020/1)", "origin (2:5020/1)\r"},
+        {"empty stays empty", "", ""},
+        {"typed SEEN-BY", "x\rSEEN-BY: 5020/1 2\r", "x\rSEEN+BY: 5020/1 2\r"},
+        {"typed SEEN-BY first", "SEEN-BY:5020/1", "SEEN+BY:5020/1\r"},
+        {"typed kludge", "x\r\x01MSGID: 1:1/1 1\r", "x\r@MSGID: 1:1/1 1\r"},
+        {"only at a line's start", "a SEEN-BY: b \x01c\r", "a SEEN-BY: b \x01c\r"},
+        {"quoted SEEN-BY stays", " AB> SEEN-BY: 1\r", " AB> SEEN-BY: 1\r"},
+        {"a NUL would cut the text", std::string("before\0after\r", 13), "beforeafter\r"},
+    };
+    for (const StoredBodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StoredBody(c.body), c.stored);
+    }
+    // A tail keeps its control lines; only its line ends change.
+    EXPECT_EQ(StoredLineEnds("SEEN-BY: 5020/1\r\n\x01PATH: 5020/1\n"), "SEEN-BY: 5020/1\r\x01PATH: 5020/1\r");
 }
 
 TEST(MsgIdSerial, ValueIsTheFullAddressAndASerial)

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "model/EchoArea.h"
+#include "model/LastReadMark.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -60,15 +61,54 @@ TEST_F(AreasOverRealBases, JamReplyChainOfABbsBaseIsCollected)
     EXPECT_EQ(reply->Kludge("REPLY"), first->Kludge("MSGID"));
 }
 
-TEST_F(AreasOverRealBases, JamLastReadFileOfZeroBytesIsLeftEmpty)
+TEST_F(AreasOverRealBases, JamLastReadMarksRoundTripThroughTheRecordsOfBbsSoftware)
 {
-    const std::string base = Copy("jam/bbs-samples", "ra", {".jhr", ".jdt", ".jdx", ".jlr"});
-    TJamEchoArea area("T", base, kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "",
-                      TEchoArea::kEchomail);
-    ASSERT_EQ(area.MessageCount(), 3u);
-    EXPECT_EQ(area.LastRead("Mike Krueger"), 0);
-    EXPECT_FALSE(area.SetLastRead("Mike Krueger", 2));
-    EXPECT_EQ(ReadFileBytes(base + ".jlr"), "");
+    // EleBBS keeps one record for its sysop: CRC of "mike krueger", user number 1, last read 4,
+    // highest read 4.
+    const std::string base = Copy("jam/bbs-samples", "elebbs", {".jhr", ".jdt", ".jdx", ".jlr"});
+    const std::string original = ReadFileBytes(base + ".jlr");
+    ASSERT_EQ(original.size(), 16u);
+    {
+        TJamEchoArea area("T", base, kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "",
+                          TEchoArea::kEchomail);
+        ASSERT_EQ(area.MessageCount(), 4u);
+        EXPECT_EQ(area.UserKey("Mike Krueger"), 0xC6432BFDu);
+        EXPECT_EQ(area.LastRead("Mike Krueger"), 4);
+        EXPECT_EQ(LastReadPosition(area, "Mike Krueger"), 3u);
+        ASSERT_TRUE(StoreLastReadPosition(area, "Mike Krueger", 1));
+        EXPECT_EQ(area.LastRead("Mike Krueger"), 2);
+        ASSERT_TRUE(area.SetLastRead("Ivan Petrov", 3));
+    }
+    const std::string after = ReadFileBytes(base + ".jlr");
+    ASSERT_EQ(after.size(), 32u);
+    // The BBS's record: its user number and highest read stay, the last read is ours.
+    EXPECT_EQ(after.substr(0, 8), original.substr(0, 8));
+    EXPECT_EQ(after.substr(8, 4), std::string("\x02\0\0\0", 4));
+    EXPECT_EQ(after.substr(12, 4), original.substr(12, 4));
+    TJamEchoArea again("T", base, kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "",
+                       TEchoArea::kEchomail);
+    EXPECT_EQ(LastReadPosition(again, "Mike Krueger"), 1u);
+    EXPECT_EQ(again.LastRead("Ivan Petrov"), 3);
+
+    // A base that comes without its .jlr gets an empty one when it opens, so that a tosser does
+    // not take it for missing and make it anew.
+    const std::string bare = Copy("jam/bbs-samples", "general", {".jhr", ".jdt", ".jdx"});
+    {
+        TJamEchoArea area("T", bare, kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "",
+                          TEchoArea::kEchomail);
+        ASSERT_EQ(area.MessageCount(), 4u);
+    }
+    EXPECT_TRUE(std::filesystem::exists(bare + ".jlr"));
+    EXPECT_EQ(ReadFileBytes(bare + ".jlr"), "");
+
+    // RemoteAccess leaves its .jlr empty: the first mark makes the user's record.
+    const std::string ra = Copy("jam/bbs-samples", "ra", {".jhr", ".jdt", ".jdx", ".jlr"});
+    TJamEchoArea raArea("T", ra, kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "",
+                        TEchoArea::kEchomail);
+    EXPECT_EQ(raArea.LastRead("Mike Krueger"), 0);
+    EXPECT_TRUE(raArea.SetLastRead("Mike Krueger", 2));
+    EXPECT_EQ(ReadFileBytes(ra + ".jlr").size(), 16u);
+    EXPECT_EQ(raArea.LastRead("Mike Krueger"), 2);
 }
 
 TEST_F(AreasOverRealBases, EveryMessageOfATossedSquishBaseSplitsIntoBodyAndTail)
@@ -90,3 +130,34 @@ TEST_F(AreasOverRealBases, EveryMessageOfATossedSquishBaseSplitsIntoBodyAndTail)
 }
 
 }  // namespace
+
+TEST_F(AreasOverRealBases, HeaderOnlyJamBaseSaysItsTextsAreMissingAndKeepsTheirTrailers)
+{
+    // The real BLOG-MTW base comes without its .jdt.
+    TJamEchoArea area("RU.BLOG.MITHGOL", Copy("jam/ru.blog.mithgol", "BLOG-MTW", {".jhr", ".jdx", ".jlr"}),
+                      kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "", TEchoArea::kEchomail);
+    ASSERT_EQ(area.MessageCount(), 9151u);
+    auto first = area.OpenMessage(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->textMissing);
+    EXPECT_EQ(first->body, "");
+    EXPECT_EQ(first->Kludge("CHRS"), "CP866 2");
+    EXPECT_FALSE(first->Kludge("MSGID").empty());
+    // Message 729 carries SEEN-BY and PATH subfields: they stay in the tail.
+    auto withTrailer = area.OpenMessage(729);
+    ASSERT_NE(withTrailer, nullptr);
+    EXPECT_TRUE(withTrailer->textMissing);
+    EXPECT_EQ(withTrailer->body, "");
+    EXPECT_EQ(withTrailer->tail.rfind("SEEN-BY: ", 0), 0u) << withTrailer->tail;
+    EXPECT_NE(withTrailer->tail.find("\x01PATH: "), std::string::npos) << withTrailer->tail;
+    // A copy (a forward, a reply's source) knows it too.
+    EXPECT_TRUE(TEchoMessage(*withTrailer).textMissing);
+
+    // Where the text is there, nothing is missing.
+    TJamEchoArea whole("T", Copy("jam/bbs-samples", "general", {".jhr", ".jdt", ".jdx", ".jlr"}),
+                       kMbOpenJam | kMbOpenEcho, kMbModeOpenOrCreate, 0, 0, "", "", TEchoArea::kEchomail);
+    auto message = whole.OpenMessage(1);
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->textMissing);
+    EXPECT_EQ(message->body, "Test Mail\r");
+}

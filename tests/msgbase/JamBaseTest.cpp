@@ -20,6 +20,7 @@
 #include "platform/File.h"
 #include "platform/Time.h"
 #include "support/FaultInjection.h"
+#include "support/RawJam.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFileBytes;
@@ -188,7 +189,8 @@ ReadBack ReadWhole(MbArea* area, uint32_t number, uint32_t piece = 4096)
     std::vector<char> buf(piece + 1);
     for (uint32_t off = 0; off < len || len == 0;) {
         uint32_t got = MbReadMessage(msg, nullptr, off, piece, buf.data(), 0, nullptr);
-        if (got == 0xFFFFFFFFu) {
+        // A text that cannot be read is reported beside what could be (MB_ENOTEXT).
+        if (got == 0xFFFFFFFFu || MbLastError == MB_ENOTEXT) {
             r.error = MbLastError;
             MbCloseMessage(msg);
             return r;
@@ -262,6 +264,8 @@ TEST_F(JamBaseTest, NewBaseAndFirstMessageHaveThePublishedLayout)
     EXPECT_NEAR(double(U32(jhr, 4)), double(std::time(nullptr) + platform::LocalTime(std::time(nullptr)).tm_gmtoff), 5.0);
 
     MbHeader h = MakeHeader("Sergey Petrov", kAllCrcName, "Hello there");
+    h.origAddr = {2, 5020, 1, 7};
+    h.destAddr = {2, 5020, 2, 0};
     h.attributes = kAttrLoc | kAttrPvt;
     h.replyTo = 7;
     h.replies[0] = 8;
@@ -273,13 +277,14 @@ TEST_F(JamBaseTest, NewBaseAndFirstMessageHaveThePublishedLayout)
     EXPECT_EQ(area->highest, 1u);
     ASSERT_EQ(MbCloseArea(area), 0);
 
-    for (const char* ext : {".jhr", ".jdt", ".jdx"})
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         EXPECT_TRUE(platform::FileExists(base + ext)) << ext;  // lower-case extensions as spelt
+    EXPECT_EQ(ReadFileBytes(base + ".jlr"), "");  // without it tossers make the base anew
     jhr = ReadFileBytes(base + ".jhr");
     std::string jdx = ReadFileBytes(base + ".jdx");
     EXPECT_EQ(ReadFileBytes(base + ".jdt"), "Hello\r");
     EXPECT_EQ(U32(jhr, 12), 1u);
-    EXPECT_EQ(U32(jhr, 8), 3u);  // created 1, the write, the close
+    EXPECT_EQ(U32(jhr, 8), 2u);  // created 1, the write; the close has nothing to add
     ASSERT_EQ(jdx.size(), 8u);
     EXPECT_EQ(U32(jdx, 0), 0xC4E78E22u);  // JAM CRC of "All"
     EXPECT_EQ(U32(jdx, 4), 1024u);
@@ -300,10 +305,10 @@ TEST_F(JamBaseTest, NewBaseAndFirstMessageHaveThePublishedLayout)
     EXPECT_EQ(m.Field(68), 0xFFFFFFFFu);
     EXPECT_EQ(m.Field(72), 9u);
     std::vector<RawSubfield> expected = {
-        {2, "Sergey Petrov"}, {3, "All"}, {6, "Hello there"}, {4, "2:5020/1 12345678"}, {7, "test 1"},
-        {2000, "CHRS: CP866 2"},
+        {2, "Sergey Petrov"}, {3, "All"}, {6, "Hello there"}, {0, "2:5020/1.7"}, {4, "2:5020/1 12345678"},
+        {7, "test 1"}, {2000, "CHRS: CP866 2"},
     };
-    EXPECT_EQ(m.subs, expected);  // no address subfields in an echomail area
+    EXPECT_EQ(m.subs, expected);  // echomail: the origin as tossers write it, no destination
     EXPECT_EQ(jhr.size(), 1024u + 76u + U32(jhr, 1024 + 8));
 }
 
@@ -383,6 +388,55 @@ TEST_F(JamBaseTest, NetmailCarriesAddressesInSubfieldsAndRebuildsIntlFmpt)
     EXPECT_EQ(lm.Sub(0), nullptr);
     EXPECT_EQ(lm.Sub(1), nullptr);
     EXPECT_EQ(lm.Field(52), 0x1u);
+}
+
+TEST_F(JamBaseTest, EchomailOriginAddressIsWrittenNewAndKeptAsFoundOnRewrite)
+{
+    BuildThree();  // echomail written without an origin address
+    MbArea* area = Open();
+    ASSERT_NE(area, nullptr);
+    MbHeader h = MakeHeader("Dan", "All", "four");
+    h.origAddr = {2, 5020, 9999, 1};
+    ASSERT_EQ(WriteNew(area, h, "Fourth\r"), 0);
+
+    // Marking read, with the origin the reader completed from the MSGID: a message that had no
+    // origin-address subfield gets none, so its header is rewritten in place.
+    const std::string before = ReadFileBytes(base + ".jhr");
+    MbMessage* msg = MbOpenMessage(area, kMsgReadWrite, 1);
+    ASSERT_NE(msg, nullptr);
+    MbHeader r;
+    ASSERT_NE(MbReadMessage(msg, &r, 0, 0, nullptr, 0, nullptr), 0xFFFFFFFFu);
+    r.origAddr = {2, 5020, 1, 0};
+    r.replies[7] = 1;
+    ASSERT_EQ(MbWriteMessage(msg, 0, &r, nullptr, 0, 0, 0, nullptr), 0);
+    MbCloseMessage(msg);
+    ASSERT_EQ(MbCloseArea(area), 0);
+    const std::string jhr = ReadFileBytes(base + ".jhr");
+    EXPECT_EQ(jhr.size(), before.size());
+    std::vector<RawIndexRecord> idx = ParseIndex(ReadFileBytes(base + ".jdx"));
+    ASSERT_EQ(idx.size(), 4u);
+    EXPECT_EQ(ParseHeaderAt(jhr, idx[0].offset).Sub(0), nullptr);
+    EXPECT_EQ(ParseHeaderAt(jhr, idx[0].offset).Field(12), 1u);
+    const RawHeader fourth = ParseHeaderAt(jhr, idx[3].offset);
+    ASSERT_NE(fourth.Sub(0), nullptr);
+    EXPECT_EQ(*fourth.Sub(0), "2:5020/9999.1");
+    EXPECT_EQ(fourth.Sub(1), nullptr);
+}
+
+TEST_F(JamBaseTest, OnlyTheSeenByLinesThatEndTheTextAreControlData)
+{
+    MbArea* area = Open(kMbModeCreate);
+    ASSERT_NE(area, nullptr);
+    // A SEEN-BY line inside the body (a quoted message, a line typed so) is text; the block that
+    // ends the text is the tosser's.
+    const std::string body = "Look:\rSEEN-BY: 5020/1 typed\rend\r * Origin: o (2:5020/1)\r";
+    ASSERT_EQ(WriteNew(area, MakeHeader("A", "B", "inside"), body + "SEEN-BY: 5020/2\r\x01PATH: 5020/2\r"), 0);
+    ASSERT_EQ(MbCloseArea(area), 0);
+    EXPECT_EQ(ReadFileBytes(base + ".jdt"), body);
+    RawHeader m = ParseHeaderAt(ReadFileBytes(base + ".jhr"), 1024);
+    ASSERT_EQ(m.subs.size(), 5u);
+    EXPECT_EQ(m.subs[3], (RawSubfield{2001, "5020/2"}));
+    EXPECT_EQ(m.subs[4], (RawSubfield{2002, "5020/2"}));
 }
 
 TEST_F(JamBaseTest, PathAndSeenByGoToSubfieldsAndComeBackAfterTheText)
@@ -524,9 +578,8 @@ TEST_F(JamBaseTest, CountAtOpenFollowsTheIndexWhenTheBaseHeaderLagsBehind)
         EXPECT_EQ(atOpen, c.subjects.size());
         EXPECT_EQ(Subjects(area), c.subjects);
         EXPECT_EQ(area->count, atOpen);
-        const std::string jhr = ReadFileBytes(base + ".jhr");
         ASSERT_EQ(MbCloseArea(area), 0);
-        EXPECT_EQ(ReadFileBytes(base + ".jhr"), jhr);  // a reader's close writes nothing
+        EXPECT_EQ(U32(ReadFileBytes(base + ".jhr"), 12), c.subjects.size());  // put right on close
     }
 }
 
@@ -604,7 +657,7 @@ TEST_F(JamBaseTest, IdsFollowTheBaseMessageNumber)
     EXPECT_EQ(ParseHeaderAt(jhr, idx[2].offset).Field(48), 102u);
 }
 
-TEST_F(JamBaseTest, CloseRaisesTheCounterAndStoresTheHighWaterMark)
+TEST_F(JamBaseTest, CloseWritesOnlyAChangedHighWaterMark)
 {
     BuildThree();
     uint32_t counter = U32(ReadFileBytes(base + ".jhr"), 8);
@@ -625,8 +678,10 @@ TEST_F(JamBaseTest, CloseRaisesTheCounterAndStoresTheHighWaterMark)
     area = Open();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(MbQueryHighWater(area), 2u);
+    EXPECT_EQ(ReadWhole(area, 1).text, "First\r");
+    EXPECT_EQ(MbStoreHighWater(area, 2), 0);  // the same mark is no change
     ASSERT_EQ(MbCloseArea(area), 0);
-    EXPECT_EQ(U32(ReadFileBytes(base + ".jhr"), 8), counter + 1);  // only read: nothing written
+    EXPECT_EQ(ReadFileBytes(base + ".jhr"), jhr);  // only read: not a byte written, same counter
 }
 
 TEST_F(JamBaseTest, RelativeNumbersMoveTheCurrentMessage)
@@ -719,6 +774,71 @@ TEST_F(JamBaseTest, RewritingAHeaderInPlaceKeepsWhatItDoesNotOwn)
     EXPECT_EQ(now.Field(36), old.Field(36));
     EXPECT_EQ(now.Field(44), old.Field(44));
     EXPECT_EQ(now.Field(48), old.Field(48));
+}
+
+TEST_F(JamBaseTest, MarkingATossedBaseReadRewritesOnlyTheFixedHeaders)
+{
+    // A tosser keeps a Via line and TZUTC in plain kludge subfields and SEEN-BY as it likes; the
+    // layer's own writer would store them otherwise. Changing the read count, the attributes or
+    // the reply links must leave every subfield byte where it is and .jhr as long as it was.
+    std::vector<testsupport::TRawJamMessage> tossed(3);
+    for (size_t i = 0; i < tossed.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        tossed[i].subfields = {{2, "Sender " + n},
+                               {3, "All"},
+                               {6, "Subject " + n},
+                               {4, "2:5020/1 0000000" + n},
+                               {2000, "TZUTC: 0300"},
+                               {2000, "Via 2:5020/1 @20270103.010203 tosser"},
+                               {2001, "5020/1 9999"},
+                               {2002, "5020/1"}};
+        tossed[i].text = "Body " + n + "\r";
+        tossed[i].dateProcessed = 1700000100;
+    }
+    testsupport::WriteRawJamBase(base, tossed);
+    BaseFiles before = Snapshot(base);
+    std::vector<std::string> texts, ctrls;
+    MbArea* area = Open();
+    ASSERT_NE(area, nullptr);
+    for (uint32_t n = 1; n <= 3; ++n) {
+        ReadBack r = ReadWhole(area, n);
+        texts.push_back(r.text);
+        ctrls.push_back(r.ctrl);
+        MbMessage* msg = MbOpenMessage(area, kMsgReadWrite, n);
+        ASSERT_NE(msg, nullptr);
+        MbHeader h;
+        MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr);
+        h.replies[7] = 1;  // read
+        h.attributes |= kAttrPvt;
+        h.replyTo = n == 3 ? 2 : 0;
+        ASSERT_EQ(MbWriteMessage(msg, 0, &h, nullptr, 0, 0, 0, nullptr), 0);
+        MbCloseMessage(msg);
+    }
+    for (uint32_t n = 1; n <= 3; ++n) {
+        ReadBack r = ReadWhole(area, n);
+        EXPECT_EQ(r.text, texts[n - 1]);
+        EXPECT_EQ(r.ctrl, ctrls[n - 1]);
+        EXPECT_EQ(r.header.replies[7], 1u);
+        EXPECT_EQ(r.header.attributes & kAttrPvt, kAttrPvt);
+    }
+    ASSERT_EQ(MbCloseArea(area), 0);
+
+    BaseFiles after = Snapshot(base);
+    ASSERT_EQ(after.jhr.size(), before.jhr.size());
+    EXPECT_EQ(after.jdt, before.jdt);
+    EXPECT_EQ(after.jdx, before.jdx);
+    for (const RawIndexRecord& rec : ParseIndex(before.jdx)) {
+        RawHeader was = ParseHeaderAt(before.jhr, rec.offset);
+        RawHeader now = ParseHeaderAt(after.jhr, rec.offset);
+        EXPECT_EQ(now.subs, was.subs);
+        EXPECT_EQ(now.Field(8), was.Field(8));
+        EXPECT_EQ(now.Field(12), 1u);
+        EXPECT_EQ(now.Field(52), was.Field(52) | 0x4u);
+        EXPECT_EQ(now.Field(44), was.Field(44));
+        EXPECT_EQ(now.Field(60), was.Field(60));
+        EXPECT_EQ(now.Field(64), was.Field(64));
+    }
+    EXPECT_EQ(ParseHeaderAt(after.jhr, ParseIndex(after.jdx)[2].offset).Field(24), 2u);
 }
 
 TEST_F(JamBaseTest, RewriteThatGrowsMovesTheHeaderAndKeepsUnknownSubfields)
@@ -1111,10 +1231,10 @@ const DamageCase kDamageCases[] = {
     {"index record past the end of .jhr", ".jdx", Damage::Patch, 4, Le32(0x00F00000), 0, 2, 0, "Bob"},
     {"index record into the base header", ".jdx", Damage::Patch, 4, Le32(16), 0, 2, 0, "Bob"},
     {"index cut inside a record", ".jdx", Damage::Cut, 20, "", 0, 2, 0, "Ann"},
-    {"text past the end of .jdt", ".jhr", Damage::Patch, 1024 + 64, Le32(0x00100000), 0, 3, MB_EDAMAGED, "Ann"},
-    {"text offset wrapping around", ".jhr", Damage::Patch, 1024 + 60, Le32(0xFFFFFFF0), 0, 3, MB_EDAMAGED, "Ann"},
+    {"text past the end of .jdt", ".jhr", Damage::Patch, 1024 + 64, Le32(0x00100000), 0, 3, MB_ENOTEXT, "Ann"},
+    {"text offset wrapping around", ".jhr", Damage::Patch, 1024 + 60, Le32(0xFFFFFFF0), 0, 3, MB_ENOTEXT, "Ann"},
     {"active count garbage", ".jhr", Damage::Patch, 12, Le32(0xFFFFFFF0), 0, 3, 0, "Ann"},
-    {".jdt missing", ".jdt", Damage::Remove, 0, "", 0, 3, MB_EDAMAGED, "Ann", false},
+    {".jdt missing", ".jdt", Damage::Remove, 0, "", 0, 3, MB_ENOTEXT, "Ann", false},
     {".jdx missing", ".jdx", Damage::Remove, 0, "", MB_ENOTFOUND, 0, 0, ""},
     {".jhr missing", ".jhr", Damage::Remove, 0, "", MB_ENOTFOUND, 0, 0, ""},
 };
@@ -1150,15 +1270,15 @@ TEST_P(JamDamagedFile, IsReportedAndLeftUnchanged)
     if (!c.readError) {
         EXPECT_STREQ(r.header.fromName, c.from);
     }
-    if (c.readError == MB_EDAMAGED) {
+    if (c.readError == MB_ENOTEXT) {
         // The header still reads, and no length is offered that the text file cannot back.
         MbMessage* msg = MbOpenMessage(area, kMsgRead, 1);
         ASSERT_NE(msg, nullptr);
         MbHeader h;
         EXPECT_EQ(MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr), 0u);
         EXPECT_STREQ(h.fromName, c.from);
-        EXPECT_EQ(MbTextLength(msg), 0u);
-        EXPECT_EQ(MbLastError, MB_EDAMAGED);
+        EXPECT_EQ(MbTextLength(msg), 0u);  // this message has no SEEN-BY or PATH
+        EXPECT_EQ(MbLastError, MB_ENOTEXT);
         MbCloseMessage(msg);
     }
     for (uint32_t n = 2; n <= area->count; ++n) {
@@ -1300,7 +1420,21 @@ TEST_P(JamRealBase, OpensAndReads)
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.text, c.text);
     } else {
-        EXPECT_EQ(r.error, MB_EDAMAGED);  // texts are not there to read
+        EXPECT_EQ(r.error, MB_ENOTEXT);  // texts are not there to read
+        // What follows the text is kept in the headers and still reads: message 729 is the first
+        // of the 9 with SEEN-BY and PATH subfields.
+        MbMessage* m = MbOpenMessage(area, kMsgRead, 729);
+        ASSERT_NE(m, nullptr);
+        const uint32_t len = MbTextLength(m);
+        EXPECT_EQ(MbLastError, MB_ENOTEXT);
+        ASSERT_GT(len, 0u);
+        std::string trailer(len + 1, '\0');
+        EXPECT_EQ(MbReadMessage(m, nullptr, 0, len, trailer.data(), 0, nullptr), len);
+        EXPECT_EQ(MbLastError, MB_ENOTEXT);
+        trailer.resize(len);
+        EXPECT_EQ(trailer.rfind("SEEN-BY: ", 0), 0u) << trailer;
+        EXPECT_NE(trailer.find("\r\x01PATH: "), std::string::npos) << trailer;
+        MbCloseMessage(m);
     }
     EXPECT_EQ(r.header.attributes & c.attributes, c.attributes);
     MbMessage* msg = MbOpenMessage(area, kMsgRead, c.spot);

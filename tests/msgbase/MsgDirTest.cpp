@@ -225,11 +225,17 @@ TEST_F(MsgDir, OpenAreaPaths)
     EXPECT_EQ(MbLastError, MB_ENOTFOUND);
     EXPECT_FALSE(std::filesystem::exists(Dir("missing")));
 
-    // Mode 2 creates every level; a trailing separator is accepted.
+    // Mode 2 makes the area's own folder in one that exists; a trailing separator is accepted.
+    std::filesystem::create_directories(Dir("net"));
     MbArea* a = Open(kMbOpenMsgDir, kMbModeOpenOrCreate, "net/mail/");
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(Dir("net/mail")));
     EXPECT_EQ(a->count, 0u);
+
+    // Nothing is made under a parent folder that does not exist.
+    EXPECT_EQ(MbOpenArea(Dir("K:/POST/NETMAIL").c_str(), kMbModeOpenOrCreate, kMbOpenMsgDir), nullptr);
+    EXPECT_EQ(MbLastError, MB_ENOTFOUND);
+    EXPECT_FALSE(std::filesystem::exists(Dir("K:")));
 
     // A level that is a file.
     WriteFileBytes(Dir("plain"), "x");
@@ -565,8 +571,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "", {2, 5020, 1, 0}, {2, 5020, 2, 0}, k5Feb2002NoSeconds, "Ivan Petrov", "", ""},
         ReadCase{"KludgeWithoutLineEnd", Raw(), "\x01MSGID: 2:5020/1 abcd"s, {2, 5020, 1, 0},
                  {2, 5020, 2, 0}, k5Feb2002, "Ivan Petrov", "\x01MSGID: 2:5020/1 abcd", ""},
-        ReadCase{"SoftCrEndsKludges", Raw(), "\x01MSGID: a\x8D\x01PID: b\x8DText", {2, 5020, 1, 0},
-                 {2, 5020, 2, 0}, k5Feb2002, "Ivan Petrov", "\x01MSGID: a\x01PID: b", "Text"},
+        // 0x8D is the CP866 capital EN ("\x8D\xA5 \xAC\xAE\xA3\xE3" reads "Не могу"), not a line end.
+        ReadCase{"CapitalEnIsText", Raw(), "\x01MSGID: a\r\x01PID: \x8D\xA8\xA2\xA0\r\x8D\xA5 \xAC\xAE\xA3\xE3",
+                 {2, 5020, 1, 0}, {2, 5020, 2, 0}, k5Feb2002, "Ivan Petrov", "\x01MSGID: a\x01PID: \x8D\xA8\xA2\xA0",
+                 "\x8D\xA5 \xAC\xAE\xA3\xE3"},
+        ReadCase{"EmptyFirstLineOfTheBodyStays", Raw(), "\x01MSGID: a\r\rText", {2, 5020, 1, 0}, {2, 5020, 2, 0},
+                 k5Feb2002, "Ivan Petrov", "\x01MSGID: a", "\rText"},
         ReadCase{"NamesWithoutNulAndControlBytes",
                  With([](Raw& r) { r.from = std::string(36, 'A'); r.from[3] = '\x07'; r.subject = std::string(72, 'S'); }),
                  "", {2, 5020, 1, 0}, {2, 5020, 2, 0}, k5Feb2002, "AAA " + std::string(31, 'A'), "", ""},
@@ -575,6 +585,60 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UnreadableDateIs1980", With([](Raw& r) { r.date = std::string(20, '?'); }), "",
                  {2, 5020, 1, 0}, {2, 5020, 2, 0}, DosStamp{0x0021, 0}, "Ivan Petrov", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MsgDir, PointTravelsInKludgesAndARewriteKeepsATossersStampBytes)
+{
+    MbArea* a = Open();
+    ASSERT_NE(a, nullptr);
+    // A message from a point: times read and cost stay 0 (other readers would see "read once" and
+    // the tosser would export a cost); FMPT carries the point.
+    ASSERT_EQ(Create(a, Header({2, 5020, 1, 3}, {2, 5020, 2, 0}), "Hi"), 1u);
+    std::string raw = ReadFileBytes(File("1.msg"));
+    EXPECT_EQ(Get16(raw, 164), 0);
+    EXPECT_EQ(Get16(raw, 170), 0);
+    EXPECT_EQ(raw.substr(190, 8), "\x01" "FMPT 3\r");
+    EXPECT_EQ(Read(a, 1).header.origAddr, (TFidoAddr{2, 5020, 1, 3}));
+
+    // Marking read rewrites the header. Bytes 176-183 holding a tosser's zones and points (not a
+    // valid stamp) stay as they were; real stamps are written as the header gives them.
+    struct Case {
+        const char* name;
+        uint16_t wDate, wTime, aDate, aTime;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"zones and points", 2, 2, 0, 3, true},
+        {"valid stamps", k5Feb2002.date, k5Feb2002.time, k5Feb2002.date, k5Feb2002.time, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Raw r;
+        r.wDate = c.wDate;
+        r.wTime = c.wTime;
+        r.aDate = c.aDate;
+        r.aTime = c.aTime;
+        Put("2.msg", r.Bytes("\x01INTL 2:5020/2 2:5020/1\rtext"));
+        MbArea* b = Open();
+        ASSERT_NE(b, nullptr);
+        MbMessage* m = MbOpenMessage(b, kMsgReadWrite, 2);
+        ASSERT_NE(m, nullptr);
+        MbHeader h;
+        ASSERT_NE(MbReadMessage(m, &h, 0, 0, nullptr, 0, nullptr), 0xFFFFFFFFu);
+        EXPECT_EQ(h.written, k5Feb2002);
+        h.attributes |= kAttrRcd;
+        h.arrived.time = uint16_t(h.arrived.time + 1);
+        ASSERT_EQ(MbWriteMessage(m, 0, &h, nullptr, 0, 0, 0, nullptr), 0);
+        MbCloseMessage(m);
+        const std::string after = ReadFileBytes(File("2.msg"));
+        const std::string text = "\x01INTL 2:5020/2 2:5020/1\rtext";
+        ASSERT_EQ(after.size(), 190 + text.size());
+        EXPECT_EQ(Get16(after, 186), kAttrRcd);
+        EXPECT_EQ(after.substr(144, 20), r.Bytes().substr(144, 20));
+        EXPECT_EQ(after.substr(176, 8) == r.Bytes().substr(176, 8), c.kept);
+        EXPECT_EQ(after.substr(190), text);
+        ASSERT_EQ(Close(b), 0);
+    }
+}
 
 // ---- Damaged files ----
 
@@ -970,6 +1034,40 @@ TEST_F(MsgDir, HighWaterMarkerRoundTrip)
     EXPECT_EQ(MbQueryHighWater(b), 2u);
     ASSERT_EQ(Close(b), 0);
     EXPECT_EQ(Get16(ReadFileBytes(File("1.msg")), 184), 2);
+}
+
+TEST_F(MsgDir, DeleteLowersTheMarkOnlyWhenItPointsPastWhatIsLeft)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> deleted;  // file numbers, in order
+        uint32_t mark;                  // after the deletes
+    } cases[] = {
+        {"below the mark", {3}, 4},
+        {"above the mark", {6}, 4},
+        {"the mark's own message, higher ones left", {4}, 4},
+        {"every message above and at the mark", {6, 5, 4}, 3},
+        {"all but the marker", {2, 3, 4, 5, 6}, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sub = "area" + std::to_string(++n);
+        MbArea* a = Open(kMbOpenMsgDir | kMbOpenEcho, kMbModeOpenOrCreate, sub);
+        ASSERT_NE(a, nullptr);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(Create(a, Header({2, 5020, 1, 0}, {}), "echo"), uint32_t(i + 2));
+        ASSERT_EQ(MbStoreHighWater(a, 4), 0);
+        ASSERT_EQ(Close(a), 0);
+        // A fresh handle that has not read the mark yet.
+        MbArea* b = Open(kMbOpenMsgDir | kMbOpenEcho, kMbModeOpenOrCreate, sub);
+        ASSERT_NE(b, nullptr);
+        for (uint32_t file : c.deleted)
+            ASSERT_EQ(MbDeleteMessage(b, MbIdToNumber(b, file, kIdExact)), 0) << file;
+        EXPECT_EQ(MbQueryHighWater(b), c.mark);
+        ASSERT_EQ(Close(b), 0);
+        EXPECT_EQ(Get16(ReadFileBytes(File("1.msg", sub)), 184), c.mark);
+    }
 }
 
 TEST_F(MsgDir, RealFirstMessageIsNeverOverwrittenByTheMarker)

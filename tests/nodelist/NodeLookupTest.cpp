@@ -120,6 +120,58 @@ TEST_F(CompiledSegment, FindByAddressTellsTheNodeFromItsPoints)
     }
 }
 
+TEST_F(CompiledSegment, NamesStartingWithTheTypedTextInNameOrder)
+{
+    auto names = [this](std::string_view key, size_t limit) {
+        std::vector<std::string> out;
+        for (const TNodeRecord& r : FindNodesByNamePrefix(index, key, limit))
+            out.emplace_back(r.Name());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names("ivan p", 10), (V{"Ivan_Petrov", "Ivan_Petrov_Point", "ivan_petrovich"}));
+    EXPECT_EQ(names("Ivan_Petrov", 10), (V{"Ivan_Petrov", "Ivan_Petrov_Point", "ivan_petrovich"}));
+    EXPECT_EQ(names("ivan", 2).size(), 2u);
+    EXPECT_EQ(names("IVAN_S", 10), (V{"IVAN_SIDOROV"}));
+    EXPECT_TRUE(names("", 10).empty());
+    EXPECT_TRUE(names("Zzz", 10).empty());
+    // Right after a compile, before the write sorts them, the answer is the same.
+    index.sources.push_back(MakeNodelistSource(index, "NET5030.TXT", {2, 0, 0, 0}));
+    ASSERT_EQ(CompileNodelist(index, 1, nullptr), TCompileStatus::Compiled);
+    ASSERT_FALSE(index.recordsSorted);
+    EXPECT_EQ(names("IVAN_S", 10), (V{"IVAN_SIDOROV", "IVAN_SIDOROV"}));
+}
+
+TEST(RealLists, ZoneCoordinatorsGatesAndBossPointsAreFoundByAddress)
+{
+    const std::string data = LV_SHARED_DATA;
+    TempDir dir;
+    testsupport::CopyFile(data + "/nodelists/world-1996-12-27/NODELIST.362", dir.File("NODELIST.362"));
+    testsupport::CopyFile(data + "/pointlists/R48PNT", dir.File("R48PNT"));
+    TNodelistIndex index = IndexIn(dir.Path());
+    index.sources.push_back(MakeNodelistSource(index, "NODELIST.*", {}));
+    index.sources.push_back(MakeNodelistSource(index, "R48PNT", {}));
+    ASSERT_EQ(CompileNodelist(index, 0, nullptr), TCompileStatus::Compiled);
+    ASSERT_EQ(CompileNodelist(index, 1, nullptr), TCompileStatus::Compiled);
+    ASSERT_EQ(WriteIndexFile(index, nullptr), TIndexWriteStatus::Written);
+    struct {
+        const char* address;
+        const char* name;
+    } cases[] = {
+        {"2:2/0", "Ward_Dossche"},      // the zone coordinator
+        {"2:2/1", "Wim_Van_Sebroeck"},  // the zone gate listed before the first region
+        {"1:1/0", "Bob_Satti"},
+        {"2:4800/42.1", "robert_jakub"},
+        {"2:4800/1", "(none)"},
+        {"2:0/0", "(none)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto r = FindNodeByAddress(index, ParseSearchAddress(c.address));
+        EXPECT_EQ(r ? std::string(r->Name()) : std::string("(none)"), c.name);
+    }
+}
+
 TEST(ParseSearchAddress, MissingPartsAreZero)
 {
     EXPECT_EQ(Addr(ParseSearchAddress("2:5030/1045.7")), "2:5030/1045.7");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "NodelistTestSupport.h"
 #include "msgbase/Crc32.h"
 #include "nodelist/NodelistCompiler.h"
@@ -21,6 +24,15 @@ namespace {
 
 const std::string kData = LV_SHARED_DATA;
 
+constexpr int64_t kDay = 24 * 60 * 60;
+constexpr int64_t kJan2025 = 1735689600;  // 1 January 2025 00:00 UTC
+
+void SetModifiedTime(const std::string& path, int64_t seconds)
+{
+    const struct timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
 // Compiles `text` as the only source and returns "name@address" for every record, in file order.
 std::vector<std::string> Compile(const std::string& text, TFidoAddr mainAddr = {})
 {
@@ -39,16 +51,54 @@ using Lines = std::vector<std::string>;
 
 }  // namespace
 
-TEST(ResolveNodelistName, NewestDayNumberWinsWhateverTheYear)
+TEST(ResolveNodelistName, HighestDayNumberWinsWithinAYear)
 {
     TempDir dir;
-    WriteFileBytes(dir.File("NODELIST.353"), "");
-    WriteFileBytes(dir.File("NODELIST.010"), "");
+    WriteFileBytes(dir.File("NODELIST.122"), "");
+    WriteFileBytes(dir.File("NODELIST.164"), "");
     WriteFileBytes(dir.File("NODELIST.368"), "");  // beyond the day numbers tried
+    SetModifiedTime(dir.File("NODELIST.122"), kJan2025 + 30 * kDay);  // dates count only across a year change
+    SetModifiedTime(dir.File("NODELIST.164"), kJan2025);
     const std::string folder = dir.Path() + "/";
-    EXPECT_EQ(ResolveNodelistName(folder, "NODELIST.*"), dir.File("NODELIST.353"));
+    EXPECT_EQ(ResolveNodelistName(folder, "NODELIST.*"), dir.File("NODELIST.164"));
     // Letter case of the pattern does not matter; the result is spelt as on disk.
-    EXPECT_EQ(ResolveNodelistName(folder, "nodelist.*"), dir.File("NODELIST.353"));
+    EXPECT_EQ(ResolveNodelistName(folder, "nodelist.*"), dir.File("NODELIST.164"));
+}
+
+TEST(ResolveNodelistName, AcrossAYearChangeTheNewerListWins)
+{
+    struct Case {
+        const char* name;
+        int64_t dateOf353;
+        int64_t dateOf010;
+        const char* expected;
+    } cases[] = {
+        {"dates decide", kJan2025 + 10 * kDay, kJan2025, "NODELIST.353"},
+        {"dates of January win", kJan2025 - 20 * kDay, kJan2025, "NODELIST.010"},
+        {"copies dated alike: the low number is next year's", kJan2025, kJan2025 + 60, "NODELIST.010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFileBytes(dir.File("NODELIST.353"), "");
+        WriteFileBytes(dir.File("NODELIST.010"), "");
+        SetModifiedTime(dir.File("NODELIST.353"), c.dateOf353);
+        SetModifiedTime(dir.File("NODELIST.010"), c.dateOf010);
+        EXPECT_EQ(ResolveNodelistName(dir.Path() + "/", "NODELIST.*"), dir.File(c.expected));
+    }
+}
+
+TEST(ResolveNodelistName, RealListsOfDecemberAndJanuary)
+{
+    // The world lists of 27 December 1996 and 3 January 1997, copied into one folder as a
+    // point's nodelist folder holds them.
+    TempDir dir;
+    testsupport::CopyFile(kData + "/nodelists/world-1996-12-27/NODELIST.362", dir.File("NODELIST.362"));
+    testsupport::CopyFile(kData + "/nodelists/world-1997-01-03/NODELIST.003", dir.File("NODELIST.003"));
+    const std::string folder = dir.Path() + "/";
+    EXPECT_EQ(ResolveNodelistName(folder, "NODELIST.*"), dir.File("NODELIST.003"));
+    // A name the user gave in full is taken as it is.
+    EXPECT_EQ(ResolveNodelistName(folder, "NODELIST.362"), dir.File("NODELIST.362"));
 }
 
 TEST(ResolveNodelistName, ListsEachFolderOnceForAPattern)
@@ -145,13 +195,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "Host,5030,SPb,Saint_Petersburg,Net_Host,7-812-0,300\r\n"
                     ",1045,Station,Saint_Petersburg,Ivan_Petrov,7-812-1,33600,CM\r\n",
                     {},
-                    {"Ward_Dossche@2:0/0.0", "Net_Host@2:5030/0.0", "Ivan_Petrov@2:5030/1045.0"}},
+                    {"Ward_Dossche@2:2/0.0", "Net_Host@2:5030/0.0", "Ivan_Petrov@2:5030/1045.0"}},
+        // The zone coordinator and the nodes before the first region (zone gates, the
+        // coordinators' own systems) are in the net of the zone's number.
+        CompileCase{"NodesAfterAZoneLineAreInTheZonesNet",
+                    "Zone,2,a,b,Z,p\n,1,a,b,Gate,p\n,2,a,b,Two,p\nRegion,10,a,b,R,p\n,5,a,b,Five,p\n", {},
+                    {"Z@2:2/0.0", "Gate@2:2/1.0", "Two@2:2/2.0", "R@2:10/0.0", "Five@2:10/5.0"}},
         CompileCase{"RegionHubPvtHoldDownKeepTheNet",
                     "Zone,2,a,b,Z,p,300\nRegion,50,a,b,R,p,300\nHub,100,a,b,H,p\nPvt,101,a,b,P,p\n"
                     "Hold,102,a,b,O,p\nDown,103,a,b,D,p\nhOsT,5020,a,b,N,p\nZONE,3,a,b,Z3,p\n",
                     {},
-                    {"Z@2:0/0.0", "R@2:50/0.0", "H@2:50/100.0", "P@2:50/101.0", "O@2:50/102.0",
-                     "D@2:50/103.0", "N@2:5020/0.0", "Z3@3:0/0.0"}},
+                    {"Z@2:2/0.0", "R@2:50/0.0", "H@2:50/100.0", "P@2:50/101.0", "O@2:50/102.0",
+                     "D@2:50/103.0", "N@2:5020/0.0", "Z3@3:3/0.0"}},
         CompileCase{"CommentsBlanksAndControlLinesMakeNoRecord",
                     ";A header\r\n\r\n;S\r\n\tTabbed,1,a,b,T,p\r\n,5,a,b,Five,p\r\n\x1A",
                     {2, 5030, 0, 0},
@@ -171,15 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CompileCase{"BossThenPoint", "Boss,2:5030/1045\r\nPoint,7,p,l,Ivan_Point,p\r\n", {},
                     {"Ivan_Point@2:5030/1045.7"}},
-        // Without a Point keyword the number is a node of the current net.
-        CompileCase{"BossThenEmptyKeyword", "Boss,2:5030/1045\r\n,7,p,l,Seven,p\r\n", {2, 5030, 1045, 0},
-                    {"Seven@2:5030/7.0"}},
+        // After a Boss line every entry is a point of the boss, whatever its keyword.
+        CompileCase{"BossThenEntriesOfAnyKeyword",
+                    "Boss,2:5030/1045\r\n,7,p,l,Seven,p\r\nPvt,8,p,l,Eight,p\r\nHold,9,p,l,Nine,p\r\n"
+                    "Down,10,p,l,Ten,p\r\nBoss,2:5030/1046\r\n,1,p,l,Other,p\r\n",
+                    {2, 5030, 0, 0},
+                    {"Seven@2:5030/1045.7", "Eight@2:5030/1045.8", "Nine@2:5030/1045.9", "Ten@2:5030/1045.10",
+                     "Other@2:5030/1046.1"}},
         CompileCase{"BossWithPointPartAndAnyCase", "bOsS,2:5030/1045.3\nPoint,1,p,l,P,p\n", {},
                     {"P@2:5030/1045.1"}},
-        // The lines after a run of points are not points.
-        CompileCase{"NodeAfterPointsLosesThePoint",
-                    "Boss,2:5030/1045\nPoint,1,p,l,P1,p\nPoint,2,p,l,P2,p\n,1046,n,l,N,p\n", {2, 5030, 0, 0},
-                    {"P1@2:5030/1045.1", "P2@2:5030/1045.2", "N@2:5030/1046.0"}},
+        // A Zone, Region or Host line ends the boss's points; the nodes after it are nodes.
+        CompileCase{"NetLineEndsTheBossesPoints",
+                    "Boss,2:5030/1045\nPoint,1,p,l,P1,p\n,2,p,l,P2,p\nHost,5031,n,l,H,p\n,7,n,l,N,p\n",
+                    {2, 5030, 0, 0},
+                    {"P1@2:5030/1045.1", "P2@2:5030/1045.2", "H@2:5031/0.0", "N@2:5031/7.0"}},
+        // In a list in nodelist form a Point line belongs to the node listed last, and the node
+        // after a run of points is not a point.
+        CompileCase{"PointFormatPointsBelongToTheNodeAbove",
+                    "Zone,99,z,l,Z,p\nHost,99,h,l,H,p\n,1,n,l,N1,p\nPoint,1,p,l,P11,p\nPoint,2,p,l,P12,p\n"
+                    ",2,n,l,N2,p\nPoint,1,p,l,P21,p\n",
+                    {},
+                    {"Z@99:99/0.0", "H@99:99/0.0", "N1@99:99/1.0", "P11@99:99/1.1", "P12@99:99/1.2", "N2@99:99/2.0",
+                     "P21@99:99/2.1"}},
         // Before any Boss line the boss is the main address.
         CompileCase{"PointWithoutBossUsesTheMainAddress", "Point,9,p,l,P,p\n", {2, 4800, 42, 0},
                     {"P@2:4800/42.9"}},
@@ -301,25 +369,26 @@ TEST_P(RealNodelists, CompileOneRecordPerEntry)
 INSTANTIATE_TEST_SUITE_P(
     SharedData, RealNodelists,
     testing::Values(
-        RealList{"World2014CrLfCtrlZ", "nodelists/world-2014-05-02/NODELIST.122", 2687, "Ward_Dossche", "2:0/0.0"},
+        RealList{"World2014CrLfCtrlZ", "nodelists/world-2014-05-02/NODELIST.122", 2687, "Ward_Dossche", "2:2/0.0"},
         RealList{"Z2DailyLongLinesAndSevenFields", "nodelists/z2daily-2025-03-08/Z2DAILY.067", 1198,
-                 "Nick_Andre", "1:0/0.0"},
+                 "Nick_Andre", "1:1/0.0"},
         RealList{"World1996CrLfNoCtrlZ", "nodelists/world-1996-12-27/NODELIST.362", 33699, "Bob_Satti",
-                 "1:0/0.0"},
+                 "1:1/0.0"},
         RealList{"World1997LfAndCtrlZ", "nodelists/world-1997-01-03/NODELIST.003", 33583, "Bob_Satti",
-                 "1:0/0.0"},
-        RealList{"BossPointListWithPvtKeyword", "pointlists/R48PNT", 1, "robert_jakub", "0:0/1.0"}),
+                 "1:1/0.0"},
+        RealList{"BossPointListWithPvtKeyword", "pointlists/R48PNT", 1, "robert_jakub", "2:4800/42.1"},
+        RealList{"PointFormatSample", "pointlists/crashmail-test-pointlist.txt", 4, "Test_Sysop", "99:99/0.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CompileNodelist, BossPointListCompiledWithItsMainAddress)
 {
-    // R48PNT lists its point with the keyword Pvt, so with the boss as main address it is node 1 of
-    // net 4800: only a Point line makes a point.
+    // R48PNT lists its point with the keyword Pvt after its Boss line: a point of 2:4800/42,
+    // whatever main address the source was given.
     TNodelistIndex index;
-    index.sources.push_back(MakeNodelistSource(index, kData + "/pointlists/R48PNT", {2, 4800, 42, 0}));
+    index.sources.push_back(MakeNodelistSource(index, kData + "/pointlists/R48PNT", {2, 4800, 0, 0}));
     ASSERT_EQ(CompileNodelist(index, 0, nullptr), TCompileStatus::Compiled);
     ASSERT_EQ(index.records.size(), 1u);
-    EXPECT_EQ(Addr(index.records[0].addr), "2:4800/1.0");
+    EXPECT_EQ(Addr(index.records[0].addr), "2:4800/42.1");
     EXPECT_EQ(index.records[0].offset, 16u);
 }
 

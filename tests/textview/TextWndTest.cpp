@@ -16,16 +16,7 @@
 #include "textedit/TextBuffer.h"
 #include "textview/TextRenderer.h"
 #include "textview/TextWnd.h"
-
-Q_DECLARE_METATYPE(TextPos)
-
-namespace QTest {
-template <>
-char* toString(const TextPos& pos)
-{
-    return qstrdup(QByteArray("(" + QByteArray::number(pos.x) + ", " + QByteArray::number(pos.y) + ")").constData());
-}
-}  // namespace QTest
+#include "TextPosPrint.h"
 
 namespace {
 
@@ -398,6 +389,32 @@ private slots:
         QVERIFY(f.buffer.InsertText(nullptr, 0, 3, " defgh ijklm nopq", endLine, endChar));
         QCOMPARE(f.view->GetScreenLineCount(), f.view->TotalRowCount(0));
         QVERIFY(f.view->GetScreenLineCount() > 1);
+    }
+
+    void rowsBelowAnEditFollowIt_data()
+    {
+        QTest::addColumn<QByteArray>("inserted");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("rows kept") << QByteArray("x") << false;
+        QTest::newRow("rows added") << QByteArray(" more words") << true;
+    }
+    void rowsBelowAnEditFollowIt()
+    {
+        QFETCH(QByteArray, inserted);
+        QFETCH(bool, grows);
+        Fixture f("abcd efgh ijk\r\nsecond line here\r\nthird", 10, 4, true);
+        QCOMPARE(f.view->TotalRowCount(0), 2);
+        const int rowsOfLine1 = f.view->TotalRowCount(1);
+        QCOMPARE(f.view->FirstRowOfLine(2), 2 + rowsOfLine1);  // the running sum is known this far
+        int endLine = 0;
+        int endChar = 0;
+        QVERIFY(f.buffer.InsertText(nullptr, 0, 4, inserted.constData(), endLine, endChar));
+        const int rowsOfLine0 = f.view->TotalRowCount(0);
+        QCOMPARE(rowsOfLine0 > 2, grows);
+        QCOMPARE(f.view->FirstRowOfLine(1), rowsOfLine0);
+        QCOMPARE(f.view->FirstRowOfLine(2), rowsOfLine0 + rowsOfLine1);
+        QCOMPARE(f.view->GetScreenLineCount(), rowsOfLine0 + rowsOfLine1 + 1);
+        QCOMPARE(f.view->LineOfRow(rowsOfLine0), 1);
     }
 
     void copyGoesThroughTheCodePage_data()

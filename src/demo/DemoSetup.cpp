@@ -1,14 +1,14 @@
 // Writing the demo point setup.
 //
 // Order of writing: the folder (refused when it holds anything), the shipped files, the taglines
-// file, each base with its messages and last-read mark, the nodelist and point list, then
-// squish.cfg and last lorvanta.ini, so that a setup interrupted half-way has no settings file
-// and is not mistaken for a complete one.
+// file, each base with its messages and last-read mark, the nodelist and point list, then the
+// tosser configuration (fidoconfig, HPT's format) and last lorvanta.ini, so that a setup
+// interrupted half-way has no settings file and is not mistaken for a complete one.
 //
 // The bases are written the way a tosser leaves them: messages of others as received (arrival
 // after writing, SEEN-BY and PATH in the tail of echomail), the user's own as local and sent.
 
-#include "compose/DemoSetup.h"
+#include "demo/DemoSetup.h"
 
 #include <cstdio>
 #include <ctime>
@@ -16,7 +16,7 @@
 
 #include "charset/CodePages.h"
 #include "charset/Recode.h"
-#include "compose/DemoContent.h"
+#include "demo/DemoContent.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 #include "model/LastReadMark.h"
@@ -74,7 +74,7 @@ public:
 
     bool WriteArea(const TDemoArea& a);
     bool WriteNodelists();
-    bool WriteSquishConfig();
+    bool WriteTosserConfig();
     bool WriteSettings();
 
     const std::string& FailedPath() const { return m_failed; }
@@ -282,36 +282,33 @@ bool TDemoWriter::WriteNodelists()
     return WriteFile("nodelist/PNT5099." + day, points);
 }
 
-bool TDemoWriter::WriteSquishConfig()
+bool TDemoWriter::WriteTosserConfig()
 {
     std::string cfg =
-        "; squish.cfg of the demo point " + std::string(demo::kUserAddr) +
+        "# fidoconfig (HPT) of the demo point " + std::string(demo::kUserAddr) +
         ".\n"
-        "; Paths are relative to this folder, where the program runs.\n"
-        ";\n"
+        "# Paths are relative to this folder, where the program runs.\n"
+        "#\n"
         "Address " + demo::kUserAddr + "\n"
         "Origin Point by the window\n"
-        "Compress compress.cfg\n"
-        "Routing route.cfg\n"
-        ";\n";
+        "#\n";
     for (size_t i = 0; i < demo::kDemoAreaCount; ++i) {
         const TDemoArea& a = demo::kDemoAreas[i];
-        cfg += a.keyword;
+        cfg += std::string(a.keyword) == "NetArea" ? "NetmailArea" : a.keyword;
         cfg += '\t';
         cfg += a.tag;
         cfg += '\t';
         cfg += a.path;
-        if (a.base == TDemoBase::Squish)
-            cfg += " -$";
+        cfg += a.base == TDemoBase::Squish ? " -b Squish" : a.base == TDemoBase::Jam ? " -b Jam" : " -b Msg";
         if (a.group)
-            cfg += std::string(" -$g") + a.group;
+            cfg += std::string(" -g ") + a.group;
         if (a.description)
-            cfg += " -$n \"" + Oem(a.description) + "\"";
+            cfg += " -d \"" + Oem(a.description) + "\"";
         if (std::string(a.keyword) == "EchoArea")
             cfg += std::string(" ") + demo::kBossAddr;
         cfg += '\n';
     }
-    return WriteFile("squish.cfg", cfg);
+    return WriteFile("fidoconfig", cfg);
 }
 
 bool TDemoWriter::WriteSettings()
@@ -330,10 +327,9 @@ bool TDemoWriter::WriteSettings()
     line("NSubsts=0");
     line("ReplSlash=1");
     line("[Tosser]");
-    line("Type=1");
-    line("Path=squish.cfg");
+    line("Type=2");
+    line("Path=fidoconfig");
     line("[Common]");
-    line("TZUTC=0300");
     line("CHRS=CP866 2");
     line("Charset=25");
     line("NGroups=1");
@@ -406,7 +402,7 @@ TDemoResult WriteDemoSetup(const std::string& dir, const std::vector<TDemoFile>&
     ok = ok && writer.WriteFile("taglines.txt", taglines);
     for (size_t i = 0; ok && i < demo::kDemoAreaCount; ++i)
         ok = writer.WriteArea(demo::kDemoAreas[i]);
-    ok = ok && writer.WriteNodelists() && writer.WriteSquishConfig() && writer.WriteSettings();
+    ok = ok && writer.WriteNodelists() && writer.WriteTosserConfig() && writer.WriteSettings();
     if (!ok) {
         result.status = TDemoStatus::CannotWrite;
         result.path = writer.FailedPath();

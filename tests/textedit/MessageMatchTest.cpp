@@ -25,7 +25,7 @@ class MessageMatch : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(MessageMatch, FollowsTheSearchWindowRules)
 {
     const MatchCase& c = GetParam();
-    const TMessageMatcher m(TMessageMatchOptions{Oem(c.text), c.regex, c.inBody, c.caseSense});
+    const TMessageMatcher m(TMsgSearchOpts{c.regex, c.inBody, c.caseSense, Oem(c.text)});
     EXPECT_EQ(m.Matches(Oem("Модем на 33600 работает"), "Ivan Petrov", "All", Oem("Про связь")), c.expected);
 }
 
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the word anywhere in them, near misses before it.
 TEST(MessageMatchText, OneMatcherOverManyBodies)
 {
-    const TMessageMatcher m(TMessageMatchOptions{Oem("НАСТРОЙКА"), false, true, false});
+    const TMessageMatcher m(TMsgSearchOpts{false, true, false, Oem("НАСТРОЙКА")});
     const std::string filler = Oem("Привет всем, подскажите про ");
     const struct {
         std::string body;
@@ -68,7 +68,7 @@ TEST(MessageMatchText, OneMatcherOverManyBodies)
 
 TEST(MessageMatchPattern, InvalidPatternFindsNothing)
 {
-    const TMessageMatcher m(TMessageMatchOptions{"[abc", true, false, false});
+    const TMessageMatcher m(TMsgSearchOpts{true, false, false, "[abc"});
     EXPECT_FALSE(m.PatternValid());
     EXPECT_FALSE(m.Matches("[abc", "[abc", "[abc", "[abc"));
 }

@@ -1,6 +1,6 @@
 // The texts of the demo point setup. Every person, system and address here is invented.
 
-#include "compose/DemoContent.h"
+#include "demo/DemoContent.h"
 
 #include <iterator>
 

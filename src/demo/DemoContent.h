@@ -25,12 +25,12 @@ struct TDemoMessage {
 enum class TDemoBase { MsgDir, Jam, Squish };
 
 struct TDemoArea {
-    const char* keyword;      ///< squish.cfg keyword: NetArea, EchoArea, BadArea
+    const char* keyword;      ///< the area's kind as a tosser keyword: NetArea, EchoArea, BadArea
     const char* tag;
     const char* path;         ///< relative to the setup folder
     TDemoBase base;
     const char* description;  ///< UTF-8; null for none
-    const char* group;        ///< squish.cfg group letter, null for none
+    const char* group;        ///< group letter, null for none
     const TDemoMessage* messages;
     size_t count;
     size_t seen;              ///< messages counted at the "last run": the rest show as new

@@ -1,8 +1,9 @@
-// A complete point setup for trying the program without a tosser of one's own: a squish.cfg with
-// a netmail *.msg area, JAM and Squish echo areas and a bad-mail area, bases filled with Russian
-// messages in CP866 (reply chains, quotes, kludges, SEEN-BY and PATH), a small nodelist and point
-// list, taglines, and a lorvanta.ini that points at all of it. Every path in the setup is
-// relative to its folder, which is the program directory the program is started in.
+// A complete point setup for trying the program without a tosser of one's own: an HPT
+// configuration (fidoconfig) with a netmail *.msg area, JAM and Squish echo areas and a bad-mail
+// area, bases filled with Russian messages in CP866 (reply chains, quotes, kludges, SEEN-BY and
+// PATH), a small nodelist and point list, taglines, and a lorvanta.ini that points at all of it.
+// Every path in the setup is relative to its folder, which is the program directory the program
+// is started in.
 #pragma once
 
 #include <string>
