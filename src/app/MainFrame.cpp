@@ -17,18 +17,18 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <cstdio>
 #include <vector>
 
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
+#include "app/EditFrame.h"
+#include "app/FaultReport.h"
 #include "app/Images.h"
 #include "app/LockKeys.h"
 #include "app/MainCommands.h"
 #include "app/MainMenu.h"
-#include "app/EditFrame.h"
 #include "app/MessageCommands.h"
 #include "app/MsgCommands.h"
 #include "app/MsgList.h"
@@ -37,6 +37,7 @@
 #include "config/AreaGroups.h"
 #include "config/MessageStrings.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
 #include "framework/MessageBox.h"
 #include "framework/VirtualKeyMap.h"
@@ -66,6 +67,15 @@ constexpr ToolButtonText kToolTexts[] = {
     {cmd::kForward, u"Переслать", "forward"},     {cmd::kAbout, u"О программе", "about"},
     {cmd::kHelpContents, u"Содержание", "help"},  {cmd::kGoChain, u"Перейти", "go"},
 };
+
+// One message box with the faults' texts, each in a paragraph of its own.
+void ShowFaults(QWidget* parent, const std::vector<std::string>& faults)
+{
+    std::string text;
+    for (const std::string& fault : faults)
+        text += (text.empty() ? "" : "\n\n") + fault;
+    framework::ShowMessageBox(parent, text, QMessageBox::Ok, QMessageBox::Warning);
+}
 
 }  // namespace
 
@@ -130,14 +140,41 @@ CMainFrame::~CMainFrame()
     m_idle->stop();
     // Editors still open go without a question (closing the window asked already), then the
     // panes: leaving the current area stores its last-read mark.
+    m_closing = true;
     CEditFrame::DestroyAll();
     delete m_childWnd;
     m_childWnd = nullptr;
     const TSettingsSaveResult saved = SaveProgramSettings();
-    for (size_t i = 0; i < saved.failedFiles.size(); ++i)
-        std::fprintf(stderr, "lorvanta: could not write %s%s%s\n", saved.failedFiles[i].c_str(),
-                     saved.failedErrors[i] ? ": " : "", saved.failedErrors[i] ? std::strerror(saved.failedErrors[i]) : "");
+    if (!saved.Ok()) {
+        std::string files;
+        for (size_t i = 0; i < saved.failedFiles.size(); ++i) {
+            // The system's reason after each file ("No space left on device").
+            const int why = i < saved.failedErrors.size() ? saved.failedErrors[i] : 0;
+            files += (files.empty() ? "" : "\n") + PathText(saved.failedFiles[i]) +
+                     (why ? std::string(": ") + std::strerror(why) : std::string());
+        }
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLESAVESETTINGS"), {files}));
+    }
+    if (!m_exitFaults.empty() && m_exitFaultsBox)
+        ShowFaults(nullptr, m_exitFaults);
 }
+
+void CMainFrame::CloseForSignal()
+{
+    m_exitFaultsBox = false;
+    close();
+}
+
+void CMainFrame::ReportFault(const std::string& textAnsi)
+{
+    LogFault(textAnsi);
+    if (m_closing)
+        m_exitFaults.push_back(textAnsi);
+    else
+        m_statusBar->showMessage(framework::FromAnsi(textAnsi));
+}
+
+void CMainFrame::ShowStartFaults(const std::vector<std::string>& faults) { ShowFaults(this, faults); }
 
 void CMainFrame::CreateMenuBar()
 {
@@ -216,6 +253,8 @@ void CMainFrame::CreateStatusBar()
     m_statusBar->addWidget(ready, 1);
     m_lockPanes = AddLockPanes(m_statusBar);
     setStatusBar(m_statusBar);
+    // A fault's text may be longer than the bar is wide.
+    connect(m_statusBar, &QStatusBar::messageChanged, m_statusBar, &QWidget::setToolTip);
 }
 
 void CMainFrame::ApplyDescriptions()

@@ -55,6 +55,12 @@ public:
 
     void FillChainList(const TEchoMessage* message, TEchoArea* area) override;
     void SetAreaTitle(const std::string& tag, bool readOnly) override;
+    void ReportFault(const std::string& textAnsi) override;
+    /// Shows what the settings load at start could not read (StartFaults), in one message box.
+    void ShowStartFaults(const std::vector<std::string>& faults);
+    /// Closes the window for a termination signal: what cannot be written on the way out is
+    /// logged, and no box waits for a user who may be gone.
+    void CloseForSignal();
     void ShowAreaState(const TEchoArea* area) override;
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
@@ -91,4 +97,8 @@ private:
     QTimer* m_idle = nullptr;
     std::unique_ptr<CMainCommands> m_commands;
     std::unique_ptr<CMessageCommands> m_messages;
+    // From the start of the destructor on, faults are kept for the message box shown at exit.
+    bool m_closing = false;
+    bool m_exitFaultsBox = true;
+    std::vector<std::string> m_exitFaults;
 };

@@ -49,12 +49,13 @@
 **
 ** New messages. A new message is written whole into a temporary file (named as for a
 ** replacement, below) and published when whole, at the same moments a replacement is put in
-** place: synced, then given its message name by a hard link (or, where the file system has none,
-** a rename that replaces nothing), which fails when the name exists. The number tried first is
+** place: synced, then renamed to its message name by a rename that replaces nothing (or, where
+** the file system cannot, a hard link and the removal of the temporary name), which fails when
+** the name exists. The number tried first is
 ** highest + 1 (2 in an echomail area without messages); when the name is taken (another writer
 ** got there first, or left a file too short to list) the directory is rescanned and the next free
 ** number above both tried: two writers never share a number, and nothing somebody else wrote is
-** replaced. The temporary name is removed after the link. So a tosser scanning the folder sees a
+** replaced. So a tosser scanning the folder sees a
 ** new message whole or not at all: a writer killed while writing, or a create that failed (a full
 ** disk), leaves no N.msg behind, at most a stray temporary file (a failed create removes its
 ** own). Until it is published the handle lists its message under the number it will try first.
@@ -574,7 +575,8 @@ bool Publish(MbArea* area, MsgState& m)
         Scan(area);
         number = std::max(number + 1, FirstFreeNumber(area));
     }
-    platform::RemoveFile(m.tempPath);
+    if (!ok)
+        platform::RemoveFile(m.tempPath);  // published, the temporary name is gone with the rename
     m.tempPath.clear();
     // The number listed at open goes; after a clash the rescan has listed what is there instead.
     if (!clashed)

@@ -3,6 +3,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,12 +25,16 @@ int RealFcntl(int fd, int cmd, void* arg) { return ::fcntl(fd, cmd, arg); }
 int RealExchange(const char* a, const char* b) { return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE); }
 int RealPublish(const char* from, const char* to)
 {
-    if (::link(from, to) == 0)
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
         return 0;
-    // File systems without hard links (FAT, some network ones) still rename without replacing.
-    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK)
-        return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-    return -1;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system that cannot rename without replacing: a hard link refuses a name that is
+    // taken just the same; the first name goes after it.
+    if (::link(from, to) != 0)
+        return -1;
+    ::unlink(from);
+    return 0;
 }
 
 const SyscallTable kReal = {
@@ -334,28 +339,37 @@ bool SyncFile(int fd) { return g_table.fsync(fd) == 0; }
 bool TryLockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_WRLCK); }
 bool TryReadLockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_RDLCK); }
 
-bool LockByte0(int fd, bool blocking)
+namespace {
+
+void SleepOnThisThread(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
+
+std::atomic<LockSleep> g_lockSleep{&SleepOnThisThread};
+
+}  // namespace
+
+LockSleep SetLockSleep(LockSleep sleep)
 {
-    const int tries = blocking ? 10 : 1;
+    const LockSleep old = g_lockSleep.exchange(sleep ? sleep : &SleepOnThisThread);
+    return old == &SleepOnThisThread ? nullptr : old;
+}
+
+bool WaitLockByte0(int fd, int tries, std::chrono::milliseconds delay, bool readLock)
+{
     for (int i = 0; i < tries; ++i) {
-        if (TryLockByte0(fd))
+        if (readLock ? TryReadLockByte0(fd) : TryLockByte0(fd))
             return true;
         if (i + 1 < tries)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            g_lockSleep.load()(delay);
     }
     return false;
 }
 
+bool LockByte0(int fd, bool blocking) { return WaitLockByte0(fd, blocking ? 10 : 1, std::chrono::seconds(1)); }
+
 bool LockByte0Within(int fd, int milliseconds)
 {
     constexpr int kStep = 2;
-    for (int waited = 0;; waited += kStep) {
-        if (TryLockByte0(fd))
-            return true;
-        if (waited >= milliseconds)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStep));
-    }
+    return WaitLockByte0(fd, std::max(milliseconds, 0) / kStep + 1, std::chrono::milliseconds(kStep));
 }
 
 bool UnlockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_UNLCK); }

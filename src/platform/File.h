@@ -7,6 +7,7 @@
 // directory (`base.JLR` finds `base.jlr`). New files keep the name as given.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <dirent.h>
@@ -30,7 +31,7 @@ struct SyscallTable {
     int (*mkdir)(const char* path, mode_t mode);
     ssize_t (*pread)(int fd, void* buf, size_t n, off_t off);
     int (*exchange)(const char* a, const char* b);  ///< swaps two existing names atomically
-    int (*publish)(const char* from, const char* to);  ///< gives `from` the free name `to`
+    int (*publish)(const char* from, const char* to);  ///< renames `from` to the free name `to`
     DIR* (*opendir)(const char* path);               ///< every directory listing starts here
 };
 
@@ -92,7 +93,11 @@ bool SyncFile(int fd);
 /// each other, and other processes' locks conflict). Non-blocking: one try. Blocking: up to 10
 /// tries one second apart. Returns true when the lock is held.
 bool LockByte0(int fd, bool blocking);
-/// One non-blocking try; used by formats with their own retry loop.
+/// Up to `tries` non-blocking tries, `delay` apart (the wait between them goes through the lock
+/// clock, below); for formats with a wait of their own. With `readLock`, a read lock (see
+/// TryReadLockByte0). Returns true when the lock is held.
+bool WaitLockByte0(int fd, int tries, std::chrono::milliseconds delay, bool readLock = false);
+/// One non-blocking try.
 bool TryLockByte0(int fd);
 /// One non-blocking try for a read lock on byte 0 (shared with other readers, excluding writers):
 /// what a descriptor opened for reading only can hold.
@@ -100,6 +105,11 @@ bool TryReadLockByte0(int fd);
 /// For small files whose lock is held only for a moment (a counter read and written back): tries
 /// every few milliseconds for up to `milliseconds`. Returns true when the lock is held.
 bool LockByte0Within(int fd, int milliseconds);
+
+/// How a lock wait passes the time between tries: sleeps on the calling thread unless a test put
+/// a clock of its own in place. Returns the one it replaces; null puts the sleep back.
+using LockSleep = void (*)(std::chrono::milliseconds);
+LockSleep SetLockSleep(LockSleep sleep);
 bool UnlockByte0(int fd);
 
 /// False when this process may not write into the directory `path` (its permissions, read-only
@@ -119,10 +129,10 @@ bool RenameFile(const std::string& from, const std::string& to);
 /// nobody ever finds either name missing. False with errno set (EINVAL where the file system
 /// cannot swap names).
 bool ExchangeFiles(const std::string& a, const std::string& b);
-/// Gives the file `from` the further name `to` only when no file has that name, in one step: a
-/// hard link, or where the file system has none a rename that replaces nothing. False with errno
-/// EEXIST when `to` is taken (nothing is replaced), with another errno on other failures. `from`
-/// may or may not still exist afterwards; the caller removes it.
+/// Renames the file `from` to `to` only when no file has that name, in one step: a rename that
+/// replaces nothing, or where the file system cannot do that a hard link and the removal of
+/// `from`. False with errno EEXIST when `to` is taken (nothing is replaced, `from` stays), with
+/// another errno on other failures (`from` stays).
 bool PublishFile(const std::string& from, const std::string& to);
 /// Starts writing the file's changed pages to disk and returns without waiting for them.
 bool StartWriteback(int fd);

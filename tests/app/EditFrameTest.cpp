@@ -35,7 +35,6 @@
 #include "app/MsgHeaderBar.h"
 #include "app/MsgList.h"
 #include "app/ProgramSettings.h"
-#include "app/StringsFormat.h"
 #include "config/AreaDescriptions.h"
 #include "config/Settings.h"
 #include "config/Templates.h"
@@ -76,8 +75,6 @@ private slots:
     void menuShowsTheKeysAndTheWindowKeepsItsSize();
     void changedEditorSettingsKeepTheText();
     void standardKeysReachTheFocusedField();
-    void formatsOfTheStringsFile_data();
-    void formatsOfTheStringsFile();
     void typedAddresses_data();
     void typedAddresses();
     void screenshotOfAReply();
@@ -733,24 +730,6 @@ void EditFrameTest::standardKeysReachTheFocusedField()
     QCOMPARE(*editor->TranslateKey(0x71, 0, subject), uint16_t(editcmd::kSave));  // F2, bound
     GlobalSettings().editor.useStdKeys = true;
     QCOMPARE(*editor->TranslateKey('V', 2, subject), uint16_t(editcmd::kPaste));
-}
-
-void EditFrameTest::formatsOfTheStringsFile_data()
-{
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("one string") << "Ответ - %s" << "Ответ - A";
-    QTest::newRow("numbers with width and length") << "%2.2d/%-5hu" << "A/B";
-    QTest::newRow("percent sign kept") << "100%% %s" << "100% A";
-    QTest::newRow("more conversions than arguments") << "%s %s %s %n" << "A B  ";
-    QTest::newRow("lone percent at the end") << "50%" << "50%";
-}
-
-void EditFrameTest::formatsOfTheStringsFile()
-{
-    QFETCH(QString, format);
-    QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(FormatStringsText(format.toStdString(), {"A", "B"})), expected);
 }
 
 void EditFrameTest::typedAddresses_data()
