@@ -1,8 +1,8 @@
-// Loading a tosser configuration whose 20,000 JAM areas keep their bases in one folder, next to
+// Loading an HPT configuration whose 20,000 JAM areas keep their bases in one folder, next to
 // one listing of that folder as `ls -f` does it (opendir and readdir to the end, no sorting):
 // "ratio" is the load over the listing. The load reads the configuration, tells JAM bases from
-// *.msg folders (a look-up of each base name, ignoring letter case, in the folder) and makes the
-// area objects, whose bases open only when first needed.
+// *.msg folders (no -b option: a look-up of each base name, ignoring letter case, in the folder)
+// and makes the area objects, whose bases open only when first needed.
 
 #include <benchmark/benchmark.h>
 
@@ -24,14 +24,15 @@ namespace {
 
 constexpr int kAreas = 20000;
 
-// A folder "jam" with the four files of each area's base, and squish.cfg naming every area.
+// A folder "jam" with the four files of each area's base, and an HPT configuration naming every
+// area.
 struct ManyAreas {
     ManyAreas()
     {
         char tmpl[] = "/tmp/lv-areas-bench-XXXXXX";
         dir = mkdtemp(tmpl);
         std::filesystem::create_directory(dir + "/jam");
-        std::ofstream cfg(dir + "/squish.cfg", std::ios::binary);
+        std::ofstream cfg(dir + "/config", std::ios::binary);
         for (int i = 0; i < kAreas; ++i) {
             const std::string name = "ru.echo." + std::to_string(i);
             for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
@@ -76,7 +77,7 @@ void BM_LoadAreasVersusOneListing(benchmark::State& state)
         TSettings settings;
         platform::ProfileFile ini;
         TAreaDescriptionFill fill;
-        ReadTosserConfig(settings, areas.dir + "/squish.cfg", 1, ini, fill);
+        ReadTosserConfig(settings, areas.dir + "/config", 2, ini, fill);
         auto t2 = Clock::now();
         fill.Stop();
         loaded = settings.AreaCount();

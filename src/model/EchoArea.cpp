@@ -139,6 +139,8 @@ MbArea* TEchoArea::OpenBase() const
     m_baseState = m_base ? TBaseState::Open : TBaseState::OpenFailed;
     m_baseError = m_base ? 0 : MbLastError;
     m_baseSysError = m_base ? 0 : MbLastSysError;
+    if (m_base)
+        BaseOpened();
     return m_base;
 }
 

@@ -216,6 +216,8 @@ public:
     bool SetReadMarkById(uint32_t id, bool read);
 
 protected:
+    /// Called once the base has been opened (on its first use), for what a kind keeps beside it.
+    virtual void BaseOpened() const {}
     /// What linking a saved reply starts from: the reply's id, its parent's position and the
     /// parent's header. False when the reply is not saved or its parent is gone or unreadable.
     bool ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,
@@ -256,11 +258,12 @@ private:
 class TJamEchoArea final : public TEchoArea {
 public:
     /// As TEchoArea's. A base that opens without its .jlr (made by an earlier version of this
-    /// program, or by a tool that left it out) gets an empty one: tossers take a JAM base without
-    /// it for missing and make it anew, wiping what it held. Where it cannot be made, nothing else
-    /// changes.
+    /// program, or by a tool that left it out) gets an empty one when it is opened: tossers take a
+    /// JAM base without it for missing and make it anew, wiping what it held. Where it cannot be
+    /// made, nothing else changes.
     TJamEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode, uint32_t addrZoneNet,
                  uint32_t addrNodePoint, std::string description, std::string group, int typeCode);
+    void BaseOpened() const override;
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;
