@@ -419,18 +419,23 @@ bool TEchoArea::ReadListedHeader(uint32_t number, MbHeader& header, std::string&
         pos = next + 1;
         while (!field.empty() && (field.back() == '\r' || field.back() == '\n'))
             field.remove_suffix(1);
-        const size_t stop = field.find_first_of(": ");
-        const std::string_view name = field.substr(0, stop);
+        // A field is one of the names when it starts with it and the name ends there (at the
+        // field's end, a ':' or a blank): no walk over the rest of a long field (Via lines).
         for (size_t k = 0; k < std::size(kNames); ++k) {
-            if (seen[k] || name != kNames[k])
+            const std::string_view name = kNames[k];
+            if (seen[k] || field.size() < name.size() || field.compare(0, name.size(), name) != 0)
+                continue;
+            const size_t stop = name.size();
+            if (stop < field.size() && field[stop] != ':' && field[stop] != ' ')
                 continue;
             seen[k] = true;
-            if (stop != std::string_view::npos) {
+            if (stop < field.size()) {
                 size_t value = field[stop] == ':' ? stop + 1 : stop;
                 while (value < field.size() && field[value] == ' ')
                     ++value;
                 values[k] = field.substr(value);
             }
+            break;
         }
     }
     CompleteAddressesFrom(
