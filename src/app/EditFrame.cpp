@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -98,6 +99,8 @@ CEditFrame::CEditFrame(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
 {
     setObjectName(QStringLiteral("editFrame"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // F1 opens the manual here as in the main window.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { OpenManual(this); });
     setWindowIcon(ProgramIcon());
     if (GlobalSettings().coolActive)
         m_flatStyle = CreateFlatStyle(this);

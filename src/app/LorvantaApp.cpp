@@ -109,11 +109,18 @@ bool CLorvantaApp::InitInstance()
         m_mainFrame->setGeometry(InitialWindowGeometry(screen->availableGeometry()));
     m_mainFrame->showMaximized();
     m_mainFrame->repaint();
-    // What the settings load could not read is told once the window is up.
+    // What the settings load could not read is told once the window is up; then, without a
+    // tosser (the area list stays empty), the configurations found on this machine are offered.
     const std::vector<std::string> faults = StartFaults(start, GlobalMessageStrings(), notInstalled);
-    if (!faults.empty())
-        QMetaObject::invokeMethod(
-            m_mainFrame, [frame = m_mainFrame, faults] { frame->ShowStartFaults(faults); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_mainFrame,
+        [frame = m_mainFrame, faults] {
+            if (!faults.empty())
+                frame->ShowStartFaults(faults);
+            if (frame)
+                frame->OfferTosserSetup();
+        },
+        Qt::QueuedConnection);
     // A signal that came while starting up closes the window once the event loop runs.
     if (m_closeRequested)
         QMetaObject::invokeMethod(m_mainFrame, &CMainFrame::CloseForSignal, Qt::QueuedConnection);

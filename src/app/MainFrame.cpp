@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <QActionGroup>
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -33,6 +35,9 @@
 #include "app/MsgCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
+#include "app/OptionsSheet.h"
+#include "app/options/AreasPage.h"
+#include "app/EditChild.h"
 #include "app/ProgramSettings.h"
 #include "config/AreaGroups.h"
 #include "config/MessageStrings.h"
@@ -377,14 +382,25 @@ void CMainFrame::SettingsChanged(int kind, unsigned flags)
             SortAreas(GlobalSettings());
             RefreshAreaList();
         }
-        if (flags & 4)
-            m_childWnd->Viewer()->TextWnd()->viewport()->update();
+        if (flags & 4) {
+            // The views keep their own colour tables: give them the new one.
+            m_childWnd->Viewer()->TextWnd()->SetColours(GlobalSettings().editColors);
+            for (CEditFrame* editor : CEditFrame::All())
+                editor->Child()->Editor()->SetColours(GlobalSettings().editColors);
+        }
         if (flags & 8)
             splitter->MsgList()->viewport()->update();
         if (flags & 2)
             framework::ShowMessageBox(this, GlobalMessageStrings().Text("COOLCHANGE"));
         break;
-    case settings_kind::kAreas: RefreshAreaList(); break;
+    case settings_kind::kAreas:
+        // The page changed the configuration: read it through the rescan, which lets the panes
+        // and the editors go of the old areas first.
+        if (flags & kAreasReread)
+            m_commands->Rescan();
+        else
+            RefreshAreaList();
+        break;
     case settings_kind::kPaths:
         if (flags & 1) {
             RereadAreaDescriptions();
@@ -407,6 +423,25 @@ void CMainFrame::SettingsChanged(int kind, unsigned flags)
         break;
     default: break;
     }
+}
+
+void CMainFrame::OpenSettings(int page)
+{
+    // On the heap: the window may go while the sheet runs (a SIGTERM closes it), taking the sheet
+    // along as its child.
+    QPointer<COptionsSheet> sheet =
+        new COptionsSheet(GlobalSettings(), [this](int kind, unsigned flags) { SettingsChanged(kind, flags); }, this,
+                          COptionsSheet::Page(std::clamp(page, 0, COptionsSheet::kPageCount - 1)));
+    sheet->exec();
+    delete sheet.data();
+}
+
+void CMainFrame::OfferTosserSetup()
+{
+    const TSettings& s = GlobalSettings();
+    if (s.tosserType >= 0 && s.tosserType <= 3 && !s.tosserPath.empty())
+        return;
+    OpenSettings(COptionsSheet::kAreas);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

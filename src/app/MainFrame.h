@@ -46,6 +46,11 @@ public:
 
     /// Applies a changed setting (the settings pages call this).
     void SettingsChanged(int kind, unsigned flags);
+    /// Runs the settings sheet on page `page` (COptionsSheet::Page) modally.
+    void OpenSettings(int page = 0);
+    /// At start-up without a tosser: the settings sheet on its areas page, which lists the tosser
+    /// configurations found on this machine.
+    void OfferTosserSetup();
     /// After the area list changed: re-counts the area list and keeps the selection; with
     /// `keepTag`, the area of that tag becomes current wherever it now is (the row is kept when
     /// there is none).

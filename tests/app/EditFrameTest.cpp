@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 #include <set>
 
@@ -54,6 +56,15 @@ QString Shown(const CEditWnd* view) { return framework::FromCodePage(view->Text(
 
 }  // namespace
 
+// Takes the links the program hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+};
+
 class EditFrameTest : public QObject {
     Q_OBJECT
 private slots:
@@ -73,6 +84,7 @@ private slots:
     void editedMessageGoneFromTheBaseIsSavedAsNew();
     void openingARowTwiceBringsItsEditorForward();
     void menuShowsTheKeysAndTheWindowKeepsItsSize();
+    void f1OpensTheManual();
     void changedEditorSettingsKeepTheText();
     void standardKeysReachTheFocusedField();
     void typedAddresses_data();
@@ -669,6 +681,23 @@ void EditFrameTest::menuShowsTheKeysAndTheWindowKeepsItsSize()
     editor = Reply("SU.GENERAL");
     QVERIFY(editor);
     QCOMPARE(editor->size(), QSize(820, 610));
+}
+
+void EditFrameTest::f1OpensTheManual()
+{
+    Start();
+    CEditFrame* editor = Reply("SU.GENERAL");
+    QVERIFY(editor);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    editor->activateWindow();
+    QTest::keyClick(editor->Child()->Editor(), Qt::Key_F1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls.size(), 1);
+    QVERIFY2(catcher.urls[0].toLocalFile().endsWith(QStringLiteral("docs/manual/index.html")),
+             qPrintable(catcher.urls[0].toString()));
+    CBoxAnswerer answers({QMessageBox::No});
+    editor->close();
 }
 
 void EditFrameTest::changedEditorSettingsKeepTheText()
