@@ -11,8 +11,8 @@
 
 #include "msgbase/MsgbaseInternal.h"
 
-uint16_t MbLastError = MB_OK;
-int MbLastSysError = 0;
+thread_local uint16_t MbLastError = MB_OK;
+thread_local int MbLastSysError = 0;
 uint16_t MbDefaultZone = 2;
 
 namespace {

@@ -201,11 +201,13 @@ enum : uint16_t {
     MB_EREADONLY = 14,   ///< the base was opened for reading only
 };
 
-/// Set by every operation: 0 on success, else one of the codes above.
-extern uint16_t MbLastError;
+/// Set by every operation: 0 on success, else one of the codes above. Each thread has its own, so
+/// a worker reading a base (an export, a search) never changes what the interface thread sees.
+extern thread_local uint16_t MbLastError;
 /// The system's error number (errno) behind the last failure when a system call failed (a write
-/// on a full disk, a file the permissions refuse), else 0. Meaningful only right after a failure.
-extern int MbLastSysError;
+/// on a full disk, a file the permissions refuse), else 0. Meaningful only right after a failure;
+/// each thread has its own, as MbLastError.
+extern thread_local int MbLastSysError;
 /// The zone handed to MbStartup; *.msg stores no zones and uses it for both addresses.
 extern uint16_t MbDefaultZone;
 
