@@ -90,20 +90,6 @@ std::string Cell(std::string text)
     return text;
 }
 
-std::string HeaderLine(uint32_t number, uint32_t id, const MbHeader& h)
-{
-    std::string attrs = MbAttributeText(h.attributes);
-    while (!attrs.empty() && attrs.back() == ' ')
-        attrs.pop_back();
-    std::string line = std::to_string(number) + '\t' + std::to_string(id) + '\t' +
-                       Cell(FieldUtf8(h.fromName, sizeof h.fromName)) + '\t' +
-                       Cell(FieldUtf8(h.toName, sizeof h.toName)) + '\t' + Cell(FieldUtf8(h.subject, sizeof h.subject)) +
-                       '\t' + FormatAddress(h.origAddr) + '\t' +
-                       FormatAddress(h.destAddr) + '\t' + StampText(h.written) + '\t' + StampText(h.arrived) + '\t' +
-                       attrs;
-    return line;
-}
-
 namespace {
 
 // What every CP866 byte becomes, made once from the code page's table: its UTF-8 form in a cell of
