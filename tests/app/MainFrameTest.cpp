@@ -468,6 +468,11 @@ void MainFrameTest::readOnlyAreaIsShownAndLeftAsItIs()
     QVERIFY(!general->ReadMark(general->ReadHeader(3)));
     QCOMPARE(int(general->MessageCount()), TAppFixture::kGeneralCount);
     QCOMPARE(testsupport::ReadFileBytes(m_fixture->GeneralBase() + ".sqd"), before);
+    // Nothing that would change the area is offered; copying out of it is.
+    QVERIFY(!m_frame->CommandState(cmd::kDelete).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kMove).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kMarkRead).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kCopy).enabled);
     OpenArea("NETMAIL");
     QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - NETMAIL"));
 }
