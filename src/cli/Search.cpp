@@ -3,8 +3,8 @@
 #include <cstring>
 #include <ostream>
 
-#include "charset/CodePages.h"
 #include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "cli/Commands.h"
 #include "cli/MessageRecord.h"
 #include "compose/MessageSearch.h"
@@ -47,36 +47,31 @@ int RunSearch(TInvocation& inv)
     TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
     auto printer = MakePrinter(args.Has("json"), inv.out);
     const bool byKludge = core->settings.charsetKludges;
+    std::string ctrl, line;
     for (uint32_t n = 1; n <= area.MessageCount(); ++n) {
         MbHeader header;
         bool found;
+        // Each message is matched in the set its kludges name.
         int set = charset::kCp866;
-        std::unique_ptr<TEchoMessage> msg;
         if (matcher.NeedsBody()) {
-            msg = area.OpenMessage(n);
+            auto msg = area.OpenMessage(n);
             if (!msg)
                 continue;  // an unreadable message does not match
             header = msg->header;
             set = MessageSet(msg.get(), byKludge);
             found = MatchesInSet(matcher, msg->body, header, set);
         } else {
-            header = area.ReadHeader(n);
-            // Only a header beyond ASCII reads differently in another set: only then the
-            // message is opened for its kludges.
-            if (byKludge && !IsAsciiHeader(header))
-                if ((msg = area.OpenMessage(n)))
-                    set = MessageSet(msg.get(), byKludge);
+            // With the addresses completed from the kludges, which also name the set.
+            if (!area.ReadListedHeader(n, header, ctrl))
+                header = area.ReadHeader(n);
+            set = ListedSet(area, n, header, ctrl, byKludge);
             found = MatchesInSet(matcher, {}, header, set);
         }
         if (found) {
-            if (!msg)
-                msg = area.OpenMessage(n);
-            if (msg) {
-                header = msg->header;  // with the addresses completed from the kludges
-                set = MessageSet(msg.get(), byKludge);
-            }
             const uint32_t id = MbNumberToId(area.Base(), n);
-            printer->Item(HeaderRecord(n, id, header, set), HeaderLine(n, id, header, set));
+            line.clear();
+            AppendHeaderItem(line, printer->Json(), n, id, header, set);
+            printer->Formatted(line);
         }
     }
     return kExitOk;
