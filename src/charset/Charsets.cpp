@@ -108,11 +108,18 @@ const char* CharsetName(int set) { return set == kUtf8 ? "UTF-8" : CodePageName(
 
 std::optional<int> FindCharset(std::string_view name)
 {
+    // The lists ask this for every message: the names are folded once.
+    static const std::array<std::string, kCharsetCount> names = [] {
+        std::array<std::string, kCharsetCount> all;
+        for (int set = 0; set < kCharsetCount; ++set)
+            all[size_t(set)] = Folded(CharsetName(set));
+        return all;
+    }();
     const std::string folded = Folded(name);
     if (folded.empty())
         return std::nullopt;
     for (int set = 0; set < kCharsetCount; ++set)
-        if (Folded(CharsetName(set)) == folded)
+        if (names[size_t(set)] == folded)
             return set;
     return std::nullopt;
 }

@@ -74,9 +74,7 @@ int ListedSet(TEchoArea& area, uint32_t number, const MbHeader& header, std::str
 {
     if (!byKludge || IsAsciiHeader(header))
         return charset::kCp866;
-    TEchoMessage kludges;
-    kludges.ParseControl(ctrl);
-    if (const std::optional<int> set = kludges.DeclaredCharset())
+    if (const std::optional<int> set = DeclaredCharsetOfControl(ctrl))
         return *set;
     if (area.IsMsgDir())
         if (const std::unique_ptr<TEchoMessage> msg = area.OpenMessage(number))

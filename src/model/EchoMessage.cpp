@@ -123,13 +123,14 @@ void CopyHeaderField(char* field, size_t size, std::string_view text, int set)
     CopyField(field, size, text);
 }
 
-std::optional<int> TEchoMessage::DeclaredCharset() const
+namespace {
+
+// The set named by the values of the CHRS, CHARSET and CODEPAGE kludges ("" for one absent).
+std::optional<int> CharsetOfKludges(std::string_view chrs, std::string_view charsetValue, std::string_view codePageValue)
 {
-    const std::string codePageValue = Kludge("CODEPAGE");
     const std::optional<int> codePage =
         codePageValue.empty() ? std::nullopt : charset::FidoCharsetByNumber(codePageValue);
-    for (const char* name : {"CHRS", "CHARSET"}) {
-        const std::string value = Kludge(name);
+    for (std::string_view value : {chrs, charsetValue}) {
         if (value.empty())
             continue;
         // "IBMPC" names the PC's character set in general; a CODEPAGE kludge beside it says which.
@@ -141,6 +142,48 @@ std::optional<int> TEchoMessage::DeclaredCharset() const
             return set;
     }
     return codePage;
+}
+
+}  // namespace
+
+std::optional<int> TEchoMessage::DeclaredCharset() const
+{
+    return CharsetOfKludges(Kludge("CHRS"), Kludge("CHARSET"), Kludge("CODEPAGE"));
+}
+
+std::optional<int> DeclaredCharsetOfControl(std::string_view ctrl)
+{
+    std::string_view values[3];  // CHRS, CHARSET, CODEPAGE: the first of each
+    static constexpr std::string_view kNames[3] = {"CHRS", "CHARSET", "CODEPAGE"};
+    size_t pos = 0;
+    while (pos < ctrl.size()) {
+        size_t end = ctrl.find(kSoh, pos);
+        if (end == std::string_view::npos)
+            end = ctrl.size();
+        const std::string_view field = ctrl.substr(pos, end - pos);
+        for (size_t i = 0; i < 3; ++i)
+            if (values[i].empty() && field.size() > kNames[i].size() && field.substr(0, kNames[i].size()) == kNames[i]
+                && (field[kNames[i].size()] == ':' || field[kNames[i].size()] == ' ')) {
+                size_t v = kNames[i].size() + 1;
+                while (v < field.size() && field[v] == ' ')
+                    ++v;
+                values[i] = field.substr(v);
+            }
+        pos = end + 1;
+    }
+    // An area's messages nearly all name the same set the same way: the last answer is kept.
+    thread_local std::string lastKey;
+    thread_local std::optional<int> lastSet;
+    std::string key;
+    for (std::string_view v : values) {
+        key += v;
+        key += '\x01';
+    }
+    if (key != lastKey) {
+        lastSet = CharsetOfKludges(values[0], values[1], values[2]);
+        lastKey = std::move(key);
+    }
+    return lastSet;
 }
 
 int TEchoMessage::ReadingCharset(bool byKludge, int fallback) const

@@ -136,6 +136,10 @@ private:
     void CloseHandle();
 };
 
+/// DeclaredCharset over a control string (^A-separated kludge fields) without building a message:
+/// for the lists, which read only the headers and the control information.
+std::optional<int> DeclaredCharsetOfControl(std::string_view ctrl);
+
 /// Copies `text` into a header field of `size` bytes (NUL-terminated, as CopyField does), cut
 /// where it would not fit at a character boundary of `set`: never inside a UTF-8 sequence.
 void CopyHeaderField(char* field, size_t size, std::string_view text, int set);

@@ -385,6 +385,7 @@ TEST(EchoMessage, DeclaredCharsetComesFromTheKludges)
         TEchoMessage m;
         m.kludges = c.kludges;
         EXPECT_EQ(m.DeclaredCharset(), c.set);
+        EXPECT_EQ(DeclaredCharsetOfControl(m.ControlString()), c.set);  // the lists' way
         EXPECT_EQ(m.ReadingCharset(true, 4), c.set.value_or(4));
         EXPECT_EQ(m.ReadingCharset(false, 4), 4);
     }
