@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/MsgListCells.h"
@@ -134,9 +135,19 @@ int CMsgListModel::HeaderSet(int row) const
         const MbHeader& h = data.header;
         // Only fields beyond ASCII read differently in another set, so only their message is
         // opened for its kludges.
-        if (m_area && GlobalSettings().charsetKludges && !(IsAscii(h.fromName) && IsAscii(h.toName) && IsAscii(h.subject)))
-            if (std::unique_ptr<TEchoMessage> msg = m_area->OpenMessage(uint32_t(row) + 1))
-                data.textSet = msg->ReadingCharset(true, charset::kCp866);
+        if (m_area && GlobalSettings().charsetKludges && !(IsAscii(h.fromName) && IsAscii(h.toName) && IsAscii(h.subject))) {
+            // The control information says it where the base keeps kludges apart from the text;
+            // a *.msg message has them in its text.
+            MbHeader listed;
+            std::string ctrl;
+            std::optional<int> set;
+            if (m_area->ReadListedHeader(NumberOf(row), listed, ctrl))
+                set = DeclaredCharsetOfControl(ctrl);
+            if (!set && m_area->IsMsgDir())
+                if (std::unique_ptr<TEchoMessage> msg = m_area->OpenMessage(NumberOf(row)))
+                    set = msg->DeclaredCharset();
+            data.textSet = set.value_or(charset::kCp866);
+        }
     }
     return data.textSet;
 }
