@@ -2,6 +2,8 @@
 // the live-handle registry, the error helper and the open functions of the three formats.
 #pragma once
 
+#include <vector>
+
 #include "msgbase/MsgBase.h"
 
 /// Records a failure at the place it is detected. In debug builds with LV_MSGBASE_TRACE set in the
@@ -24,5 +26,9 @@ bool MbMessageIsLive(const MbMessage* msg);
 MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags);
 MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags);
 MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags);
+// The receiver keys of every message, in position order, from the format's own index (see
+// MbReceiverKeys); false with MbLastError set when the index cannot be read.
+bool JamReceiverKeys(MbArea* area, std::vector<uint32_t>& keys);
+bool SquishReceiverKeys(MbArea* area, std::vector<uint32_t>& keys);
 /// Closes every Squish area still open (the exit hook of MbStartup).
 void SquishCloseAll();
