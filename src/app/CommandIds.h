@@ -64,6 +64,10 @@ constexpr unsigned kAreaPageDown = 123;
 constexpr unsigned kFirstArea = 128;
 constexpr unsigned kLastArea = 129;
 
+// Personal mail and the twit list.
+constexpr unsigned kPersonalMail = 33100;
+constexpr unsigned kAddToTwitList = 33101;
+
 }  // namespace cmd
 
 /// Kinds of SettingsChanged, by the settings page that sends them.

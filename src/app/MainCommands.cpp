@@ -16,6 +16,7 @@
 #include "app/EditFrame.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
+#include "app/PersonalMail.h"
 #include "app/ProgramSettings.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
@@ -67,9 +68,11 @@ void CMainCommands::Rescan()
     splitter->SaveLastRead();
     splitter->MsgList()->Model().SetArea(nullptr);
     CEditFrame::DetachAllFromAreas();
+    m_frame.PersonalMail()->Stop();
     RescanAreas();
     CEditFrame::ReattachAllToAreas();
     m_frame.RefreshAreaList();
+    m_frame.PersonalMail()->Start();
 }
 
 void CMainCommands::ShowHelp()

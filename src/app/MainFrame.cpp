@@ -30,6 +30,7 @@
 #include "app/MessageCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
+#include "app/PersonalMail.h"
 #include "app/ProgramSettings.h"
 #include "config/AreaGroups.h"
 #include "config/MessageStrings.h"
@@ -102,6 +103,10 @@ CMainFrame::CMainFrame()
     connect(m_childWnd->Splitter(), &CChildSplitter::popupCommand, this, [this](unsigned id) { SendCommand(id); });
     connect(m_childWnd->Splitter(), &CChildSplitter::msgListDblClick, this,
             [this](int row) { m_messages->OpenInEditor(row); });
+
+    // Personal mail is looked for once the window is up and its event loop runs.
+    m_personal = new CPersonalMail(*this);
+    QTimer::singleShot(0, m_personal, [this] { m_personal->Start(); });
 
     m_idle = new QTimer(this);
     m_idle->setInterval(250);
@@ -232,13 +237,14 @@ bool CMainFrame::SendCommand(unsigned id)
 
 bool CMainFrame::OnCommand(unsigned id)
 {
-    return (m_childWnd && m_childWnd->OnCommand(id)) || m_messages->OnCommand(id) || m_commands->OnCommand(id);
+    return (m_childWnd && m_childWnd->OnCommand(id)) || m_messages->OnCommand(id) || m_commands->OnCommand(id) ||
+           m_personal->OnCommand(id);
 }
 
 bool CMainFrame::OnUpdateCommand(framework::TCmdUI& ui)
 {
     return (m_childWnd && m_childWnd->OnUpdateCommand(ui)) || m_messages->OnUpdateCommand(ui) ||
-           m_commands->OnUpdateCommand(ui);
+           m_commands->OnUpdateCommand(ui) || m_personal->OnUpdateCommand(ui);
 }
 
 void CMainFrame::UpdateMenu(QMenu* menu)

@@ -16,6 +16,7 @@
 class CChildWnd;
 class CMainCommands;
 class CMessageCommands;
+class CPersonalMail;
 class QLabel;
 class QMenuBar;
 class QStatusBar;
@@ -57,6 +58,7 @@ public:
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }
     CMessageCommands* MessageCommands() const { return m_messages.get(); }
+    CPersonalMail* PersonalMail() const { return m_personal; }
     QToolBar* ToolBar() const { return m_toolBar; }
     QMenuBar* MainMenuBar() const { return m_menuBar; }
 
@@ -88,4 +90,5 @@ private:
     QTimer* m_idle = nullptr;
     std::unique_ptr<CMainCommands> m_commands;
     std::unique_ptr<CMessageCommands> m_messages;
+    CPersonalMail* m_personal = nullptr;  // a child of this window
 };

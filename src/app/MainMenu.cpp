@@ -73,6 +73,7 @@ void BuildMainMenu(QMenuBar* bar)
 
     QMenu* service = AddMenu(bar, u"С&ервис", "menuService");
     framework::AddCommands(service, {{cmd::kSearch, u"&Поиск...", u"Искать сообщения в текущей области"}});
+    framework::AddCommands(service, {{cmd::kPersonalMail, u"&Личная почта", u"Сообщения на ваши имена во всех областях"}});
     QMenu* exportMenu = service->addMenu(QStringLiteral("&Экспорт"));
     exportMenu->setObjectName(QStringLiteral("menuExport"));
     framework::AddCommands(exportMenu, {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "charset/Recode.h"
 #include "model/EchoArea.h"
 #include "msgbase/Crc32.h"
 
@@ -31,6 +32,16 @@ bool IsUserName(const char* field, size_t size, const std::vector<std::string>& 
             return true;
     }
     return false;
+}
+
+std::vector<std::string> PersonalNames(const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    for (const std::string& name : names)
+        for (std::string form : {name, charset::CharToOem(name)})
+            if (!form.empty() && std::find(out.begin(), out.end(), form) == out.end())
+                out.push_back(std::move(form));
+    return out;
 }
 
 void SortNewestFirst(std::vector<TPersonalMessage>& messages)

@@ -30,6 +30,10 @@ struct TPersonalMessage {
 /// of `names`, letters A-Z compared without case (as the bases' indexes fold them).
 bool IsUserName(const char* field, size_t size, const std::vector<std::string>& names);
 
+/// The user's names as the settings hold them (the Windows code page) and as the bases store
+/// them (CP866), each once: the forms a to-name field may carry them in.
+std::vector<std::string> PersonalNames(const std::vector<std::string>& names);
+
 /// Newest first: by the date written, then by area and position, later first.
 void SortNewestFirst(std::vector<TPersonalMessage>& messages);
 

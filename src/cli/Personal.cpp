@@ -1,0 +1,54 @@
+// personal: the messages addressed to the user in every area, newest first.
+
+#include "charset/CodePages.h"
+#include "cli/Commands.h"
+#include "cli/MessageRecord.h"
+#include "config/Settings.h"
+#include "model/EchoArea.h"
+#include "model/PersonalMail.h"
+
+namespace cli {
+
+namespace {
+
+// Tags come from the tosser configuration, written in the system's Windows code page.
+std::string TagUtf8(const std::string& tag) { return charset::ToUtf8(tag, charset::kCp1251); }
+
+const TCommandUsage kUsage{
+    "personal", "[--unread] [--json]",
+    "The messages addressed to any of the user's names in every configured area, newest first:\n"
+    "area tag, then the fields of list (tab-separated). The exit status is 0 also when there are\n"
+    "none, so that a cron job tells by the output whether there is mail.",
+    {{"unread", nullptr, "only messages not yet read"}, {"json", nullptr, "one JSON object per message"}}};
+
+}  // namespace
+
+int RunPersonal(TInvocation& inv)
+{
+    TArgs args;
+    if (!ParseArgs(kUsage, inv, args))
+        return kExitOk;
+    if (!args.positional.empty())
+        throw TUsageError("personal takes no AREA argument");
+    auto core = LoadCore(inv);
+    std::vector<TEchoArea*> areas;
+    for (const TEchoAreaPtr& area : core->settings.areas)
+        areas.push_back(area.get());
+    TPersonalScan scan(areas, PersonalNames(core->settings.names));
+    scan.Run();
+    const bool unreadOnly = args.Has("unread");
+    auto printer = MakePrinter(args.Has("json"), inv.out);
+    for (const TPersonalMessage& m : scan.TakeFound()) {
+        if (unreadOnly && m.read)
+            continue;
+        const std::string& tag = areas[m.area]->Tag();
+        TRecord record;
+        record["area"] = TagUtf8(tag);
+        record.update(HeaderRecord(m.number, m.id, m.header));
+        record["read"] = m.read;
+        printer->Item(record, Cell(TagUtf8(tag)) + "\t" + HeaderLine(m.number, m.id, m.header));
+    }
+    return kExitOk;
+}
+
+}  // namespace cli
