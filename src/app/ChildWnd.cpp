@@ -3,6 +3,8 @@
 #include "app/ChildWnd.h"
 
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "app/ChildSplitter.h"
 #include "app/CommandIds.h"
@@ -28,9 +30,16 @@ CChildWnd::CChildWnd(IReadingHost* host, QWidget* parent) : framework::CSplitter
     addWidget(m_viewer);
     setStretchFactor(0, 0);
     setStretchFactor(1, 1);
-    connect(this, &framework::CSplitter::barMoved, this, [](int delta) { GlobalSettings().horzSplitter += delta; });
-    connect(m_splitter, &framework::CSplitter::barMoved, this,
-            [](int delta) { GlobalSettings().vertSplitter += delta; });
+    // Without a saved layout the panes keep their proportions until the user moves a bar.
+    m_proportional = !GlobalSettings().layoutSaved;
+    connect(this, &framework::CSplitter::barMoved, this, [this](int delta) {
+        GlobalSettings().horzSplitter += delta;
+        m_proportional = false;
+    });
+    connect(m_splitter, &framework::CSplitter::barMoved, this, [this](int delta) {
+        GlobalSettings().vertSplitter += delta;
+        m_proportional = false;
+    });
     connect(m_viewer, &CMsgViewer::codePageChanged, this, &CChildWnd::RefreshViewer);
 }
 
@@ -39,8 +48,18 @@ bool CChildWnd::LayoutApplied() { return g_layoutApplied; }
 void CChildWnd::resizeEvent(QResizeEvent* event)
 {
     framework::CSplitter::resizeEvent(event);
-    if (event->size().width() > 0 && !g_layoutApplied) {
-        const TSettings& settings = GlobalSettings();
+    if (event->size().width() <= 0)
+        return;
+    TSettings& settings = GlobalSettings();
+    if (m_proportional) {
+        // The area list a quarter of the width (within reason), the lists 40 % of the height, so
+        // that the message list shows at least a third of the window.
+        settings.vertSplitter = std::clamp(event->size().width() / 4, 150, 420);
+        settings.horzSplitter = std::max(event->size().height() * 2 / 5, 120);
+        m_splitter->SetBarPosition(settings.vertSplitter);
+        SetBarPosition(settings.horzSplitter);
+        g_layoutApplied = true;
+    } else if (!g_layoutApplied) {
         m_splitter->SetBarPosition(settings.vertSplitter);
         SetBarPosition(settings.horzSplitter);
         g_layoutApplied = true;
@@ -52,6 +71,17 @@ void CChildWnd::RefreshViewer()
     const int row = m_splitter->MsgList()->FirstSelectedRow();
     if (row >= 0)
         m_splitter->ShowMessage(row, false);
+}
+
+void CChildWnd::ReadOn()
+{
+    CTextWnd* text = m_viewer->TextWnd();
+    const QScrollBar* bar = text->verticalScrollBar();
+    if (bar->isVisible() && bar->value() < bar->maximum()) {
+        text->OnPageDown();
+        return;
+    }
+    m_splitter->OnCommand(cmd::kNextUnread);
 }
 
 bool CChildWnd::OnCommand(unsigned id)

@@ -1,7 +1,8 @@
 // The client area of the main window: the two lists above, the viewer below. Commands reach the
 // lists first, then the viewer, then this window's own text-scrolling and display commands. The
 // saved bar positions are applied once, at the first real resize; after that every drag adds
-// its distance to the saved values.
+// its distance to the saved values. Without saved positions the bars follow the window's size in
+// proportion until the user drags one.
 #pragma once
 
 #include "app/KeyTableHost.h"
@@ -22,6 +23,9 @@ public:
 
     /// Shows the selected message of the current area again with the current flags.
     void RefreshViewer();
+    /// Reading on with Space: the viewer's next page while the message goes on below, else the
+    /// next unread message (and then the next area with new mail).
+    void ReadOn();
     /// True once the saved bar positions were applied (once per process).
     static bool LayoutApplied();
 
@@ -35,4 +39,5 @@ protected:
 private:
     CChildSplitter* m_splitter;
     CMsgViewer* m_viewer;
+    bool m_proportional = false;  // no saved layout and no bar moved yet: sizes follow the window
 };

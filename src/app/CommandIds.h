@@ -39,6 +39,9 @@ constexpr unsigned kHelpIndex = 57667;
 constexpr unsigned kHelpUsing = 57669;
 constexpr unsigned kContextHelp = 57670;
 constexpr unsigned kHelp = 57671;
+// Reading commands of our own, beyond the menu of the original layout.
+constexpr unsigned kNextUnread = 33101;          ///< the next unread message, then the next area with new mail
+constexpr unsigned kHideAreasWithoutNew = 33102;  ///< the area list shows only areas with new mail
 // Tool-bar button: show the message chosen in the reply-chain box.
 constexpr unsigned kGoChain = 101;
 

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QString>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/KeyTableHost.h"
 
 class TEchoArea;
 
@@ -16,12 +19,19 @@ class TEchoArea;
 /// follows the last backslash or slash) with a-z in capitals.
 std::string AreaDisplayName(const std::string& tag);
 
+/// Why an area has no base, for its tool tip and the status bar ("" when its base is open).
+QString UnavailableAreaText(const TEchoArea& area);
+
 /// (tick, area) for each row.
 using TAreaTicks = std::vector<std::pair<bool, TEchoArea*>>;
 
 class CEchoListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    /// The columns as the model has them; the list shows the two counts between name and
+    /// description.
+    enum Column { kName, kDescription, kCount, kNew, kColumnCount };
+
     explicit CEchoListModel(QObject* parent = nullptr);
 
     /// Sets the item count: the pairs grow with unticked entries or shrink, and pair i points to
@@ -54,7 +64,7 @@ private:
     bool m_checkBoxes;
 };
 
-class CEchoList : public QTableView {
+class CEchoList : public QTableView, public IKeyTableHost {
     Q_OBJECT
 public:
     /// A list of the areas of the settings record; with `checkBoxes` each row has a tick box.
@@ -72,14 +82,29 @@ public:
     /// The text shown over an empty list (the hint how to configure a tosser); "" for none.
     void SetEmptyHint(const QString& hint);
 
+    /// With `hide`, rows of areas without new messages are hidden, except the selected one.
+    void SetHideAreasWithoutNew(bool hide);
+    bool HidesAreasWithoutNew() const { return m_hideWithoutNew; }
+    /// Hides and shows rows again after the new-message counts changed.
+    void UpdateHiddenRows();
+    /// The first row from `row` on in direction `step` (+1 or -1) that is shown; -1 when none.
+    int ShownRowFrom(int row, int step) const;
+
+    /// The list walks itself with the arrow and page keys and searches by typed letters while it
+    /// has the focus: those keys never reach the key bindings.
+    bool KeepsKey(uint16_t vk, uint16_t mods) const override;
+    std::optional<uint16_t> TranslateKey(uint16_t vk, uint16_t mods, const QWidget* focus) const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void keyboardSearch(const QString& search) override;
+    /// Home and End go to the first and the last row (a row is one area, not a row of cells).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     CEchoListModel m_model;
     bool m_checkBoxes;
+    bool m_hideWithoutNew = false;
     QString m_emptyHint;
 };

@@ -23,6 +23,8 @@
 #include "app/EditChild.h"
 #include "app/Images.h"
 #include "app/MsgHeaderBar.h"
+#include "app/NodelistLookup.h"
+#include "app/ProgramSettings.h"
 #include "app/StringsFormat.h"
 #include "config/KeyBindingTables.h"
 #include "config/Settings.h"
@@ -101,6 +103,7 @@ CEditFrame::CEditFrame(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
         m_flatStyle = CreateFlatStyle(this);
     m_child = new CEditChild(owner, std::move(message), area, templateIndex, std::move(source), this);
     connect(m_child, &CEditChild::command, this, [this](unsigned id) { SendCommand(id); });
+    new CSysopCompleter(*m_child->HeaderBar());
     if (area)
         m_areaTag = area->Tag();
     g_frames.push_back(this);
@@ -360,6 +363,10 @@ bool CEditFrame::OnCommand(unsigned id)
     switch (id) {
     case editcmd::kSave: SaveAndClose(); return true;
     case editcmd::kSendAlso: m_child->ChooseSendAlso(); return true;
+    case editcmd::kNodelist:
+        if (nodelist::TNodelistLoader* nodelist = ProgramNodelist())
+            LookUpInNodelist(*m_child->HeaderBar(), m_child->Area() && m_child->Area()->IsEchoBase(), *nodelist, this);
+        return true;
     case editcmd::kExit: close(); return true;
     case editcmd::kToolBar: m_toolBar->setVisible(!m_toolBar->isVisible()); return true;
     case editcmd::kStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); return true;
@@ -392,6 +399,7 @@ bool CEditFrame::OnUpdateCommand(framework::TCmdUI& ui)
     case editcmd::kSave:
     case editcmd::kSendAlso:
     case editcmd::kExit: ui.enabled = true; return true;
+    case editcmd::kNodelist: ui.enabled = ProgramNodelist() != nullptr; return true;
     case editcmd::kToolBar: ui.SetCheck(m_toolBar->isVisible()); return true;
     case editcmd::kStatusBar: ui.SetCheck(statusBar()->isVisible()); return true;
     case editcmd::kFind:

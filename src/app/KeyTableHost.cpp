@@ -14,6 +14,8 @@ std::optional<uint16_t> RouteKey(const QWidget* target, const QWidget* top, uint
 {
     for (const QWidget* w = target; w; w = w->parentWidget()) {
         if (const auto* host = dynamic_cast<const IKeyTableHost*>(w)) {
+            if (w == target && host->KeepsKey(vk, mods))
+                return std::nullopt;
             if (std::optional<uint16_t> command = host->TranslateKey(vk, mods, target))
                 return command;
         }

@@ -14,6 +14,9 @@ public:
     /// The command bound to `vk` with the pressed modifiers `mods` (1 Shift, 2 Ctrl, 4 Alt) in
     /// this window's tables; `focus` is the widget the key was sent to.
     virtual std::optional<uint16_t> TranslateKey(uint16_t vk, uint16_t mods, const QWidget* focus) const = 0;
+    /// True when this window handles the key itself while it has the focus: no binding is
+    /// looked up for it on the way up.
+    virtual bool KeepsKey(uint16_t /*vk*/, uint16_t /*mods*/) const { return false; }
 };
 
 /// Walks from `target` up to `top` (both included) and returns the first command a key-table

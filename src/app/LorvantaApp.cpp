@@ -2,8 +2,10 @@
 
 #include "app/LorvantaApp.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -52,8 +54,10 @@ CLorvantaApp::CLorvantaApp(int& argc, char** argv) : QApplication(argc, argv)
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
+        // The end of a session (SIGTERM), Ctrl+C (SIGINT) and the loss of the terminal the
+        // program was started from (SIGHUP) all close the main window.
+        for (int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signal, &action, nullptr);
     }
 }
 
@@ -62,8 +66,8 @@ CLorvantaApp::~CLorvantaApp()
     delete m_mainFrame.data();
     // Every base is closed here, while the process is whole, not by exit hooks.
     FreeAreas(GlobalSettings(), GlobalDescriptionFill());
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::signal(signal, SIG_DFL);
     for (int& fd : g_signalPipe) {
         if (fd >= 0)
             ::close(fd);
@@ -97,12 +101,26 @@ bool CLorvantaApp::InitInstance()
     // The session ends with the main window, whatever other window (the splash) is still up.
     connect(m_mainFrame, &QObject::destroyed, this, &QCoreApplication::quit);
     SetHelpFilePath(HelpPathFor(applicationFilePath()));
+    // Maximised by a window manager; without one (or while it has not acted yet) the window
+    // still takes most of the screen instead of its minimal size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_mainFrame->setGeometry(InitialWindowGeometry(screen->availableGeometry()));
     m_mainFrame->showMaximized();
     m_mainFrame->repaint();
     // A signal that came while starting up closes the window once the event loop runs.
     if (m_closeRequested)
         QMetaObject::invokeMethod(m_mainFrame, &QWidget::close, Qt::QueuedConnection);
     return true;
+}
+
+QRect CLorvantaApp::InitialWindowGeometry(const QRect& available)
+{
+    // Most of a large screen, all of a small one, centred.
+    const bool small = available.width() < 1024 || available.height() < 700;
+    const QSize size = small ? available.size() : QSize(available.width() * 4 / 5, available.height() * 4 / 5);
+    QRect rect(QPoint(0, 0), size);
+    rect.moveCenter(available.center());
+    return rect;
 }
 
 bool CLorvantaApp::notify(QObject* receiver, QEvent* event)
@@ -127,9 +145,25 @@ void CLorvantaApp::OnTerminationSignal()
     char buffer[16];
     [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], buffer, sizeof buffer);
     if (m_mainFrame)
-        m_mainFrame->close();
+        CloseForTermination(m_mainFrame);
     else
         m_closeRequested = true;
+}
+
+void CLorvantaApp::CloseForTermination(QWidget* mainWindow)
+{
+    // Innermost first; a window that will not go is left after a bounded number of tries.
+    for (int i = 0; i < 32; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == mainWindow)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    if (mainWindow)
+        mainWindow->close();
 }
 
 CMainFrame* CLorvantaApp::MainFrame() const { return m_mainFrame.data(); }

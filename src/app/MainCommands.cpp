@@ -10,16 +10,20 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "app/AboutDlg.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EditFrame.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
+#include "app/NLDialog.h"
 #include "app/PersonalMail.h"
 #include "app/ProgramSettings.h"
+#include "config/Settings.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
+#include "model/EchoArea.h"
 
 bool CMainCommands::OnCommand(unsigned id)
 {
@@ -33,6 +37,18 @@ bool CMainCommands::OnCommand(unsigned id)
     case cmd::kHelpUsing:
     case cmd::kContextHelp:
     case cmd::kHelp: ShowHelp(); return true;
+    case cmd::kAbout: {
+        CAboutDlg about(GlobalSettings().programDir, [this] { ShowHelp(); }, &m_frame);
+        about.exec();
+        return true;
+    }
+    case cmd::kNodelist: {
+        if (nodelist::TNodelistLoader* loader = ProgramNodelist()) {
+            CNLDialog dialog(*loader, false, false, &m_frame);
+            dialog.exec();
+        }
+        return true;
+    }
     case cmd::kGoChain: {
         const int number = m_frame.ChainList()->currentData().toInt();
         if (number > 0)
@@ -54,7 +70,9 @@ bool CMainCommands::OnUpdateCommand(framework::TCmdUI& ui)
     case cmd::kHelpIndex:
     case cmd::kHelpUsing:
     case cmd::kContextHelp:
-    case cmd::kHelp: ui.enabled = true; return true;
+    case cmd::kHelp:
+    case cmd::kAbout: ui.enabled = true; return true;
+    case cmd::kNodelist: ui.enabled = ProgramNodelist() != nullptr; return true;
     case cmd::kGoChain: ui.enabled = m_frame.ChainList()->count() > 0; return true;
     default: return false;
     }
@@ -66,12 +84,20 @@ void CMainCommands::Rescan()
     // let the message list forget it before it goes.
     CChildSplitter* splitter = m_frame.ChildWnd()->Splitter();
     splitter->SaveLastRead();
-    splitter->MsgList()->Model().SetArea(nullptr);
+    const TEchoArea* current = splitter->MsgList()->Area();
+    const std::string tag = current ? current->Tag() : std::string();
+    const int row = splitter->MsgList()->FirstSelectedRow();
+    splitter->SetArea(-1);
     CEditFrame::DetachAllFromAreas();
     m_frame.PersonalMail()->Stop();
     RescanAreas();
     CEditFrame::ReattachAllToAreas();
-    m_frame.RefreshAreaList();
+    // The same area stays current, wherever the new list puts it, with the same message.
+    m_frame.RefreshAreaList(tag);
+    CMsgList* list = splitter->MsgList();
+    if (!tag.empty() && list->Area() && list->Area()->Tag() == tag && row >= 0 && row < list->RowCount()
+        && list->FirstSelectedRow() != row)
+        list->SelectOnly(row);
     m_frame.PersonalMail()->Start();
 }
 

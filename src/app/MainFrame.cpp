@@ -28,6 +28,7 @@
 #include "app/MainMenu.h"
 #include "app/EditFrame.h"
 #include "app/MessageCommands.h"
+#include "app/MsgCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/PersonalMail.h"
@@ -101,6 +102,12 @@ CMainFrame::CMainFrame()
     CEchoList* echoList = m_childWnd->Splitter()->EchoList();
     echoList->SetEmptyHint(AreaListHint());
     connect(m_childWnd->Splitter(), &CChildSplitter::popupCommand, this, [this](unsigned id) { SendCommand(id); });
+    m_childWnd->Splitter()->MsgCommands()->SetEditorOwner(m_messages.get());
+    connect(m_childWnd->Splitter(), &CChildSplitter::statusText, this,
+            [this](const QString& text) { m_statusBar->showMessage(text, 5000); });
+    // The popup menu shows its commands as the main menu does: one that cannot run is disabled.
+    QMenu* popup = m_childWnd->Splitter()->PopupMenu();
+    connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdateMenu(popup); });
     connect(m_childWnd->Splitter(), &CChildSplitter::msgListDblClick, this,
             [this](int row) { m_messages->OpenInEditor(row); });
 
@@ -276,16 +283,12 @@ void CMainFrame::FillChainList(const TEchoMessage* message, TEchoArea* area)
 {
     m_chainList->clear();
     if (message && area) {
-        const uint32_t parent = message->header.replyTo ? MbIdToNumber(area->Base(), message->header.replyTo, kIdExact) : 0;
-        if (parent > 0)
-            m_chainList->addItem(QStringLiteral("< %1").arg(parent), int(parent));
-        std::vector<uint32_t> replies;
-        area->CollectReplies(message->header, replies);
-        for (uint32_t id : replies) {
-            const uint32_t number = MbIdToNumber(area->Base(), id, kIdExact);
-            if (number > 0)
-                m_chainList->addItem(QStringLiteral("> %1").arg(number), int(number));
-        }
+        const CChildSplitter::TReplyLinks links =
+            m_childWnd->Splitter()->ReplyLinksOf(*area, message->number, message->header);
+        if (links.parent > 0)
+            m_chainList->addItem(QStringLiteral("< %1").arg(links.parent), int(links.parent));
+        for (uint32_t number : links.replies)
+            m_chainList->addItem(QStringLiteral("> %1").arg(number), int(number));
     }
     m_chainList->setCurrentIndex(0);
     UpdateToolBar();
@@ -296,14 +299,28 @@ void CMainFrame::SetAreaTitle(const std::string& tag)
     setWindowTitle(QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag)));
 }
 
-void CMainFrame::RefreshAreaList()
+void CMainFrame::ShowAreaState(const TEchoArea* area)
+{
+    // The message pane's own text, which the prompts of menus and buttons cover only while they
+    // are pointed at.
+    const QString text = area ? UnavailableAreaText(*area) : QString();
+    if (auto* pane = m_statusBar->findChild<QLabel*>(QStringLiteral("paneMessage")))
+        pane->setText(text.isEmpty() ? QStringLiteral("Готово") : text);
+}
+
+void CMainFrame::RefreshAreaList(const std::string& keepTag)
 {
     CChildSplitter* splitter = m_childWnd->Splitter();
     CEchoList* echoList = splitter->EchoList();
-    const int n = int(GlobalSettings().AreaCount());
+    const TSettings& settings = GlobalSettings();
+    const int n = int(settings.AreaCount());
     int row = echoList->SelectedRow();
     if (row >= n)
         row = n - 1;
+    if (!keepTag.empty())
+        for (int i = 0; i < n; ++i)
+            if (settings.areas[size_t(i)]->Tag() == keepTag)
+                row = i;
     splitter->SetArea(row);
     echoList->Model().SetItemCount(n);
     echoList->SetEmptyHint(AreaListHint());
@@ -371,5 +388,22 @@ void CMainFrame::focusInEvent(QFocusEvent* event)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    return FilterBoundKey(this, watched, event, [this](uint16_t command) { SendCommand(command); });
+    if (FilterBoundKey(this, watched, event, [this](uint16_t command) { SendCommand(command); }))
+        return true;
+    // Space, bound to nothing, reads on where a reader reads: in the message list and the
+    // viewer's text.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!widget || widget != QApplication::focusWidget() || !m_childWnd || key->key() != Qt::Key_Space
+        || key->modifiers() != Qt::NoModifier)
+        return false;
+    if (widget != m_childWnd->Splitter()->MsgList() && widget != m_childWnd->Viewer()->TextWnd() && widget != m_childWnd)
+        return false;
+    if (type == QEvent::KeyPress)
+        m_childWnd->ReadOn();
+    key->accept();
+    return true;
 }

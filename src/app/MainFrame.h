@@ -47,13 +47,16 @@ public:
 
     /// Applies a changed setting (the settings pages call this).
     void SettingsChanged(int kind, unsigned flags);
-    /// After the area list changed: re-counts the area list and keeps the selection.
-    void RefreshAreaList();
+    /// After the area list changed: re-counts the area list and keeps the selection; with
+    /// `keepTag`, the area of that tag becomes current wherever it now is (the row is kept when
+    /// there is none).
+    void RefreshAreaList(const std::string& keepTag = {});
     /// Rebuilds "Новое по шаблону" and writes the key texts into the menu.
     void BuildTemplateMenu();
 
     void FillChainList(const TEchoMessage* message, TEchoArea* area) override;
     void SetAreaTitle(const std::string& tag) override;
+    void ShowAreaState(const TEchoArea* area) override;
 
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }

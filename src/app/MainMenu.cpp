@@ -45,6 +45,8 @@ void BuildMainMenu(QMenuBar* bar)
         {cmd::kMove, u"П&ереместить", u"Переместить выбранные сообщения в другую область"},
         {},
         {cmd::kGoTo, u"Перейти к сообщению...", u"Перейти к сообщению по номеру"},
+        {cmd::kNextUnread, u"Следующее непрочитанное\tПробел",
+         u"Следующее непрочитанное сообщение, затем следующая область с новыми"},
     });
 
     QMenu* view = AddMenu(bar, u"&Вид", "menuView");
@@ -54,6 +56,7 @@ void BuildMainMenu(QMenuBar* bar)
         {},
         {cmd::kKludges, u"&Клуджи", u"Показывать служебные строки сообщения"},
         {cmd::kHiddenLines, u"Ск&рытые строки", u"Показывать SEEN-BY и PATH"},
+        {cmd::kHideAreasWithoutNew, u"Только области с &новыми", u"Скрыть области без новых сообщений"},
     });
     QMenu* codePages = view->addMenu(QStringLiteral("К&одировка"));
     codePages->setObjectName(QStringLiteral("menuCodePages"));

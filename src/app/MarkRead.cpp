@@ -26,7 +26,10 @@ TMarkReadResult MarkReadOnShow(TEchoMessage& message, TEchoArea& area, const TSe
     result.marked = true;
     result.headerWritten = area.WriteHeader(message.number, h);
 
-    if (h.attributes & kAttrRrq) {
+    // A receipt goes to whoever asked for one, never to ourselves: our own message asking for
+    // one is shown right after it was saved.
+    const bool ownMessage = fromUs && (h.attributes & kAttrLoc);
+    if ((h.attributes & kAttrRrq) && !ownMessage) {
         const TComposeEnv env = ComposeEnvOf(settings, strings);
         std::unique_ptr<TEchoMessage> confirm = ReadConfirmation(area, GroupOf(area, settings), message, env);
         if (confirm)

@@ -16,9 +16,9 @@ struct TMarkReadResult {
 };
 
 /// For a message not yet read: a local message from one of the user's addresses to that same
-/// address also gets Received; the read mark is set and the header rewritten; a message asking
-/// for a return receipt gets a confirmation made from the read-receipt template, written into
-/// `area` as a new message. A message already read is left alone. Failures to write are not
+/// address also gets Received; the read mark is set and the header rewritten; a message from
+/// someone else asking for a return receipt gets a confirmation made from the read-receipt
+/// template, written into `area` as a new message. A message already read is left alone. Failures to write are not
 /// errors here (the caller shows the message anyway).
 TMarkReadResult MarkReadOnShow(TEchoMessage& message, TEchoArea& area, const TSettings& settings,
                                const TMessageStrings& strings);

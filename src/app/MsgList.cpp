@@ -60,6 +60,9 @@ CMsgList::CMsgList(QWidget* parent) : QTableView(parent), m_model(this)
     horizontalHeader()->setStretchLastSection(false);
     for (int c = 0; c < CMsgListModel::kColumnCount; ++c)
         setColumnWidth(c, kColumnWidths[c]);
+    // The subject takes the width the other columns leave; they are resized by the user.
+    horizontalHeader()->setSectionResizeMode(CMsgListModel::kSubject, QHeaderView::Stretch);
+    horizontalHeader()->setMinimumSectionSize(24);
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex&) { emit msgListDblClick(FirstSelectedRow()); });
 }

@@ -15,6 +15,7 @@
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
+#include "app/MsgListCells.h"
 #include "textview/TextWnd.h"
 
 namespace {
@@ -38,17 +39,20 @@ QString Shown(const std::string& stored) { return framework::FromCodePage(stored
 constexpr const char* kTextMissing =
     "[Текста этого сообщения нет в базе: файл текстов отсутствует или обрезан.]\r";
 
-QLineEdit* AddField(QGridLayout* grid, int row, const QString& label, int id, QWidget* parent)
+QLineEdit* AddField(QGridLayout* grid, int row, int column, const QString& label, const QString& name,
+                    QWidget* parent, int span = 1)
 {
     auto* edit = new QLineEdit(parent);
     edit->setReadOnly(true);
-    edit->setObjectName(QStringLiteral("id%1").arg(id));
+    edit->setObjectName(name);
     auto* caption = new QLabel(label, parent);
     caption->setBuddy(edit);
-    grid->addWidget(caption, row, 0);
-    grid->addWidget(edit, row, 1);
+    grid->addWidget(caption, row, column);
+    grid->addWidget(edit, row, column + 1, 1, span);
     return edit;
 }
+
+QString IdName(int id) { return QStringLiteral("id%1").arg(id); }
 
 }  // namespace
 
@@ -58,10 +62,23 @@ CMsgViewDialog::CMsgViewDialog(QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setVerticalSpacing(2);
-    m_from = AddField(grid, 0, QStringLiteral("От:"), 1002, this);
-    m_to = AddField(grid, 1, QStringLiteral("Кому:"), 1005, this);
-    m_subject = AddField(grid, 2, QStringLiteral("Тема:"), 1104, this);
+    m_from = AddField(grid, 0, 0, QStringLiteral("От:"), IdName(1002), this);
+    m_written = AddField(grid, 0, 2, QStringLiteral("Написано:"), QStringLiteral("viewerWritten"), this);
+    m_to = AddField(grid, 1, 0, QStringLiteral("Кому:"), IdName(1005), this);
+    m_attributes = AddField(grid, 1, 2, QStringLiteral("Атрибуты:"), QStringLiteral("viewerAttributes"), this);
+    m_subject = AddField(grid, 2, 0, QStringLiteral("Тема:"), IdName(1104), this, 3);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 1);
+    m_written->setMinimumWidth(m_written->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 12);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void CMsgViewDialog::SetDetails(const QString& written, const QString& attributes)
+{
+    m_written->setText(written);
+    m_attributes->setText(attributes);
+    m_written->setCursorPosition(0);
+    m_attributes->setCursorPosition(0);
 }
 
 void CMsgViewDialog::SetFields(const QString& from, const QString& to, const QString& subject)
@@ -105,12 +122,17 @@ void CMsgViewer::ShowMessage(const TEchoMessage* message, bool showKludges, bool
     std::string text;
     if (!message) {
         m_header->SetFields({}, {}, {});
+        m_header->SetDetails({}, {});
     } else {
         const MbHeader& h = message->header;
         const std::string from = WithAddress(Field(h.fromName), h.origAddr);
         const bool echo = message->area && message->area->IsEchoBase();
         const std::string to = echo ? Field(h.toName) : WithAddress(Field(h.toName), h.destAddr);
         m_header->SetFields(Shown(from), Shown(to), Shown(Field(h.subject)));
+        std::string attributes = MbAttributeText(h.attributes);
+        while (!attributes.empty() && attributes.back() == ' ')
+            attributes.pop_back();
+        m_header->SetDetails(QString::fromLatin1(StampCellText(h.written)), QString::fromLatin1(attributes));
 
         const TSettings& settings = GlobalSettings();
         const std::string kludges = message->KludgeText();
@@ -133,9 +155,14 @@ void CMsgViewer::ShowMessage(const TEchoMessage* message, bool showKludges, bool
             text += charset::ViewerText(rest, settings.charset, settings.editor.useDos);
         }
         // The buffer takes terminated text; a NUL inside a damaged message would cut it short.
-        for (char& c : text)
+        // A kludge line's ^A has no glyph: it shows as "@", the way FidoNet readers show it
+        // (the message itself keeps its bytes).
+        for (char& c : text) {
             if (c == '\0')
                 c = ' ';
+            else if (c == '\x01')
+                c = '@';
+        }
     }
     m_buffer.SetReadOnly(false);
     m_buffer.ResetToEmpty();

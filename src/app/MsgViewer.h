@@ -14,21 +14,27 @@ class QLineEdit;
 class CTextWnd;
 class TEchoMessage;
 
-/// The viewer's header: read-only fields "От:" (1002), "Кому:" (1005), "Тема:" (1104).
+/// The viewer's header: read-only fields "От:" (1002), "Кому:" (1005), "Тема:" (1104), and beside
+/// the first two the date the message was written and its attributes.
 class CMsgViewDialog : public QWidget, public IKeyTableHost {
     Q_OBJECT
 public:
     explicit CMsgViewDialog(QWidget* parent);
     void SetFields(const QString& from, const QString& to, const QString& subject);
+    void SetDetails(const QString& written, const QString& attributes);
     QLineEdit* From() const { return m_from; }
     QLineEdit* To() const { return m_to; }
     QLineEdit* Subject() const { return m_subject; }
+    QLineEdit* Written() const { return m_written; }
+    QLineEdit* Attributes() const { return m_attributes; }
     std::optional<uint16_t> TranslateKey(uint16_t vk, uint16_t mods, const QWidget* focus) const override;
 
 private:
     QLineEdit* m_from;
     QLineEdit* m_to;
     QLineEdit* m_subject;
+    QLineEdit* m_written;
+    QLineEdit* m_attributes;
 };
 
 class CMsgViewer : public QWidget, public framework::CCommandTarget {

@@ -40,8 +40,9 @@ TSettingsEnvironment EnvironmentFor(const std::string& programDir)
 
 TTosserReadResult ReadAreas(TSettings& settings)
 {
-    platform::ProfileFile file(settings.iniPath);
-    file.Load();
+    // Hand edits of the settings file count from now on; the areas take their new-message
+    // counts from the document a save would write, so that no count of this run is lost.
+    const platform::ProfileFile file = ReloadSettingsFile(settings);
     TTosserReadResult result =
         ReadTosserConfig(settings, settings.tosserPath, settings.tosserType, file, GlobalDescriptionFill());
     result.areas.clear();
@@ -75,7 +76,7 @@ TProgramStartResult LoadProgramSettings(const std::string& programDir)
 
 TSettingsSaveResult SaveProgramSettings()
 {
-    const TSettings& settings = GlobalSettings();
+    TSettings& settings = GlobalSettings();
     TSettingsSaveResult result = SaveSettings(settings);
     if (g_nodelist && g_nodelist->CurrentState() != nodelist::TNodelistLoader::State::NotStarted
         && !nodelist::StoreIndexAtExit(*g_nodelist))

@@ -13,4 +13,6 @@ public:
     virtual void FillChainList(const TEchoMessage* message, TEchoArea* area) = 0;
     /// "Lorvanta - <tag>" while an area is current.
     virtual void SetAreaTitle(const std::string& tag) = 0;
+    /// Tells in the status bar why `area` (the area just made current, or null) has no base.
+    virtual void ShowAreaState(const TEchoArea* area) = 0;
 };

@@ -6,6 +6,7 @@
 #include "cli/Printer.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
+#include "msgbase/MsgBase.h"
 
 namespace cli {
 
@@ -14,7 +15,8 @@ namespace {
 const TCommandUsage kUsage{
     "areas", "[--json]",
     "The configured areas in the order of the area list: tag, kind, base kind, path, address,\n"
-    "description, group, message count, new-message count (tab-separated).",
+    "description, group, message count, new-message count, and \"ok\" or \"unavailable: REASON\"\n"
+    "for an area without its base (tab-separated).",
     {{"json", nullptr, "one JSON object per area"}}};
 
 const char* BaseName(const TEchoArea& area)
@@ -33,6 +35,23 @@ const char* KindName(int kind)
     case TEchoArea::kNetmail: return "netmail";
     case TEchoArea::kEchomail: return "echomail";
     default: return "other";
+    }
+}
+
+// Why the area has no base; "" when it has one.
+std::string Problem(const TEchoArea& area)
+{
+    switch (area.BaseState()) {
+    case TBaseState::Open: return {};
+    case TBaseState::FolderMissing: return "folder " + area.BaseFolder() + " does not exist, no base made";
+    case TBaseState::OpenFailed: break;
+    }
+    switch (area.BaseError()) {
+    case MB_EDAMAGED: return "cannot open its base: damaged or unreadable";
+    case MB_ENOTFOUND: return "cannot open its base: files missing";
+    case MB_EWRITE: return "cannot open its base: cannot create it";
+    case MB_ELOCKED: return "cannot open its base: locked by another program";
+    default: return "cannot open its base: error " + std::to_string(area.BaseError());
     }
 }
 
@@ -65,10 +84,11 @@ int RunAreas(TInvocation& inv)
     }
     auto printer = MakePrinter(args.Has("json"), inv.out);
     for (const TEchoAreaPtr& area : core->settings.areas) {
-        // Listed all the same (with no messages): the list is the configuration's.
-        if (!area->Base())
-            inv.err << "lorvanta-cli areas: area '" << AnsiUtf8(area->Tag()) << "': cannot open its base "
-                    << area->BasePath() << '\n';
+        // Listed all the same (with no messages and marked): the list is the configuration's.
+        const std::string problem = Problem(*area);
+        if (!problem.empty())
+            inv.err << "lorvanta-cli areas: area '" << AnsiUtf8(area->Tag()) << "' (" << area->BasePath()
+                    << "): " << problem << '\n';
         TRecord r;
         r["tag"] = AnsiUtf8(area->Tag());
         r["kind"] = area->TypeCode();
@@ -79,9 +99,12 @@ int RunAreas(TInvocation& inv)
         r["group"] = AnsiUtf8(area->Group());
         r["count"] = area->MessageCount();
         r["new"] = area->NewCount();
+        r["available"] = problem.empty();
+        r["problem"] = problem;
         const std::string text = Cell(r["tag"]) + '\t' + KindName(area->TypeCode()) + '\t' + BaseName(*area) + '\t' +
                                  Cell(area->BasePath()) + '\t' + r["address"].get<std::string>() + '\t' +
-                                 Cell(r["description"]) + '\t' + Cell(r["group"]) + '\t' + std::to_string(area->MessageCount()) + '\t' + std::to_string(area->NewCount());
+                                 Cell(r["description"]) + '\t' + Cell(r["group"]) + '\t' + std::to_string(area->MessageCount()) + '\t' + std::to_string(area->NewCount()) + '\t' +
+                                 (problem.empty() ? std::string("ok") : "unavailable: " + problem);
         printer->Item(r, text);
     }
     return kExitOk;

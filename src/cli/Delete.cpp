@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 #include "cli/Commands.h"
 #include "model/EchoArea.h"
@@ -28,14 +29,23 @@ int RunDelete(TInvocation& inv)
     TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
     std::vector<uint32_t> numbers =
         MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), false);
-    // Deleting renumbers every later message, so the highest goes first and the numbers given
-    // keep naming the messages the user meant.
-    std::sort(numbers.begin(), numbers.end(), std::greater<>());
+    std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    // Each number becomes its message's unique id before anything is deleted; each id is mapped
+    // back to a position right before its delete, so neither our own deletes nor a tosser
+    // working in the same base meanwhile make a later number name another message.
+    std::vector<std::pair<uint32_t, uint32_t>> targets;  // number as given, unique id
     for (uint32_t n : numbers)
-        if (!area.DeleteMessage(n))
-            throw TFailure("cannot delete message " + std::to_string(n) + " of '" + area.Tag() +
-                           "': message base error " + std::to_string(MbLastError));
+        targets.emplace_back(n, area.UniqueId(n));
+    for (const auto& [n, id] : targets) {
+        if (id != 0 && area.DeleteById(id))
+            continue;
+        if (id == 0 || MbLastError == MB_ENOTFOUND)
+            throw TFailure("message " + std::to_string(n) + " of '" + area.Tag() +
+                           "' has gone (another program removed it)");
+        throw TFailure("cannot delete message " + std::to_string(n) + " of '" + area.Tag() +
+                       "': message base error " + std::to_string(MbLastError));
+    }
     return kExitOk;
 }
 

@@ -137,7 +137,11 @@ std::string SortKey(const TEchoArea& area, int rule)
     std::string key;
     switch (rule < 0 ? -rule : rule) {
     case 1:
+        // Tags are shown in capitals, so they sort the same way: "Ru.Blog" beside "RU.BLOG".
         key = area.Tag();
+        for (char& c : key)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
         break;
     case 2:
         key = FormatAddress(area.Address());

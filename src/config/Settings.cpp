@@ -6,7 +6,8 @@
 // fixed order; later steps use what earlier ones read (the editor's font default depends on UseDos,
 // the template files on the program directory). Saving reads the file again, so that whatever the
 // user or another program put there since start-up survives, changes the document key by key in
-// the save order below, and then replaces the file in one atomic step.
+// the save order below, puts back the keys edited by hand since the file was read, and then
+// replaces the file in one atomic step.
 //
 // Invariants:
 //  (1) The settings file on disk is either the old one or the complete new one, never a mix: the
@@ -16,10 +17,14 @@
 //      program (NGroups, [Keys], [NewMessages], [Nodelists] Count) are written by those parts,
 //      never from an empty list that was simply not loaded.
 //  (4) A template file is written back byte for byte, whatever the length of its lines.
+//  (5) A key the user edited in the file while the program ran (its value differs from the file
+//      as the program last read or wrote it) keeps the user's value at the next save; a rescan
+//      takes such edits of the sections the area list depends on into the record.
 
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -110,10 +115,16 @@ std::vector<TTemplate> ReadTemplates(const ProfileFile& ini, const std::string& 
     return list;
 }
 
-void WriteTemplates(ProfileFile& ini, const TSettings& s, std::vector<std::string>& failed)
+void WriteTemplateNames(ProfileFile& ini, const TSettings& s)
 {
     int extra = std::max(0, static_cast<int>(s.templates.size()) - kStandardTemplateCount);
     ini.WriteInt("Templates", "ExtraTemplates", extra);
+    for (size_t i = kStandardTemplateCount; i < s.templates.size(); ++i)
+        ini.WriteString("Templates", "Template" + std::to_string(i - kStandardTemplateCount + 1), s.templates[i].name);
+}
+
+void WriteTemplateFiles(const TSettings& s, std::vector<std::string>& failed)
+{
     for (size_t i = 0; i < s.templates.size(); ++i) {
         int index = static_cast<int>(i);
         std::string path = index < kStandardTemplateCount
@@ -121,9 +132,6 @@ void WriteTemplates(ProfileFile& ini, const TSettings& s, std::vector<std::strin
                                : ExtraTemplatePath(s.programDir, index - kStandardTemplateCount + 1);
         if (!WriteTemplateFile(path, s.templates[i].text))
             failed.push_back(path);
-        if (index >= kStandardTemplateCount)
-            ini.WriteString("Templates", "Template" + std::to_string(index - kStandardTemplateCount + 1),
-                            s.templates[i].name);
     }
 }
 
@@ -241,6 +249,143 @@ void WriteEditor(ProfileFile& ini, const TEditorSettings& e)
     ini.WriteInt("Editor", "Font.Size", e.fontSize);
 }
 
+// Column widths as "50,150,...": each a positive number of pixels; an empty or damaged list is
+// none (the windows' own widths then stand).
+std::vector<int> ReadWidths(const ProfileFile& ini, const char* key)
+{
+    std::vector<int> widths;
+    const std::string text = ReadSettingString(ini, "Layout", key, "");
+    size_t at = 0;
+    while (at < text.size() && widths.size() < 64) {
+        size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        char* end = nullptr;
+        const long w = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || w <= 0 || w > 10000)
+            return {};
+        widths.push_back(int(w));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return widths;
+}
+
+void WriteWidths(ProfileFile& ini, const char* key, const std::vector<int>& widths)
+{
+    if (widths.empty())
+        return;
+    std::string text;
+    for (size_t i = 0; i < widths.size(); ++i)
+        text += (i ? "," : "") + std::to_string(widths[i]);
+    ini.WriteString("Layout", key, text);
+}
+
+void ReadUserInfo(const ProfileFile& ini, TSettings& s)
+{
+    s.names = ReadStringList(ini, "UserInfo", "Name", "NNames");
+    if (s.names.empty())
+        s.names.push_back(kDefaultName);
+    s.addresses = ReadAddresses(ini);
+}
+
+void ReadPathKeys(const ProfileFile& ini, TSettings& s)
+{
+    s.pathSubsts = ReadSubsts(ini);
+    s.replSlash = ReadSettingBool(ini, "Paths", "ReplSlash", true);
+}
+
+void ReadTosserKeys(const ProfileFile& ini, TSettings& s)
+{
+    s.tosserPath = ReadSettingString(ini, "Tosser", "Path", "");
+    s.tosserType = ini.ReadInt("Tosser", "Type", -1);
+}
+
+// Every key of the record, in the save order, into `ini` (the template files aside).
+void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
+{
+    ini.WriteInt("Interface", "Cool", s.coolSetting ? 1 : 0);
+    for (const TEchoAreaPtr& area : s.areas)
+        area->WriteNewCount(ini);
+
+    WriteStringList(ini, "UserInfo", "Name", "NNames", s.names);
+    WriteAddresses(ini, s.addresses);
+
+    WriteSubsts(ini, s.pathSubsts);
+    ini.WriteString("Paths", "AreaDescrs", s.areaDescrsPath);
+    WriteSettingBool(ini, "Paths", "ReplSlash", s.replSlash);
+
+    ini.WriteInt("Tosser", "Type", s.tosserType);
+    ini.WriteString("Tosser", "Path", s.tosserPath);
+
+    WriteTemplateNames(ini, s);
+
+    ini.WriteString("Common", "PID", s.kludgeDefaults.pid);
+    // An empty value is not written back, so that it stays the clock's offset.
+    if (!s.kludgeDefaults.tzutc.empty() || ini.HasKey("Common", "TZUTC"))
+        ini.WriteString("Common", "TZUTC", s.kludgeDefaults.tzutc);
+    ini.WriteString("Common", "CHRS", s.kludgeDefaults.chrs);
+    WriteMsgSearch(ini, s.msgSearch);
+    s.textSearch.Save(ini, "TextSearch");
+    s.textReplace.Save(ini, "TextReplace");
+
+    ini.WriteInt("Layout", "HorzSplitter", s.horzSplitter);
+    ini.WriteInt("Layout", "VertSplitter", s.vertSplitter);
+    if (s.editWidth > 0 && s.editHeight > 0) {
+        ini.WriteInt("Layout", "EditWidth", s.editWidth);
+        ini.WriteInt("Layout", "EditHeight", s.editHeight);
+    }
+    WriteWidths(ini, "MsgListColumns", s.msgListColumns);
+    WriteWidths(ini, "AreaListColumns", s.areaListColumns);
+    WriteSettingBool(ini, "Interface", "HideAreasWithoutNew", s.hideAreasWithoutNew);
+
+    ini.WriteString("Nodelists", "Path", s.nodelist.nodelistPath);
+
+    WriteLineList(ini, "Tearlines", s.tearlines);
+    WriteLineList(ini, "Origins", s.origins);
+    WriteLineList(ini, "Taglines", s.taglines);
+
+    WriteColors(ini, "Edit", s.editColors);
+    WriteColors(ini, "MsgList", s.msgListColors);
+
+    WriteSortRules(ini, s.areaSortRules);
+
+    WriteEditor(ini, s.editor);
+
+    ini.WriteInt("Common", "Charset", s.charset);
+    // Groups and key bindings are written only from a record that was loaded (its key tables
+    // hold their command ids), so that an empty list never replaces the file's own.
+    if (s.keys[0].command != 0) {
+        WriteAreaGroups(ini, s.groups);
+        SaveKeyBindings(ini, s.keys);
+    }
+}
+
+// Puts back into `ini` every key whose value in `disk` (the file as it is now) differs from
+// `asRead` (the file as this program last read or wrote it): the user edited it meanwhile.
+void KeepHandEdits(ProfileFile& ini, const ProfileFile& disk, const ProfileFile& asRead)
+{
+    for (const std::string& section : disk.Sections()) {
+        for (const std::string& key : disk.Keys(section)) {
+            const std::string now = disk.ReadString(section, key, "");
+            if (!asRead.HasKey(section, key) || asRead.ReadString(section, key, "") != now)
+                ini.WriteString(section, key, now);
+        }
+    }
+}
+
+// The document a save writes: the file as it is now, the record's keys over it, the hand edits
+// kept. False when the file exists but cannot be read.
+bool MergedDocument(const TSettings& s, ProfileFile& ini, ProfileFile& disk)
+{
+    disk = ProfileFile(s.iniPath);
+    const bool readable = disk.Load() != ProfileFile::LoadStatus::Unreadable;
+    ini = disk;
+    WriteSettingsKeys(ini, s);
+    KeepHandEdits(ini, disk, s.fileAsRead);
+    return readable;
+}
+
 std::string WithoutTrailingSeparator(std::string dir)
 {
     while (dir.size() > 1 && dir.back() == '/')
@@ -265,21 +410,17 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.iniPath = InProgramDir(s.programDir, "lorvanta.ini");
     ProfileFile ini(s.iniPath);
     result.settingsFile = ini.Load();
+    s.fileAsRead = ini;
 
     s.coolActive = s.coolSetting = ReadSettingBool(ini, "Interface", "Cool", true);
 
-    s.names = ReadStringList(ini, "UserInfo", "Name", "NNames");
-    if (s.names.empty())
-        s.names.push_back(kDefaultName);
-    s.addresses = ReadAddresses(ini);
+    ReadUserInfo(ini, s);
 
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
     ReadAreaDescriptions(s);
-    s.pathSubsts = ReadSubsts(ini);
-    s.replSlash = ReadSettingBool(ini, "Paths", "ReplSlash", true);
+    ReadPathKeys(ini, s);
 
-    s.tosserPath = ReadSettingString(ini, "Tosser", "Path", "");
-    s.tosserType = ini.ReadInt("Tosser", "Type", -1);
+    ReadTosserKeys(ini, s);
     // The area list, each area's [NewMessages] count, and the background description fill.
     result.tosser = ReadTosserConfig(s, s.tosserPath, s.tosserType, ini, GlobalDescriptionFill());
     result.tosser.areas.clear();
@@ -298,6 +439,10 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
 
     s.vertSplitter = ini.ReadInt("Layout", "VertSplitter", 150);
     s.horzSplitter = ini.ReadInt("Layout", "HorzSplitter", 150);
+    s.layoutSaved = ini.HasKey("Layout", "VertSplitter") && ini.HasKey("Layout", "HorzSplitter");
+    s.msgListColumns = ReadWidths(ini, "MsgListColumns");
+    s.areaListColumns = ReadWidths(ini, "AreaListColumns");
+    s.hideAreasWithoutNew = ReadSettingBool(ini, "Interface", "HideAreasWithoutNew", false);
     s.editWidth = ini.ReadInt("Layout", "EditWidth", 0);
     s.editHeight = ini.ReadInt("Layout", "EditHeight", 0);
 
@@ -330,68 +475,38 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     return result;
 }
 
-TSettingsSaveResult SaveSettings(const TSettings& s)
+TSettingsSaveResult SaveSettings(TSettings& s)
 {
     TSettingsSaveResult result;
-    ProfileFile ini(s.iniPath);
-    bool iniReadable = ini.Load() != ProfileFile::LoadStatus::Unreadable;
-
-    ini.WriteInt("Interface", "Cool", s.coolSetting ? 1 : 0);
-    for (const TEchoAreaPtr& area : s.areas)
-        area->WriteNewCount(ini);
-
-    WriteStringList(ini, "UserInfo", "Name", "NNames", s.names);
-    WriteAddresses(ini, s.addresses);
-
-    WriteSubsts(ini, s.pathSubsts);
-    ini.WriteString("Paths", "AreaDescrs", s.areaDescrsPath);
-    WriteSettingBool(ini, "Paths", "ReplSlash", s.replSlash);
-
-    ini.WriteInt("Tosser", "Type", s.tosserType);
-    ini.WriteString("Tosser", "Path", s.tosserPath);
-
-    WriteTemplates(ini, s, result.failedFiles);
-
-    ini.WriteString("Common", "PID", s.kludgeDefaults.pid);
-    // An empty value is not written back, so that it stays the clock's offset.
-    if (!s.kludgeDefaults.tzutc.empty() || ini.HasKey("Common", "TZUTC"))
-        ini.WriteString("Common", "TZUTC", s.kludgeDefaults.tzutc);
-    ini.WriteString("Common", "CHRS", s.kludgeDefaults.chrs);
-    WriteMsgSearch(ini, s.msgSearch);
-    s.textSearch.Save(ini, "TextSearch");
-    s.textReplace.Save(ini, "TextReplace");
-
-    ini.WriteInt("Layout", "HorzSplitter", s.horzSplitter);
-    ini.WriteInt("Layout", "VertSplitter", s.vertSplitter);
-    if (s.editWidth > 0 && s.editHeight > 0) {
-        ini.WriteInt("Layout", "EditWidth", s.editWidth);
-        ini.WriteInt("Layout", "EditHeight", s.editHeight);
-    }
-
-    ini.WriteString("Nodelists", "Path", s.nodelist.nodelistPath);
-
-    WriteLineList(ini, "Tearlines", s.tearlines);
-    WriteLineList(ini, "Origins", s.origins);
-    WriteLineList(ini, "Taglines", s.taglines);
-
-    WriteColors(ini, "Edit", s.editColors);
-    WriteColors(ini, "MsgList", s.msgListColors);
-
-    WriteSortRules(ini, s.areaSortRules);
-
-    WriteEditor(ini, s.editor);
-
-    ini.WriteInt("Common", "Charset", s.charset);
-    // Groups and key bindings are written only from a record that was loaded (its key tables
-    // hold their command ids), so that an empty list never replaces the file's own.
-    if (s.keys[0].command != 0) {
-        WriteAreaGroups(ini, s.groups);
-        SaveKeyBindings(ini, s.keys);
-    }
-
+    ProfileFile ini, disk;
+    const bool iniReadable = MergedDocument(s, ini, disk);
+    WriteTemplateFiles(s, result.failedFiles);
     if (!iniReadable || !ini.Save())
         result.failedFiles.insert(result.failedFiles.begin(), s.iniPath);
+    else
+        s.fileAsRead = ini;
     return result;
+}
+
+ProfileFile ReloadSettingsFile(TSettings& s)
+{
+    ProfileFile ini, disk;
+    if (!MergedDocument(s, ini, disk)) {
+        ini = ProfileFile(s.iniPath);
+        WriteSettingsKeys(ini, s);
+        return ini;
+    }
+    ReadUserInfo(ini, s);
+    const std::string descriptions = s.areaDescrsPath;
+    s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
+    if (s.areaDescrsPath != descriptions)
+        ReadAreaDescriptions(s);
+    ReadPathKeys(ini, s);
+    ReadTosserKeys(ini, s);
+    s.areaSortRules = ReadSortRules(ini);
+    // The hand edits are the record's own now.
+    s.fileAsRead = disk;
+    return ini;
 }
 
 TSettings& GlobalSettings()

@@ -68,6 +68,12 @@ struct TSettings {
     int tosserType = -1;
     int vertSplitter = 0;  ///< pixels
     int horzSplitter = 0;  ///< pixels
+    /// The splitter positions came from the settings file; without them the window lays its
+    /// panes out in proportion to its size until the user moves a bar.
+    bool layoutSaved = false;
+    std::vector<int> msgListColumns;   ///< [Layout] MsgListColumns: widths of the message list's columns
+    std::vector<int> areaListColumns;  ///< [Layout] AreaListColumns: widths of the area list's columns
+    bool hideAreasWithoutNew = false;  ///< [Interface] HideAreasWithoutNew: the area list shows only areas with new mail
     int editWidth = 0;     ///< size of the last editor window closed, pixels; 0: not known yet
     int editHeight = 0;
     std::vector<int> areaSortRules;  ///< never empty after loading; each -6..6
@@ -76,6 +82,9 @@ struct TSettings {
     int charset = 25;        ///< code page number the viewer reads message text in
     std::vector<TAreaGroup> groups;
     std::array<TKeyBinding, kKeyBindingCount> keys{};  ///< main, navigation, editor tables
+    /// The settings file as this program last read or wrote it. A key whose value on disk differs
+    /// from it was edited by hand while the program ran: saving keeps that value.
+    platform::ProfileFile fileAsRead;
 };
 
 /// The four system colours that some default colours take (0x00BBGGRR).
@@ -123,9 +132,18 @@ TSettingsLoadResult LoadSettings(TSettings& settings, TMessageStrings& strings, 
 
 /// Writes `settings` into settings.iniPath and the template files. The settings file is read again
 /// first, so sections and keys this program does not write, comments and line order stay as they
-/// are, and it is replaced atomically: after a failure the old file is intact. Template files are
-/// replaced one by one, each atomically.
-TSettingsSaveResult SaveSettings(const TSettings& settings);
+/// are, and so does every key edited by hand in the file since it was last read or written (the
+/// user's value wins over the record's). The file is replaced atomically: after a failure the old
+/// file is intact. Template files are replaced one by one, each atomically.
+TSettingsSaveResult SaveSettings(TSettings& settings);
+
+/// Reads the settings file again for a rescan of the areas: keys edited by hand since the file was
+/// last read or written are taken into the record for the sections the area list depends on
+/// ([UserInfo], [Paths], [Tosser], [AreaSort]; the area descriptions file is read again when its
+/// path changed). Other hand edits stay in the file and count from the next start. Returns the
+/// settings document as a save would write it now (with the areas' [NewMessages] counts), from
+/// which the areas built next read their counts. A file that cannot be read changes nothing.
+platform::ProfileFile ReloadSettingsFile(TSettings& settings);
 
 /// The process-wide record and strings, and the two calls over them.
 TSettings& GlobalSettings();

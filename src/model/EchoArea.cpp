@@ -4,12 +4,15 @@
 #include "model/EchoArea.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "charset/Recode.h"
 #include "msgbase/Control.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -91,7 +94,49 @@ TEchoArea::TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint
       m_tag(std::move(tag)), m_description(std::move(description)), m_addrZoneNet(addrZoneNet),
       m_addrNodePoint(addrNodePoint), m_flags(flags)
 {
+    // The one place where areas get their bases: a base that is not there is made only in a
+    // folder that is (a configuration with foreign drive letters must not grow a tree of them).
+    if (mode != kMbModeOpen && !BaseExists()) {
+        const std::string folder = BaseFolder();
+        if (!platform::DirectoryExists(folder.empty() ? "." : folder)) {
+            m_baseState = TBaseState::FolderMissing;
+            return;
+        }
+    }
     m_base = MbOpenArea(m_basePath.c_str(), mode, flags);
+    m_baseState = m_base ? TBaseState::Open : TBaseState::OpenFailed;
+    m_baseError = m_base ? 0 : MbLastError;
+}
+
+bool TEchoArea::Reopen()
+{
+    if (!m_base)
+        return false;
+    MbArea* fresh = MbOpenArea(m_basePath.c_str(), kMbModeOpen, m_flags);
+    if (!fresh)
+        return false;
+    if (MbCloseArea(m_base) != 0) {
+        MbCloseArea(fresh);
+        return false;
+    }
+    m_base = fresh;
+    return true;
+}
+
+bool TEchoArea::BaseExists() const
+{
+    if (IsMsgDir())
+        return platform::DirectoryExists(m_basePath);
+    return platform::FileExists(m_basePath + ((m_flags & kMbOpenJam) ? ".jhr" : ".sqd"));
+}
+
+std::string TEchoArea::BaseFolder() const
+{
+    std::string path = m_basePath;
+    if (IsMsgDir())
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+    return platform::DirectoryOf(path);
 }
 
 TEchoArea::~TEchoArea()
@@ -126,6 +171,99 @@ uint32_t TEchoArea::NumberOfId(uint32_t id) const
     if (!m_base || id == 0)
         return 0;
     return MbIdToNumber(m_base, id, kIdExact);
+}
+
+uint32_t TEchoArea::UniqueId(uint32_t number) const
+{
+    if (!m_base || number == 0 || number > m_base->count)
+        return 0;
+    const uint32_t id = MbNumberToId(m_base, number);
+    return id == 0xFFFFFFFFu ? 0 : id;
+}
+
+namespace {
+
+// 50 tries 100 ms apart: the wait of the message base layer's own blocking locks.
+constexpr int kLockedRetries = 49;
+
+// Holds the base lock of a Squish base from the mapping of an id to the end of the step, so no
+// other program moves the message in between. JAM's delete refuses to run under a lock its
+// caller holds and re-checks the message itself; *.msg takes no locks. Both go unlocked here.
+class TIdStepLock {
+public:
+    TIdStepLock(MbArea* base, bool take) : m_base(base)
+    {
+        if (take) {
+            m_ok = MbLockBase(base) == 0;
+            m_held = m_ok;
+        }
+    }
+    ~TIdStepLock()
+    {
+        if (m_held) {
+            const uint16_t err = MbLastError;
+            MbUnlockBase(m_base);
+            MbLastError = err;
+        }
+    }
+    TIdStepLock(const TIdStepLock&) = delete;
+    TIdStepLock& operator=(const TIdStepLock&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    MbArea* m_base;
+    bool m_ok = true;
+    bool m_held = false;
+};
+
+}  // namespace
+
+// Maps `id` to its position under the step lock and runs `step(number)` there. False with
+// MB_ENOTFOUND when the message has gone. JAM's delete tries the lock once; a tosser writing at
+// that moment holds it for a short while only, so a step refused as locked is tried again (the
+// id mapped anew) as long as a blocking lock would wait.
+template <class Step>
+bool TEchoArea::StepOnId(uint32_t id, Step step)
+{
+    if (!m_base) {
+        MbLastError = MB_EBADHANDLE;
+        return false;
+    }
+    for (int attempt = 0;; ++attempt) {
+        {
+            TIdStepLock lock(m_base, (m_flags & kMbOpenSquish) != 0);
+            if (!lock.Ok())
+                return false;
+            const uint32_t number = NumberOfId(id);
+            if (number == 0) {
+                MbLastError = MB_ENOTFOUND;
+                return false;
+            }
+            if (step(number))
+                return true;
+        }
+        if (MbLastError != MB_ELOCKED || attempt >= kLockedRetries)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool TEchoArea::DeleteById(uint32_t id)
+{
+    return StepOnId(id, [this](uint32_t number) { return DeleteMessage(number); });
+}
+
+bool TEchoArea::SetReadMarkById(uint32_t id, bool read)
+{
+    return StepOnId(id, [this, read](uint32_t number) {
+        MbHeader header{};
+        if (!ReadHeaderInto(number, header))
+            return false;
+        if (ReadMark(header) == read)
+            return true;
+        SetReadMark(header, read);
+        return WriteHeader(number, header);
+    });
 }
 
 bool TEchoArea::ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,
@@ -293,7 +431,9 @@ void TEchoArea::ReadNewCount(const platform::ProfileFile& settings)
 
 void TEchoArea::WriteNewCount(platform::ProfileFile& settings) const
 {
-    settings.WriteInt("NewMessages", NewMessagesKey(), int(MessageCount()));
+    // The messages seen: those still new stay new at the next run.
+    const int64_t seen = int64_t(MessageCount()) - std::max(m_newCount, 0);
+    settings.WriteInt("NewMessages", NewMessagesKey(), int(std::max<int64_t>(seen, 0)));
 }
 
 void TEchoArea::RegisterWindow(int key, void* window) { m_windows.emplace_back(key, window); }

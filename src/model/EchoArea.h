@@ -32,13 +32,22 @@ struct TExportRow {
     std::array<std::string, 4> values;
 };
 
+/// Whether an area has its base, and why not.
+enum class TBaseState {
+    Open,           ///< the base is open
+    FolderMissing,  ///< no base, and the folder it would be made in does not exist: nothing made
+    OpenFailed,     ///< the base could not be opened or made (BaseError() tells why)
+};
+
 class TEchoArea {
 public:
     /// Area type codes of the creators.
     enum : int { kNetmail = 0, kEchomail = 1, kLocal = 2 };
 
     /// Stores the values and opens the base with MbOpenArea(basePath, mode, flags). A base that
-    /// cannot be opened leaves the area without one (Base() null, no messages).
+    /// cannot be opened leaves the area without one (Base() null, no messages). A mode that may
+    /// make the base makes it only when the folder it goes in exists (for a *.msg directory, the
+    /// folder above it): a path from a configuration written elsewhere never makes folders.
     /// `addrZoneNet` holds the zone in its low and the net in its high 16 bits, `addrNodePoint` the
     /// node low and the point high.
     TEchoArea(std::string tag, std::string basePath, uint16_t flags, uint16_t mode,
@@ -105,8 +114,9 @@ public:
     /// New messages = message count minus the count stored at the last run under [NewMessages]
     /// (0 when none is stored, so a first visit counts every message); never below 0.
     void ReadNewCount(const platform::ProfileFile& settings);
-    /// Puts the present message count into the settings document for the next run (the caller
-    /// saves the document).
+    /// Puts the count of messages seen (the present count less those still new) into the
+    /// settings document for the next run, so that an area not opened keeps its new messages
+    /// (the caller saves the document).
     void WriteNewCount(platform::ProfileFile& settings) const;
     int NewCount() const { return m_newCount; }
     void SetNewCount(int count) { m_newCount = count; }
@@ -120,6 +130,15 @@ public:
     const std::vector<std::pair<int, void*>>& Windows() const { return m_windows; }
 
     MbArea* Base() const { return m_base; }
+    /// Opens the base again, so that the count and the messages are those on disk now (another
+    /// program, the tosser, changed them). False, with the old handle kept, when the base cannot
+    /// be opened again or a message of the old handle is still open.
+    bool Reopen();
+    TBaseState BaseState() const { return m_baseState; }
+    /// The error code of the failed open (OpenFailed), else 0.
+    uint16_t BaseError() const { return m_baseError; }
+    /// The folder the base lies in: that of the base's files, the one above a *.msg directory.
+    std::string BaseFolder() const;
     /// Number of messages in the base, 0 without one.
     uint32_t MessageCount() const { return m_base ? m_base->count : 0; }
     /// The base is an echomail base (its kind is 1).
@@ -139,11 +158,30 @@ public:
     /// The area's own address from the two packed words.
     TFidoAddr Address() const;
 
-protected:
     /// Opens `number` for reading, reads its header, closes it. False when it cannot be read.
     bool ReadHeaderInto(uint32_t number, MbHeader& header) const;
-    /// The position of the message with id `id`, 0 when there is none.
+
+    // Messages by unique id. A number names a position, and positions move whenever any program
+    // sharing the base (a tosser appending or purging) adds or removes an earlier message; the
+    // unique id stays with its message. Whoever acts on several messages takes their ids first
+    // and maps each one to its position right before acting on it, through these calls.
+    /// The position of the message with unique id `id` as the base stands, 0 when it is not there
+    /// (or `id` is 0).
     uint32_t NumberOfId(uint32_t id) const;
+    /// The unique id of message `number`, 0 when there is no such message.
+    uint32_t UniqueId(uint32_t number) const;
+    /// Deletes the message with unique id `id`. The id is mapped to its position under the base's
+    /// lock (Squish: the lock is held from the mapping to the end of the delete; JAM: the delete
+    /// takes the lock itself and checks under it that the index record found is still that
+    /// message's; *.msg: the id is the file number, removed by name). False, with MbLastError
+    /// MB_ENOTFOUND, when the message has gone; false with the layer's error when the delete fails.
+    bool DeleteById(uint32_t id);
+    /// Sets the read mark of the message with unique id `id` and rewrites its header when the
+    /// mark changes, mapping the id as DeleteById does. False when the message has gone or its
+    /// header cannot be read or written.
+    bool SetReadMarkById(uint32_t id, bool read);
+
+protected:
     /// What linking a saved reply starts from: the reply's id, its parent's position and the
     /// parent's header. False when the reply is not saved or its parent is gone or unreadable.
     bool ReplyAndParent(const TEchoMessage& reply, uint32_t& replyId, uint32_t& parent,
@@ -151,6 +189,9 @@ protected:
 
 private:
     void CompleteAddresses(TEchoMessage& msg) const;
+    template <class Step>
+    bool StepOnId(uint32_t id, Step step);
+    bool BaseExists() const;
 
     std::vector<std::pair<int, void*>> m_windows;
     MbArea* m_base = nullptr;
@@ -163,6 +204,8 @@ private:
     uint32_t m_addrNodePoint = 0;
     int m_newCount = 0;
     uint16_t m_flags = 0;
+    TBaseState m_baseState = TBaseState::OpenFailed;
+    uint16_t m_baseError = 0;
 };
 
 /// A JAM area: last-read records in <base>.jlr keyed by the CRC of the user name; replies form a

@@ -42,6 +42,8 @@
 **
 ** Order of writes. A new message is written text first (end of .jdt), then its header and
 ** subfields (end of .jhr), then its index record (end of .jdx), then the base header. A rewrite
+** that changes no field a subfield holds (marking read, reply links, attributes) writes the 76
+** fixed bytes alone, in place, and leaves the subfields' bytes as their writer left them. A rewrite
 ** whose subfields keep their length is written in place; one whose subfields change length (a
 ** shorter one would leave a gap that readers walking .jhr header by header cannot skip) writes
 ** the new header at the end of .jhr, then points the index record at it, and only then marks the
@@ -1859,6 +1861,19 @@ bool BuildNewMessage(MbArea* area, JamMessage& m, bool rewrite, const MbHeader& 
     return true;
 }
 
+// True when `src` gives back what the message's subfields say of names, subject and (in
+// netmail) addresses: a rewrite from it changes fixed header fields only.
+bool KeepsSubfieldFields(const MbArea* area, const JamMessage& m, const MbHeader& src)
+{
+    MbHeader cur;
+    FillMbHeader(m, cur);
+    if (std::strncmp(cur.fromName, src.fromName, sizeof cur.fromName) != 0
+        || std::strncmp(cur.toName, src.toName, sizeof cur.toName) != 0
+        || std::strncmp(cur.subject, src.subject, sizeof cur.subject) != 0)
+        return false;
+    return area->kind != 0 || (cur.origAddr == src.origAddr && cur.destAddr == src.destAddr);
+}
+
 std::string SerializeHeaderAndSubfields(const NewMessage& nm)
 {
     std::string out(kMsgHeaderSize, '\0');
@@ -1928,7 +1943,18 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
         record = uint32_t(txn.JdxEnd() / kIndexRecordSize);
         nm.hdr.msgNum = record + baseNumber;
     }
-    const bool inPlace = rewrite && nm.hdr.subfieldLen == m.hdr.subfieldLen;
+    // A rewrite that changes only fixed fields (attributes, the date read, reply links) writes
+    // the 76 fixed bytes in place and leaves the subfields as they lie, whatever form the writer
+    // of the message gave them; the subfield length stays the one on disk.
+    unsigned char diskSubLen[4];
+    const bool fixedOnly = rewrite && !nm.newText && KeepsSubfieldFields(area, m, src)
+        && platform::PreadAt(a.jhr, uint64_t(m.hdrOffset) + 8, diskSubLen, 4) == 4;
+    if (fixedOnly) {
+        nm.hdr.msgidCrc = m.hdr.msgidCrc;
+        nm.hdr.replyCrc = m.hdr.replyCrc;
+        nm.rcvCrc = m.rcvCrc;
+    }
+    const bool inPlace = rewrite && (fixedOnly || nm.hdr.subfieldLen == m.hdr.subfieldLen);
     if (!inPlace)
         hdrOffset = uint32_t(txn.JhrEnd());
 
@@ -1938,12 +1964,20 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
         const char nul = 0;
         txn.Write(a.jdt, uint64_t(nm.hdr.textOffset) + totalLen - 1, &nul, 1);
     }
-    std::string bytes = SerializeHeaderAndSubfields(nm);
-    txn.Write(a.jhr, hdrOffset, bytes.data(), bytes.size());
-    unsigned char rec[kIndexRecordSize];
-    Put32LE(rec, nm.rcvCrc);
-    Put32LE(rec + 4, hdrOffset);
-    txn.Write(a.jdx, uint64_t(record) * kIndexRecordSize, rec, sizeof rec);
+    std::string bytes;
+    if (fixedOnly) {
+        unsigned char raw[kMsgHeaderSize];
+        SerializeMsgHeader(nm.hdr, raw);
+        std::memcpy(raw + 8, diskSubLen, 4);
+        txn.Write(a.jhr, hdrOffset, raw, sizeof raw);
+    } else {
+        bytes = SerializeHeaderAndSubfields(nm);
+        txn.Write(a.jhr, hdrOffset, bytes.data(), bytes.size());
+        unsigned char rec[kIndexRecordSize];
+        Put32LE(rec, nm.rcvCrc);
+        Put32LE(rec + 4, hdrOffset);
+        txn.Write(a.jdx, uint64_t(record) * kIndexRecordSize, rec, sizeof rec);
+    }
     if (m.exists && !inPlace) {
         MsgHeader dead = m.hdr;
         dead.textLen = 0;
@@ -1981,6 +2015,14 @@ int16_t JamWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header,
     m.record = record;
     m.hdrOffset = hdrOffset;
     m.rcvCrc = nm.rcvCrc;
+    if (fixedOnly) {
+        // The subfields in memory are still those on disk, and so is their walked length.
+        const uint32_t walked = m.hdr.subfieldLen;
+        m.hdr = nm.hdr;
+        m.hdr.subfieldLen = walked;
+        MbOk();
+        return 0;
+    }
     m.hdr = nm.hdr;
     // The handle keeps its own copy of the subfields as written (nm's view the caller's texts).
     ParseSubfields(reinterpret_cast<const unsigned char*>(bytes.data()) + kMsgHeaderSize,

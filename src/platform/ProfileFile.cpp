@@ -69,6 +69,15 @@ bool NeedsQuotes(std::string_view v)
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
+// Appends `name` unless the list holds it already in some letter case.
+void AddOnce(std::vector<std::string>& names, std::string_view name)
+{
+    for (const std::string& known : names)
+        if (EqualIgnoringAsciiCase(known, name))
+            return;
+    names.emplace_back(name);
+}
+
 }  // namespace
 
 ProfileFile::LoadStatus ProfileFile::Load()
@@ -182,13 +191,21 @@ std::vector<std::string> ProfileFile::Keys(std::string_view section) const
         std::string_view k, v;
         if (!SplitKeyLine(m_lines[i], k, v))
             continue;
-        bool seen = false;
-        for (const std::string& known : keys)
-            seen = seen || EqualIgnoringAsciiCase(known, k);
-        if (!seen)
-            keys.emplace_back(k);
+        AddOnce(keys, k);
     }
     return keys;
+}
+
+std::vector<std::string> ProfileFile::Sections() const
+{
+    std::vector<std::string> sections;
+    for (const std::string& line : m_lines) {
+        std::string_view name;
+        if (!SectionName(line, name))
+            continue;
+        AddOnce(sections, name);
+    }
+    return sections;
 }
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value)

@@ -53,6 +53,8 @@ public:
     int ReadInt(std::string_view section, std::string_view key, int def) const;
     /// The names of the keys of a section in file order (each name once, first spelling).
     std::vector<std::string> Keys(std::string_view section) const;
+    /// The names of the sections in file order (each name once, first spelling).
+    std::vector<std::string> Sections() const;
 
     /// Sets the key's value. A line break in `value` cannot be stored in this format: the value is
     /// cut before the first CR or LF. A value with blanks at either end, or one that is itself

@@ -1,6 +1,8 @@
 // The area list and the area chooser over a settings record with many areas.
 
 #include <QApplication>
+#include <QDir>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -13,7 +15,9 @@
 #include "config/Settings.h"
 #include "config/TosserConfig.h"
 #include "config/AreaDescriptions.h"
+#include "config/AreaGroups.h"
 #include "model/EchoArea.h"
+#include "model/EchoMessage.h"
 
 class EchoListTest : public QObject {
     Q_OBJECT
@@ -28,6 +32,10 @@ private slots:
     void chooserNeedsASelectionWithoutCheckBoxes();
     void chooserWithCheckBoxesAcceptsNoSelection();
     void chooserCancelKeepsTheInitialResults();
+    void countsNewMailAndUnavailableAreas();
+    void tagsSortAsTheyAreShown();
+    void arrowsAndTypedLettersWalkTheList();
+    void areasWithoutNewMailCanBeHidden();
 
 private:
     void MakeAreas(int count);
@@ -101,11 +109,17 @@ void EchoListTest::rowsShowTagAndDescription()
     MakeAreas(3);
     CEchoList list(false);
     const QAbstractItemModel& model = list.Model();
-    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.columnCount(), 4);
     QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Название"));
     QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Описание"));
     QCOMPARE(model.data(model.index(2, 0), Qt::DisplayRole).toString(), QStringLiteral("AREA.2"));
     QCOMPARE(model.data(model.index(2, 1), Qt::DisplayRole).toString(), QStringLiteral("Description 2"));
+    // The counts stand between name and description.
+    QCOMPARE(model.headerData(CEchoListModel::kCount, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Всего"));
+    QCOMPARE(model.headerData(CEchoListModel::kNew, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Новых"));
+    QCOMPARE(list.horizontalHeader()->visualIndex(CEchoListModel::kCount), 1);
+    QCOMPARE(list.horizontalHeader()->visualIndex(CEchoListModel::kNew), 2);
+    QCOMPARE(list.horizontalHeader()->visualIndex(CEchoListModel::kDescription), 3);
 }
 
 void EchoListTest::spaceFlipsTheTick()
@@ -119,9 +133,6 @@ void EchoListTest::spaceFlipsTheTick()
     QVERIFY(list.Model().Ticks()[1].first);
     QTest::keyClick(&list, Qt::Key_Space);
     QVERIFY(!list.Model().Ticks()[1].first);
-    // Typing a letter does not move the selection.
-    QTest::keyClick(&list, Qt::Key_A);
-    QCOMPARE(list.SelectedRow(), 1);
 }
 
 void EchoListTest::chooserNeedsASelectionWithoutCheckBoxes()
@@ -175,6 +186,116 @@ void EchoListTest::chooserCancelKeepsTheInitialResults()
     dialog.reject();
     QVERIFY(dialog.ChosenArea() == nullptr);
     QCOMPARE(dialog.ChosenRow(), 1);
+}
+
+void EchoListTest::countsNewMailAndUnavailableAreas()
+{
+    MakeAreas(2);
+    TSettings& settings = GlobalSettings();
+    // A third area whose base lies under a folder that is not there (a DOS path).
+    TAreaRecord record;
+    record.tag = "RU.DOS";
+    record.path = m_dir.File("K:/POST/RU/DOS");
+    record.flags = kMbOpenJam | kMbOpenEcho;
+    settings.areas.push_back(MakeEchoArea(record));
+    TEchoArea& first = *settings.areas[0];
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<TEchoMessage> msg = first.NewMessage("Ann", {2, 5020, 1, 0}, {{2, 5020, 1, 0}});
+        msg->body = "x\r";
+        QVERIFY(msg->Save(&first, true, TKludgeDefaults{}));
+    }
+    first.SetNewCount(2);
+    CEchoList list(false);
+    const QAbstractItemModel& model = list.Model();
+    QCOMPARE(model.data(model.index(0, CEchoListModel::kCount)).toString(), QStringLiteral("3"));
+    QCOMPARE(model.data(model.index(0, CEchoListModel::kNew)).toString(), QStringLiteral("2"));
+    QCOMPARE(model.data(model.index(1, CEchoListModel::kCount)).toString(), QStringLiteral("0"));
+    QCOMPARE(model.data(model.index(1, CEchoListModel::kNew)).toString(), QString());
+    QVERIFY(model.data(model.index(0, 0), Qt::ToolTipRole).isNull());
+    // The unavailable area: no counts, a tool tip with its path and the reason, nothing made.
+    QCOMPARE(model.data(model.index(2, CEchoListModel::kCount)).toString(), QString());
+    const QString tip = model.data(model.index(2, 0), Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QString::fromStdString(m_dir.File("K:/POST/RU/DOS"))), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("папки")), qPrintable(tip));
+    QVERIFY(!QDir(QString::fromStdString(m_dir.File("K:"))).exists());
+    QCOMPARE(UnavailableAreaText(*settings.areas[2]), tip);
+    QCOMPARE(UnavailableAreaText(first), QString());
+}
+
+void EchoListTest::tagsSortAsTheyAreShown()
+{
+    TSettings& settings = GlobalSettings();
+    settings.areas.clear();
+    for (const char* tag : {"RU.TEST", "Ru.Blog.Mithgol", "SU.GENERAL", "ru.anime"}) {
+        TAreaRecord record;
+        record.tag = tag;
+        record.path = m_dir.File(std::string("sorted/") + tag + "/");
+        record.flags = kMbOpenMsgDir | kMbOpenEcho;
+        QDir().mkpath(QString::fromStdString(m_dir.File("sorted")));
+        settings.areas.push_back(MakeEchoArea(record));
+    }
+    settings.areaSortRules = {1};
+    SortAreas(settings);
+    CEchoList list(false);
+    QStringList shown;
+    for (int row = 0; row < list.RowCount(); ++row)
+        shown << list.model()->index(row, 0).data().toString();
+    QCOMPARE(shown, (QStringList{QStringLiteral("RU.ANIME"), QStringLiteral("RU.BLOG.MITHGOL"), QStringLiteral("RU.TEST"),
+                                 QStringLiteral("SU.GENERAL")}));
+}
+
+void EchoListTest::arrowsAndTypedLettersWalkTheList()
+{
+    MakeAreas(12);
+    CEchoList list(false);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    list.SelectOnly(0);
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(list.SelectedRow(), 1);
+    QTest::keyClick(&list, Qt::Key_End);
+    QCOMPARE(list.SelectedRow(), 11);
+    // Type-ahead by the shown name: "AREA.1" then "AREA.10".
+    QTest::keyClicks(&list, QStringLiteral("area.10"));
+    QCOMPARE(list.SelectedRow(), 10);
+    // The key bindings leave these keys to the list (extended arrows, plain and shifted letters).
+    QVERIFY(list.KeepsKey(0x28, 0));
+    QVERIFY(list.KeepsKey(0x28, 8));
+    QVERIFY(list.KeepsKey(0x51, 0));
+    QVERIFY(list.KeepsKey(0x51, 1));
+    QVERIFY(!list.KeepsKey(0x51, 2));   // Ctrl+Q stays a binding
+    QVERIFY(!list.KeepsKey(0x25, 10));  // Ctrl+Left
+    QVERIFY(!list.KeepsKey(0x2D, 8));   // Insert
+}
+
+void EchoListTest::areasWithoutNewMailCanBeHidden()
+{
+    MakeAreas(4);
+    TSettings& settings = GlobalSettings();
+    settings.areas[1]->SetNewCount(5);
+    settings.areas[3]->SetNewCount(1);
+    CEchoList list(false);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.SelectOnly(0);
+    list.SetHideAreasWithoutNew(true);
+    // The selected row stays; the others without new mail go.
+    QVERIFY(!list.isRowHidden(0));
+    QVERIFY(!list.isRowHidden(1));
+    QVERIFY(list.isRowHidden(2));
+    QVERIFY(!list.isRowHidden(3));
+    QCOMPARE(list.ShownRowFrom(2, 1), 3);
+    QCOMPARE(list.ShownRowFrom(2, -1), 1);
+    list.SelectOnly(1);
+    list.UpdateHiddenRows();
+    QVERIFY(list.isRowHidden(0));
+    // A rebuilt list keeps hiding.
+    list.Model().SetItemCount(4);
+    QVERIFY(list.isRowHidden(2));
+    list.SetHideAreasWithoutNew(false);
+    for (int row = 0; row < 4; ++row)
+        QVERIFY(!list.isRowHidden(row));
 }
 
 QTEST_MAIN(EchoListTest)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,10 +14,17 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
+#include <QFile>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <cstdio>
 #include <memory>
 
 #include "AppFixture.h"
+#include "RawJam.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -54,6 +62,7 @@ private slots:
     void togglesKludgesHiddenLinesAndCodePage();
     void saysWhenTheTextIsMissing();
     void marksReadAndConfirmsOnce();
+    void ownMessageAskingForAReceiptGetsNone();
     void localMessageToOurselvesGetsReceived();
     void navigationCommandsAndTheirEnabling();
     void replyChainBox();
@@ -66,6 +75,21 @@ private slots:
     void enterOpensTheRow();
     void sortingAgainKeepsTheRow();
     void screenshotOfTheDemoSetup();
+    void handEditOfTheSettingsFileSurvivesRescanAndExit();
+    void unavailableAreaIsShownWithItsReason();
+    void popupMenuDisablesWhatCannotRun();
+    void shiftClickShowsTheClickedRow();
+    void viewerShowsKludgesWithAtSignsDateAndAttributes();
+    void rescanKeepsTheCurrentAreaByTag();
+    void areaListWithTheFocusWalksItself();
+    void listFollowsTheTosser();
+    void readingATossedJamBaseLeavesItsHeadersInPlace();
+    void threadsFollowKludgesOnTheRealBase();
+    void spaceReadsOnThroughAreas();
+    void hidingAreasWithoutNewMailIsSaved();
+    void firstStartLaysOutInProportion();
+    void columnsStretchAndAreRemembered();
+    void newMailOfAreasNotOpenedStaysNewAfterARestart();
 
 private:
     void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false);
@@ -348,6 +372,24 @@ void MainFrameTest::marksReadAndConfirmsOnce()
     // Rows shown once are marked read, the others are not.
     QVERIFY(general->ReadMark(general->ReadHeader(1)));
     QVERIFY(!general->ReadMark(general->ReadHeader(4)));
+}
+
+void MainFrameTest::ownMessageAskingForAReceiptGetsNone()
+{
+    Start();
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    // What the editor saves and the main window then shows: our own message, asking for a receipt.
+    std::unique_ptr<TEchoMessage> mine = general->NewMessage(TAppFixture::kUser, TAppFixture::kAddress, {TAppFixture::kAddress});
+    std::snprintf(mine->header.toName, sizeof mine->header.toName, "%s", "Alice");
+    std::snprintf(mine->header.subject, sizeof mine->header.subject, "%s", "Did it arrive?");
+    mine->header.attributes = kAttrLoc | kAttrRrq;
+    mine->body = "Tell me when you read it.\r";
+    QVERIFY(mine->Save(general, true, GlobalSettings().kludgeDefaults));
+    const int count = int(general->MessageCount());
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(count - 1, true);
+    QVERIFY(general->ReadMark(general->ReadHeader(uint32_t(count))));
+    QCOMPARE(int(general->MessageCount()), count);
 }
 
 void MainFrameTest::localMessageToOurselvesGetsReceived()
@@ -680,6 +722,424 @@ void MainFrameTest::screenshotOfTheDemoSetup()
     Close();
     QDir::setCurrent(cwd);
     FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+}
+
+void MainFrameTest::handEditOfTheSettingsFileSurvivesRescanAndExit()
+{
+    Start();
+    QCOMPARE(EchoList()->RowCount(), 3);
+    // While the program runs, the user points [Tosser] at another configuration and changes the
+    // name, as the empty area list tells a new user to.
+    const std::string cfg = m_fixture->Dir() + "/other.cfg";
+    testsupport::WriteFileBytes(cfg, "EchoArea SU.GENERAL " + m_fixture->GeneralBase() + " -b Squish\n"
+                                     "EchoArea RU.SECOND " + m_fixture->Dir() + "/bases/second -b Jam\n");
+    platform::ProfileFile ini(m_fixture->Ini());
+    QCOMPARE(int(ini.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    ini.WriteString("Tosser", "Path", cfg);
+    ini.WriteString("UserInfo", "Name1", "Ivan Petrov");
+    QVERIFY(ini.Save());
+    QVERIFY(m_frame->SendCommand(cmd::kRescan));
+    QCOMPARE(EchoList()->RowCount(), 2);
+    QVERIFY(AreaRow("RU.SECOND") >= 0);
+    QCOMPARE(GlobalSettings().names.front(), std::string("Ivan Petrov"));
+    // A change of the program's own goes into the file at exit beside the user's.
+    GlobalSettings().charset = 14;
+    Close();
+    QCOMPARE(int(ini.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    QCOMPARE(QString::fromStdString(ini.ReadString("Tosser", "Path", "")), QString::fromStdString(cfg));
+    QCOMPARE(QString::fromStdString(ini.ReadString("UserInfo", "Name1", "")), QStringLiteral("Ivan Petrov"));
+    QCOMPARE(ini.ReadInt("Common", "Charset", 0), 14);
+}
+
+void MainFrameTest::unavailableAreaIsShownWithItsReason()
+{
+    // A configuration written on DOS, without a substitution for its drive.
+    m_fixture = std::make_unique<TAppFixture>();
+    testsupport::WriteFileBytes(m_fixture->Dir() + "/hpt.cfg",
+                                "EchoArea SU.GENERAL " + m_fixture->GeneralBase() + " -b Squish\n"
+                                "EchoArea RU.SPORT K:\\POST\\RU\\SPORT -b Jam\n");
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(m_fixture->Dir()));
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    QDir::setCurrent(cwd);
+    QVERIFY(!QDir(QString::fromStdString(m_fixture->Dir() + "/K:")).exists());
+    const int row = AreaRow("RU.SPORT");
+    QVERIFY(row >= 0);
+    QCOMPARE(GlobalSettings().areas[size_t(row)]->BaseState(), TBaseState::FolderMissing);
+    const QString tip = EchoList()->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("K:/POST/RU/SPORT")), qPrintable(tip));
+    // Selected: the status bar's message pane tells the same; another area clears it.
+    auto* pane = m_frame->statusBar()->findChild<QLabel*>(QStringLiteral("paneMessage"));
+    QVERIFY(pane);
+    EchoList()->SelectOnly(row);
+    QCOMPARE(pane->text(), tip);
+    QCOMPARE(MsgList()->RowCount(), 0);
+    OpenArea("SU.GENERAL");
+    QCOMPARE(pane->text(), QStringLiteral("Готово"));
+}
+
+void MainFrameTest::popupMenuDisablesWhatCannotRun()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    QMenu* popup = Splitter()->PopupMenu();
+    QVERIFY(popup);
+    QTimer::singleShot(0, popup, [popup] { popup->close(); });
+    popup->exec(MsgList()->viewport()->mapToGlobal(QPoint(10, 10)));
+    for (QAction* action : framework::CommandActions(popup)) {
+        const unsigned id = framework::CommandIdOf(action);
+        QCOMPARE(action->isEnabled(), m_frame->CommandState(id).enabled);
+        // The main menu's item of the same command shows the same state.
+        QAction* inMenu = nullptr;
+        for (QAction* a : m_frame->MainMenuBar()->findChildren<QAction*>())
+            if (framework::CommandIdOf(a) == id && a != action)
+                inMenu = a;
+        QVERIFY(inMenu);
+        for (QMenu* menu : m_frame->MainMenuBar()->findChildren<QMenu*>())
+            emit menu->aboutToShow();
+        QCOMPARE(inMenu->isEnabled(), action->isEnabled());
+    }
+}
+
+void MainFrameTest::shiftClickShowsTheClickedRow()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    MsgList()->SelectOnly(0);
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Hello"));
+    const QRect third = MsgList()->visualRect(MsgList()->model()->index(2, 1));
+    QTest::mouseClick(MsgList()->viewport(), Qt::LeftButton, Qt::ShiftModifier, third.center());
+    QCOMPARE(MsgList()->SelectedRows(), (std::vector<int>{0, 1, 2}));
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Please confirm"));
+    QCOMPARE(Splitter()->ShownRow(), 2);
+    // The keyboard extends the range the same way: the row moved to is shown.
+    MsgList()->setFocus();
+    QTest::keyClick(MsgList(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Code pages"));
+    // Shown again with kludges: still the clicked one, not the first of the range.
+    QVERIFY(m_frame->SendCommand(cmd::kKludges));
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Code pages"));
+}
+
+void MainFrameTest::viewerShowsKludgesWithAtSignsDateAndAttributes()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(3, true);
+    QVERIFY(m_frame->SendCommand(cmd::kKludges));
+    QVERIFY(m_frame->SendCommand(cmd::kHiddenLines));
+    const QString text = ViewerText();
+    QVERIFY2(text.startsWith(QStringLiteral("@MSGID: ")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("\r\n@PATH: 5020/9")));
+    QVERIFY(!text.contains(QChar(1)));
+    // The message keeps its bytes.
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    QVERIFY(general->OpenMessage(4)->KludgeText().find('\x01') != std::string::npos);
+    QCOMPARE(Viewer()->Header()->Written()->text(), Cell(3, CMsgListModel::kWritten));
+    QVERIFY(!Viewer()->Header()->Written()->text().isEmpty());
+    Splitter()->ShowMessage(1, true);
+    QCOMPARE(Viewer()->Header()->Attributes()->text(), QStringLiteral("Loc Rcd Snt"));
+    Splitter()->ShowMessage(2, true);
+    QCOMPARE(Viewer()->Header()->Attributes()->text(), QStringLiteral("RRq"));
+}
+
+void MainFrameTest::rescanKeepsTheCurrentAreaByTag()
+{
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(2, true);
+    const int before = AreaRow("SU.GENERAL");
+    // A new area sorts in front of it: another area now sits at its row.
+    const std::string cfg = m_fixture->Dir() + "/hpt.cfg";
+    std::string text = testsupport::ReadFileBytes(cfg);
+    text += "EchoArea AAA.FIRST " + m_fixture->Dir() + "/bases/aaa -b Jam\n";
+    testsupport::WriteFileBytes(cfg, text);
+    QVERIFY(m_frame->SendCommand(cmd::kRescan));
+    QCOMPARE(AreaRow("SU.GENERAL"), before + 1);
+    QCOMPARE(EchoList()->SelectedRow(), before + 1);
+    QCOMPARE(QString::fromStdString(MsgList()->Area()->Tag()), QStringLiteral("SU.GENERAL"));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 2);
+    QCOMPARE(Viewer()->Header()->Subject()->text(), QStringLiteral("Please confirm"));
+}
+
+void MainFrameTest::areaListWithTheFocusWalksItself()
+{
+    Start();
+    OpenArea("NETMAIL");
+    EchoList()->setFocus();
+    QTRY_VERIFY(EchoList()->hasFocus());
+    const int row = EchoList()->SelectedRow();
+    // Down walks the areas, not the messages, while the area list has the focus.
+    QTest::keyClick(EchoList(), Qt::Key_Down);
+    QCOMPARE(EchoList()->SelectedRow(), row + 1);
+    // A letter bound to a command ("Q", reply) searches the list instead.
+    QTest::keyClicks(EchoList(), QStringLiteral("su"));
+    QCOMPARE(EchoList()->SelectedRow(), AreaRow("SU.GENERAL"));
+    // With the message list focused, the bindings apply again: Down is the next message.
+    OpenArea("SU.GENERAL");
+    MsgList()->setFocus();
+    QTRY_VERIFY(MsgList()->hasFocus());
+    MsgList()->SelectOnly(0);
+    QTest::keyClick(MsgList(), Qt::Key_Down);
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+}
+
+void MainFrameTest::listFollowsTheTosser()
+{
+#ifndef LV_CLI
+    QSKIP("the command-line tool is not built");
+#else
+    Start();
+    OpenArea("SU.GENERAL");
+    Splitter()->ShowMessage(1, true);
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    QCOMPARE(general->NewCount(), 0);
+    // Another process writes two messages into the open area, as a tosser would.
+    for (int i = 0; i < 2; ++i) {
+        QProcess cli;
+        cli.setWorkingDirectory(QString::fromStdString(m_fixture->Dir()));
+        cli.start(QStringLiteral(LV_CLI), {QStringLiteral("post"), QStringLiteral("SU.GENERAL"), QStringLiteral("--from"),
+                                           QStringLiteral("Eve"), QStringLiteral("--to"), QStringLiteral("All"),
+                                           QStringLiteral("--subject"), QStringLiteral("Tossed %1").arg(i),
+                                           QStringLiteral("--no-signature")});
+        cli.write("Hello from outside\n");
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(MsgList()->RowCount(), TAppFixture::kGeneralCount + 2, 10000);
+    QCOMPARE(int(general->MessageCount()), TAppFixture::kGeneralCount + 2);
+    QCOMPARE(general->NewCount(), 2);
+    QCOMPARE(Cell(TAppFixture::kGeneralCount + 1, CMsgListModel::kSubject), QStringLiteral("Tossed 1"));
+    const int row = AreaRow("SU.GENERAL");
+    QCOMPARE(EchoList()->model()->index(row, CEchoListModel::kCount).data().toString(), QStringLiteral("6"));
+    QCOMPARE(EchoList()->model()->index(row, CEchoListModel::kNew).data().toString(), QStringLiteral("2"));
+    // The reading position stays where it was.
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+#endif
+}
+
+void MainFrameTest::readingATossedJamBaseLeavesItsHeadersInPlace()
+{
+    // 100 messages as a tosser stores them: its Via line and TZUTC in plain kludge subfields.
+    m_fixture = std::make_unique<TAppFixture>();
+    const std::string base = m_fixture->Dir() + "/bases/tossed";
+    std::vector<testsupport::TRawJamMessage> tossed(100);
+    for (size_t i = 0; i < tossed.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        tossed[i].subfields = {{2, "Sender " + n}, {3, "All"}, {6, "Subject " + n}, {4, "2:5020/1 " + n},
+                               {2000, "TZUTC: 0300"}, {2000, "Via 2:5020/1 @20270103.010203 tosser"},
+                               {2001, "5020/1 9999"}, {2002, "5020/1"}};
+        tossed[i].text = "Text " + n + "\r";
+        tossed[i].dateProcessed = 1700000100;
+    }
+    testsupport::WriteRawJamBase(base, tossed);
+    const int64_t before = platform::FileSizeOf(base + ".jhr");
+    testsupport::WriteFileBytes(m_fixture->Dir() + "/hpt.cfg", "EchoArea RU.TOSSED " + base + " -b Jam\n");
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    OpenArea("RU.TOSSED");
+    TEchoArea* area = MsgList()->Area();
+    for (int row = 0; row < 100; ++row)
+        Splitter()->ShowMessage(row, true);
+    for (uint32_t n = 1; n <= 100; ++n)
+        QVERIFY(area->ReadMark(area->ReadHeader(n)));
+    QCOMPARE(platform::FileSizeOf(base + ".jhr"), before);
+}
+
+void MainFrameTest::threadsFollowKludgesOnTheRealBase()
+{
+    // A copy of the real RU.LINUX.CHAINIK, tossed by hpt: no reply links in its headers.
+    m_fixture = std::make_unique<TAppFixture>();
+    const std::string copy = m_fixture->Dir() + "/bases/chainik";
+    for (const char* ext : {".sqd", ".sqi", ".sql"})
+        QVERIFY(QFile::copy(QStringLiteral(LV_SHARED_DATA "/bases/squish/ru.linux.chainik") + QLatin1String(ext),
+                            QString::fromStdString(copy + ext)));
+    for (const char* ext : {".sqd", ".sqi", ".sql"})
+        QFile::setPermissions(QString::fromStdString(copy + ext), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    testsupport::WriteFileBytes(m_fixture->Dir() + "/hpt.cfg", "EchoArea RU.LINUX.CHAINIK " + copy + " -b Squish\n");
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    OpenArea("RU.LINUX.CHAINIK");
+    TEchoArea* area = MsgList()->Area();
+    QCOMPARE(int(area->MessageCount()), 1834);
+    // Message 3 answers message 1 and is answered by 5, 14 and 79 (REPLY names their MSGID).
+    Splitter()->ShowMessage(2, true);
+    QStringList items;
+    for (int i = 0; i < m_frame->ChainList()->count(); ++i)
+        items << m_frame->ChainList()->itemText(i);
+    QCOMPARE(items, (QStringList{QStringLiteral("< 1"), QStringLiteral("> 5"), QStringLiteral("> 14"), QStringLiteral("> 79")}));
+    // Ctrl+Right and Ctrl+Left follow the same links.
+    QVERIFY(m_frame->SendCommand(cmd::kNextInChain));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 4);
+    QVERIFY(m_frame->SendCommand(cmd::kPrevInChain));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 2);
+    QVERIFY(m_frame->SendCommand(cmd::kPrevInChain));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+    // Matched in memory: the headers still carry no links.
+    for (uint32_t n : {1u, 3u, 5u}) {
+        const MbHeader h = area->ReadHeader(n);
+        QCOMPARE(h.replyTo, 0u);
+        for (uint32_t r : h.replies)
+            QCOMPARE(r, 0u);
+    }
+}
+
+void MainFrameTest::spaceReadsOnThroughAreas()
+{
+    Start();
+    TSettings& s = GlobalSettings();
+    OpenArea("NETMAIL");
+    MsgList()->setFocus();
+    QTRY_VERIFY(MsgList()->hasFocus());
+    // NETMAIL's one message is read now; Space goes on to the next area with new mail and its
+    // first unread message (SU.GENERAL, nothing read: message 1).
+    QTest::keyClick(MsgList(), Qt::Key_Space);
+    QCOMPARE(QString::fromStdString(MsgList()->Area()->Tag()), QStringLiteral("SU.GENERAL"));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+    // Message 1 is 1023 bytes long: in a small viewer Space first pages through it.
+    m_frame->resize(700, 420);
+    QScrollBar* bar = Viewer()->TextWnd()->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+    int pages = 0;
+    while (bar->value() < bar->maximum() && pages < 50) {
+        const int before = bar->value();
+        QTest::keyClick(MsgList(), Qt::Key_Space);
+        QVERIFY(bar->value() > before);
+        QCOMPARE(MsgList()->FirstSelectedRow(), 0);
+        ++pages;
+    }
+    QVERIFY(pages > 0);
+    QTest::keyClick(MsgList(), Qt::Key_Space);
+    QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+    // Message 3 was read before: Space skips it when message 2 is done.
+    TEchoArea* general = s.areas[size_t(AreaRow("SU.GENERAL"))].get();
+    MbHeader third = general->ReadHeader(3);
+    general->SetReadMark(third, true);
+    QVERIFY(general->WriteHeader(3, third));
+    QVERIFY(m_frame->SendCommand(cmd::kNextUnread));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 3);
+    // Nothing unread anywhere: it stays and says so.
+    QVERIFY(m_frame->SendCommand(cmd::kNextUnread));
+    QCOMPARE(MsgList()->FirstSelectedRow(), 3);
+    QCOMPARE(m_frame->statusBar()->currentMessage(), QStringLiteral("Непрочитанных сообщений больше нет"));
+}
+
+void MainFrameTest::hidingAreasWithoutNewMailIsSaved()
+{
+    Start();
+    OpenArea("NETMAIL");
+    QVERIFY(!m_frame->CommandState(cmd::kHideAreasWithoutNew).checked);
+    QVERIFY(m_frame->SendCommand(cmd::kHideAreasWithoutNew));
+    QVERIFY(m_frame->CommandState(cmd::kHideAreasWithoutNew).checked);
+    // RU.EMPTY has no messages, so nothing new: hidden. NETMAIL stays while it is current.
+    QVERIFY(EchoList()->isRowHidden(AreaRow("RU.EMPTY")));
+    QVERIFY(!EchoList()->isRowHidden(AreaRow("NETMAIL")));
+    QVERIFY(!EchoList()->isRowHidden(AreaRow("SU.GENERAL")));
+    // The next area skips the hidden one.
+    QVERIFY(m_frame->SendCommand(cmd::kNextArea));
+    QCOMPARE(QString::fromStdString(MsgList()->Area()->Tag()), QStringLiteral("SU.GENERAL"));
+    QVERIFY(EchoList()->isRowHidden(AreaRow("NETMAIL")));
+    const std::string ini = m_fixture->Ini();
+    Close();
+    platform::ProfileFile file(ini);
+    QCOMPARE(int(file.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    QCOMPARE(file.ReadInt("Interface", "HideAreasWithoutNew", 0), 1);
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    // The next start hides them again.
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QVERIFY(GlobalSettings().hideAreasWithoutNew);
+    QVERIFY(EchoList()->isRowHidden(AreaRow("RU.EMPTY")));
+}
+
+void MainFrameTest::firstStartLaysOutInProportion()
+{
+    // A settings file without [Layout]: the panes follow the window's size.
+    m_fixture = std::make_unique<TAppFixture>();
+    platform::ProfileFile ini(m_fixture->Ini());
+    QCOMPARE(int(ini.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    std::string text = testsupport::ReadFileBytes(m_fixture->Ini());
+    text.replace(text.find("[Layout]"), std::string("[Layout]\nVertSplitter=210\nHorzSplitter=160\n").size(), "");
+    testsupport::WriteFileBytes(m_fixture->Ini(), text);
+    LoadProgramSettings(m_fixture->Dir());
+    QVERIFY(!GlobalSettings().layoutSaved);
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->resize(1200, 900);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    for (const QSize size : {QSize(1200, 900), QSize(800, 600)}) {
+        m_frame->resize(size);
+        QTRY_COMPARE(m_frame->size(), size);
+        const int height = m_frame->height();
+        QVERIFY2(MsgList()->height() >= height / 3, qPrintable(QStringLiteral("%1 of %2").arg(MsgList()->height()).arg(height)));
+        QVERIFY(EchoList()->width() >= 150 && EchoList()->width() <= m_frame->width() / 3);
+        QVERIFY(Viewer()->height() >= height / 3);
+    }
+    const int upper = m_frame->ChildWnd()->BarPosition();
+    QCOMPARE(GlobalSettings().horzSplitter, upper);
+    const std::string path = m_fixture->Ini();
+    Close();
+    QCOMPARE(int(ini.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    QCOMPARE(ini.ReadInt("Layout", "HorzSplitter", 0), upper);
+}
+
+void MainFrameTest::columnsStretchAndAreRemembered()
+{
+    Start();
+    QHeaderView* header = MsgList()->horizontalHeader();
+    const int subject = header->sectionSize(CMsgListModel::kSubject);
+    m_frame->resize(1300, 750);
+    QTRY_VERIFY(header->sectionSize(CMsgListModel::kSubject) > subject);
+    // The columns fill the list's width.
+    int total = 0;
+    for (int c = 0; c < CMsgListModel::kColumnCount; ++c)
+        total += header->sectionSize(c);
+    QCOMPARE(total, MsgList()->viewport()->width());
+    // The user widens "От"; the next start shows it so.
+    header->resizeSection(CMsgListModel::kFrom, 230);
+    QCOMPARE(header->sectionSize(CMsgListModel::kFrom), 230);
+    const std::string ini = m_fixture->Ini();
+    Close();
+    platform::ProfileFile file(ini);
+    QCOMPARE(int(file.Load()), int(platform::ProfileFile::LoadStatus::Read));
+    QVERIFY2(QString::fromStdString(file.ReadString("Layout", "MsgListColumns", "")).startsWith(QStringLiteral("50,230,")),
+             file.ReadString("Layout", "MsgListColumns", "").c_str());
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QCOMPARE(MsgList()->horizontalHeader()->sectionSize(CMsgListModel::kFrom), 230);
+}
+
+void MainFrameTest::newMailOfAreasNotOpenedStaysNewAfterARestart()
+{
+    Start();
+    OpenArea("NETMAIL");
+    Close();
+    FreeAreas(GlobalSettings(), GlobalDescriptionFill());
+    LoadProgramSettings(m_fixture->Dir());
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    const TSettings& s = GlobalSettings();
+    QCOMPARE(s.areas[size_t(AreaRow("SU.GENERAL"))]->NewCount(), TAppFixture::kGeneralCount);
+    QCOMPARE(EchoList()->model()->index(AreaRow("SU.GENERAL"), CEchoListModel::kNew).data().toString(),
+             QString::number(TAppFixture::kGeneralCount));
+    QCOMPARE(s.areas[size_t(AreaRow("NETMAIL"))]->NewCount(), 0);
 }
 
 QTEST_MAIN(MainFrameTest)

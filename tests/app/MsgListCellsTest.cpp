@@ -51,7 +51,8 @@ void MsgListCellsTest::stampCell_data()
     // 23:59:58 = hours 23, minutes 59, seconds field 29.
     QTest::newRow("end of a day") << ((24 << 9) | (12 << 5) | 31) << ((23 << 11) | (59 << 5) | 29)
                                   << QStringLiteral("31.12.2004 23:59:58");
-    QTest::newRow("no date") << 0 << 0 << QStringLiteral("00.00.1980 00:00:00");
+    QTest::newRow("no date: nothing shown") << 0 << 0 << QString();
+    QTest::newRow("no date, a time of garbage") << 0 << 0x1234 << QString();
 }
 
 void MsgListCellsTest::stampCell()

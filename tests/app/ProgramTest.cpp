@@ -31,9 +31,11 @@ private slots:
     void helpPath();
     void helpOpensTheManualWithoutAHelpFile();
     void splashSwitch();
+    void mainWindowTakesMostOfTheScreen();
     void keyPressOnlyHidesTheSplash();
     void splashGoesByItself();
-    void sigtermSavesLikeTheCloseBox();
+    void terminationSignalSavesLikeTheCloseBox_data();
+    void terminationSignalSavesLikeTheCloseBox();
     void emptyAreaListTellsHowToSetATosser();
 };
 
@@ -110,6 +112,15 @@ void ProgramTest::splashSwitch()
     QVERIFY(!CLorvantaApp::SplashEnabled({QStringLiteral("lorvanta"), QStringLiteral("-automation")}));
 }
 
+void ProgramTest::mainWindowTakesMostOfTheScreen()
+{
+    const QRect wide(0, 0, 1920, 1080);
+    QCOMPARE(CLorvantaApp::InitialWindowGeometry(wide), QRect(192, 108, 1536, 864));
+    // A small screen, its panel at the top: all of what is free.
+    const QRect small(0, 24, 1024, 576);
+    QCOMPARE(CLorvantaApp::InitialWindowGeometry(small), small);
+}
+
 void ProgramTest::keyPressOnlyHidesTheSplash()
 {
     QLineEdit edit;
@@ -138,8 +149,8 @@ void ProgramTest::splashGoesByItself()
 
 namespace {
 
-// True once process `pid` catches SIGTERM (its handler is installed).
-bool CatchesSigterm(qint64 pid)
+// True once process `pid` catches `signal` (its handler is installed).
+bool Catches(qint64 pid, int signal)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -148,7 +159,7 @@ bool CatchesSigterm(qint64 pid)
         if (line.startsWith("SigCgt:")) {
             bool ok = false;
             const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask & (1ull << (SIGTERM - 1)));
+            return ok && (mask & (1ull << (signal - 1)));
         }
     }
     return false;
@@ -156,8 +167,16 @@ bool CatchesSigterm(qint64 pid)
 
 }  // namespace
 
-void ProgramTest::sigtermSavesLikeTheCloseBox()
+void ProgramTest::terminationSignalSavesLikeTheCloseBox_data()
 {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM: the session ends") << int(SIGTERM);
+    QTest::newRow("SIGHUP: the terminal closes") << int(SIGHUP);
+}
+
+void ProgramTest::terminationSignalSavesLikeTheCloseBox()
+{
+    QFETCH(int, signal);
     TAppFixture fixture;
     QProcess program;
     program.setWorkingDirectory(QString::fromStdString(fixture.Dir()));
@@ -166,17 +185,20 @@ void ProgramTest::sigtermSavesLikeTheCloseBox()
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(LV_PROGRAM), {});
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(CatchesSigterm(program.processId()), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Catches(program.processId(), signal), 20000);
     // Settings are read before the window comes up; once the shipped files are there and the
-    // window is up, a SIGTERM must save on the way out.
+    // window is up, the signal must save on the way out.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(fixture.Dir() + "/lorvanta.str")), 20000);
-    ::kill(pid_t(program.processId()), SIGTERM);
+    ::kill(pid_t(program.processId()), signal);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     platform::ProfileFile ini(fixture.Ini());
     QCOMPARE(int(ini.Load()), int(platform::ProfileFile::LoadStatus::Read));
-    QCOMPARE(ini.ReadInt("NewMessages", "SU.GENERAL", -1), TAppFixture::kGeneralCount);
+    // Written at exit: SU.GENERAL was not opened, so none of its messages counts as seen.
+    QVERIFY(ini.HasKey("NewMessages", "SU.GENERAL"));
+    QCOMPARE(ini.ReadInt("NewMessages", "SU.GENERAL", -1), 0);
+    QVERIFY(ini.HasKey("Editor", "TabSize"));
 }
 
 void ProgramTest::emptyAreaListTellsHowToSetATosser()

@@ -47,7 +47,8 @@ TEST(CliAreas, ListsTheConfiguredAreasInSortedOrderWithCounts)
     EXPECT_EQ(areas[1]["new"], 2);  // nothing counted at an earlier run
     EXPECT_EQ(areas[1]["address"], "2:5020/1.5");
     EXPECT_EQ(areas[2]["base"], "squish");
-    for (const char* key : {"tag", "kind", "base", "path", "address", "description", "group", "count", "new"})
+    for (const char* key : {"tag", "kind", "base", "path", "address", "description", "group", "count", "new",
+                            "available", "problem"})
         EXPECT_TRUE(areas[0].contains(key)) << key;
 
     const TCliResult text = s.Run({"areas"});
@@ -380,6 +381,28 @@ TEST(CliDamagedBase, ConfiguredAreaIsReportedAndLeftUnchanged)
     EXPECT_EQ(areas.status, 0);
     EXPECT_EQ(LineCount(areas.out), 3u);
     EXPECT_NE(areas.err.find("TEST.SQ"), std::string::npos) << areas.err;
+    EXPECT_NE(areas.out.find("\tunavailable: cannot open its base"), std::string::npos) << areas.out;
+}
+
+TEST(CliAreas, MarksAreasWithoutTheirBaseAndMakesNoFolder)
+{
+    TSetup s;
+    // A DOS path left without a substitution.
+    testsupport::WriteFileBytes(s.File("config"),
+                                "EchoArea TEST.SQ sq/test -b Squish\nEchoArea RU.DOS K:\\POST\\RU\\DOS -b Squish\n");
+    const auto areas = JsonLines(s.Run({"areas", "--json"}).out);
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0]["tag"], "RU.DOS");
+    EXPECT_EQ(areas[0]["available"], false);
+    EXPECT_NE(areas[0]["problem"].get<std::string>().find("does not exist"), std::string::npos);
+    EXPECT_EQ(areas[1]["available"], true);
+    EXPECT_EQ(areas[1]["problem"], "");
+    EXPECT_FALSE(std::filesystem::exists(s.File("K:")));
+    const TCliResult text = s.Run({"areas"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("\tunavailable: folder "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("TEST.SQ\techomail\tsquish\t"), std::string::npos);
+    EXPECT_NE(text.out.find("\tok\n"), std::string::npos) << text.out;
 }
 
 TEST(CliDirectBase, OpensBasesByPathWithoutTheConfiguration)

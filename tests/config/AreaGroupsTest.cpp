@@ -217,8 +217,8 @@ TEST_F(AreaGroupsTest, SortRules)
         std::vector<std::string> order;
     };
     const Case cases[] = {
-        {"ByTag", {1}, {"A.ECHO", "B.ECHO", "a.echo"}},          // bytes: upper case first
-        {"ByTagDescending", {-1}, {"a.echo", "B.ECHO", "A.ECHO"}},
+        {"ByTagAsShownInCapitals", {1}, {"A.ECHO", "a.echo", "B.ECHO"}},  // equal tags keep their order
+        {"ByTagDescending", {-1}, {"B.ECHO", "A.ECHO", "a.echo"}},
         {"ByCountAsText", {4}, {"a.echo", "B.ECHO", "A.ECHO"}},  // "1" < "10" < "9"
         {"ByKindThenTag", {6, 1}, {"a.echo", "A.ECHO", "B.ECHO"}},
         {"ByAddress", {2}, {"B.ECHO", "A.ECHO", "a.echo"}},

@@ -440,6 +440,39 @@ TEST_F(SettingsTest, SaveKeepsWhatItDoesNotOwn)
     EXPECT_EQ(lineFeeds, crLfs);
 }
 
+TEST_F(SettingsTest, HandEditsMadeWhileTheProgramRunsAreKept)
+{
+    WriteIni("[UserInfo]\nNNames=1\nName1=Sysop\n[Tosser]\nType=-1\nPath=\n[Common]\nCharset=25\n");
+    TSettings s;
+    Load(s);
+    // The user edits the file while the program runs; the program changes a setting of its own.
+    WriteIni("[UserInfo]\nNNames=1\nName1=Ivan Petrov\n[Tosser]\nType=2\nPath=/etc/fido/config\n"
+             "[Common]\nCharset=25\n[Mine]\nNote=kept\n");
+    s.charset = 14;
+    platform::ProfileFile merged = ReloadSettingsFile(s);
+    EXPECT_EQ(s.names, std::vector<std::string>{"Ivan Petrov"});
+    EXPECT_EQ(s.tosserType, 2);
+    EXPECT_EQ(s.tosserPath, "/etc/fido/config");
+    EXPECT_EQ(merged.ReadInt("Common", "Charset", 0), 14);
+    EXPECT_EQ(merged.ReadString("Tosser", "Path", ""), "/etc/fido/config");
+
+    // A second edit after the rescan, not rescanned: it wins over the record at exit.
+    WriteIni("[UserInfo]\nNNames=1\nName1=Ivan Petrov\n[Tosser]\nType=2\nPath=/home/ivan/fido/config\n"
+             "[Common]\nCharset=25\n[Mine]\nNote=kept\n");
+    ASSERT_TRUE(SaveSettings(s).Ok());
+    platform::ProfileFile file(dir.File("lorvanta.ini"));
+    ASSERT_EQ(file.Load(), platform::ProfileFile::LoadStatus::Read);
+    EXPECT_EQ(file.ReadString("Tosser", "Path", ""), "/home/ivan/fido/config");
+    EXPECT_EQ(file.ReadString("UserInfo", "Name1", ""), "Ivan Petrov");
+    EXPECT_EQ(file.ReadInt("Common", "Charset", 0), 14);
+    EXPECT_EQ(file.ReadString("Mine", "Note", ""), "kept");
+    // What this save wrote is no hand edit for the next one.
+    s.tosserPath = "/srv/fido/config";
+    ASSERT_TRUE(SaveSettings(s).Ok());
+    ASSERT_EQ(file.Load(), platform::ProfileFile::LoadStatus::Read);
+    EXPECT_EQ(file.ReadString("Tosser", "Path", ""), "/srv/fido/config");
+}
+
 TEST_F(SettingsTest, FailedSaveReportsAndKeepsTheOldFile)
 {
     WriteIni("[UserInfo]\nNNames=1\nName1=Ivan Petrov\n");
@@ -452,6 +485,7 @@ TEST_F(SettingsTest, FailedSaveReportsAndKeepsTheOldFile)
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(testing::Message() << "call " << nth << (persistent ? " on" : " once"));
             WriteIni(before);
+            s.fileAsRead.Parse(before);  // as if this run had read it
             TSettingsSaveResult r;
             bool fired;
             {

@@ -668,6 +668,7 @@ protected:
         settings.replSlash = true;
         settings.pathSubsts = {{"C:\\FIDO", dir.Path()}};
         std::filesystem::create_directories(dir.File("msg/netmail"));
+        std::filesystem::create_directories(dir.File("sq"));
         ini.Parse("[NewMessages]\nECHO_SQ=1\n");
     }
     ~ReadTosserConfigTest() override { fill.Stop(); }
@@ -703,7 +704,7 @@ TEST_F(ReadTosserConfigTest, BuildsTheAreasOfEachBaseKind)
     EXPECT_NE(dynamic_cast<const TSqEchoArea*>(&sq), nullptr);
     EXPECT_EQ(sq.Tag(), "ECHO=SQ");
     EXPECT_EQ(sq.Description(), "Own text");
-    EXPECT_NE(sq.Base(), nullptr);  // created when missing
+    EXPECT_NE(sq.Base(), nullptr);  // created when missing, in its folder
     EXPECT_TRUE(platform::FileExists(dir.File("sq/echo.sqd")));
 
     const TEchoArea& msg = *settings.areas[2];
@@ -714,13 +715,19 @@ TEST_F(ReadTosserConfigTest, BuildsTheAreasOfEachBaseKind)
     EXPECT_NE(msg.Base(), nullptr);  // its folder made in the one above it
     EXPECT_TRUE(platform::DirectoryExists(dir.File("msg/echo")));
 
-    std::string hpt = Write("config", "EchoArea ECHO.JAM C:\\FIDO\\jam -b Jam\n");
+    std::string hpt = Write("config", "EchoArea ECHO.JAM C:\\FIDO\\jam -b Jam\n"
+                                      "EchoArea ECHO.GONE C:\\FIDO\\gone\\jam -b Jam\n");
     ASSERT_EQ(ReadTosserConfig(settings, hpt, 2, ini, fill).status, TosserReadStatus::Read);
-    ASSERT_EQ(settings.AreaCount(), 1u);
+    ASSERT_EQ(settings.AreaCount(), 2u);
     const TEchoArea& jam = *settings.areas[0];
     EXPECT_NE(dynamic_cast<const TJamEchoArea*>(&jam), nullptr);
     EXPECT_NE(jam.Base(), nullptr);
     EXPECT_TRUE(platform::FileExists(dir.File("jam.jhr")));
+    // Its folder "gone" is not there: nothing is made, and the area says so.
+    const TEchoArea& gone = *settings.areas[1];
+    EXPECT_EQ(gone.Base(), nullptr);
+    EXPECT_EQ(gone.BaseState(), TBaseState::FolderMissing);
+    EXPECT_FALSE(platform::DirectoryExists(dir.File("gone")));
 }
 
 TEST_F(ReadTosserConfigTest, RealSquishCfgMakesNoBaseForItsPassThroughAreas)

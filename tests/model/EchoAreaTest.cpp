@@ -779,6 +779,34 @@ TEST_P(AreaState, AreaWhoseBaseCannotBeOpenedGivesNothing)
     EXPECT_EQ(area->Tag(), "TEST.AREA");
 }
 
+TEST_P(AreaState, NothingIsMadeUnderAFolderThatDoesNotExist)
+{
+    // A DOS path left without a substitution: "K:/POST/RU/SPORT" relative to the program.
+    const std::string dosPath = m_dir.File("K:/POST/RU/SPORT");
+    auto missing = MakeArea(GetParam(), GetParam() == Kind::MsgDir ? dosPath + "/" : dosPath);
+    EXPECT_EQ(missing->Base(), nullptr);
+    EXPECT_EQ(missing->BaseState(), TBaseState::FolderMissing);
+    EXPECT_EQ(missing->BaseFolder(), m_dir.File("K:/POST/RU/"));
+    EXPECT_FALSE(platform::DirectoryExists(m_dir.File("K:")));
+
+    // The folder is there: the base is made in it (a *.msg directory in the folder above it).
+    const std::string made = GetParam() == Kind::MsgDir ? m_dir.File("net") + "/" : m_dir.File("echo");
+    auto fresh = MakeArea(GetParam(), made);
+    EXPECT_NE(fresh->Base(), nullptr);
+    EXPECT_EQ(fresh->BaseState(), TBaseState::Open);
+    EXPECT_EQ(fresh->BaseError(), 0);
+
+    // A base that is there but cannot be opened is told apart.
+    WriteFileBytes(m_dir.File("broken.sqd"), "not a squish base");
+    WriteFileBytes(m_dir.File("broken.jhr"), "not a jam base");
+    if (GetParam() != Kind::MsgDir) {
+        auto broken = MakeArea(GetParam(), m_dir.File("broken"));
+        EXPECT_EQ(broken->Base(), nullptr);
+        EXPECT_EQ(broken->BaseState(), TBaseState::OpenFailed);
+        EXPECT_NE(broken->BaseError(), 0);
+    }
+}
+
 TEST_P(AreaState, NewMessageCountComesFromTheSettingsUnderTheTagWithUnderscores)
 {
     auto area = MakeArea(GetParam(), BasePath(), TEchoArea::kEchomail, "SU=RU=TALK");
@@ -791,6 +819,13 @@ TEST_P(AreaState, NewMessageCountComesFromTheSettingsUnderTheTagWithUnderscores)
     area->ReadNewCount(ini);
     EXPECT_EQ(area->NewCount(), 3);  // first visit: all are new
 
+    // Not visited: the three stay new at the next run.
+    area->WriteNewCount(ini);
+    EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 0);
+    area->SetNewCount(1);
+    area->WriteNewCount(ini);
+    EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 2);
+    area->SetNewCount(0);  // visited
     area->WriteNewCount(ini);
     EXPECT_EQ(ini.ReadInt("NewMessages", "SU_RU_TALK", -1), 3);
     EXPECT_FALSE(ini.HasKey("NewMessages", "SU=RU=TALK"));

@@ -20,6 +20,7 @@
 #include "platform/File.h"
 #include "platform/Time.h"
 #include "support/FaultInjection.h"
+#include "support/RawJam.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFileBytes;
@@ -773,6 +774,71 @@ TEST_F(JamBaseTest, RewritingAHeaderInPlaceKeepsWhatItDoesNotOwn)
     EXPECT_EQ(now.Field(36), old.Field(36));
     EXPECT_EQ(now.Field(44), old.Field(44));
     EXPECT_EQ(now.Field(48), old.Field(48));
+}
+
+TEST_F(JamBaseTest, MarkingATossedBaseReadRewritesOnlyTheFixedHeaders)
+{
+    // A tosser keeps a Via line and TZUTC in plain kludge subfields and SEEN-BY as it likes; the
+    // layer's own writer would store them otherwise. Changing the read count, the attributes or
+    // the reply links must leave every subfield byte where it is and .jhr as long as it was.
+    std::vector<testsupport::TRawJamMessage> tossed(3);
+    for (size_t i = 0; i < tossed.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        tossed[i].subfields = {{2, "Sender " + n},
+                               {3, "All"},
+                               {6, "Subject " + n},
+                               {4, "2:5020/1 0000000" + n},
+                               {2000, "TZUTC: 0300"},
+                               {2000, "Via 2:5020/1 @20270103.010203 tosser"},
+                               {2001, "5020/1 9999"},
+                               {2002, "5020/1"}};
+        tossed[i].text = "Body " + n + "\r";
+        tossed[i].dateProcessed = 1700000100;
+    }
+    testsupport::WriteRawJamBase(base, tossed);
+    BaseFiles before = Snapshot(base);
+    std::vector<std::string> texts, ctrls;
+    MbArea* area = Open();
+    ASSERT_NE(area, nullptr);
+    for (uint32_t n = 1; n <= 3; ++n) {
+        ReadBack r = ReadWhole(area, n);
+        texts.push_back(r.text);
+        ctrls.push_back(r.ctrl);
+        MbMessage* msg = MbOpenMessage(area, kMsgReadWrite, n);
+        ASSERT_NE(msg, nullptr);
+        MbHeader h;
+        MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr);
+        h.replies[7] = 1;  // read
+        h.attributes |= kAttrPvt;
+        h.replyTo = n == 3 ? 2 : 0;
+        ASSERT_EQ(MbWriteMessage(msg, 0, &h, nullptr, 0, 0, 0, nullptr), 0);
+        MbCloseMessage(msg);
+    }
+    for (uint32_t n = 1; n <= 3; ++n) {
+        ReadBack r = ReadWhole(area, n);
+        EXPECT_EQ(r.text, texts[n - 1]);
+        EXPECT_EQ(r.ctrl, ctrls[n - 1]);
+        EXPECT_EQ(r.header.replies[7], 1u);
+        EXPECT_EQ(r.header.attributes & kAttrPvt, kAttrPvt);
+    }
+    ASSERT_EQ(MbCloseArea(area), 0);
+
+    BaseFiles after = Snapshot(base);
+    ASSERT_EQ(after.jhr.size(), before.jhr.size());
+    EXPECT_EQ(after.jdt, before.jdt);
+    EXPECT_EQ(after.jdx, before.jdx);
+    for (const RawIndexRecord& rec : ParseIndex(before.jdx)) {
+        RawHeader was = ParseHeaderAt(before.jhr, rec.offset);
+        RawHeader now = ParseHeaderAt(after.jhr, rec.offset);
+        EXPECT_EQ(now.subs, was.subs);
+        EXPECT_EQ(now.Field(8), was.Field(8));
+        EXPECT_EQ(now.Field(12), 1u);
+        EXPECT_EQ(now.Field(52), was.Field(52) | 0x4u);
+        EXPECT_EQ(now.Field(44), was.Field(44));
+        EXPECT_EQ(now.Field(60), was.Field(60));
+        EXPECT_EQ(now.Field(64), was.Field(64));
+    }
+    EXPECT_EQ(ParseHeaderAt(after.jhr, ParseIndex(after.jdx)[2].offset).Field(24), 2u);
 }
 
 TEST_F(JamBaseTest, RewriteThatGrowsMovesTheHeaderAndKeepsUnknownSubfields)

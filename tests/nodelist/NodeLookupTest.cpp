@@ -120,6 +120,28 @@ TEST_F(CompiledSegment, FindByAddressTellsTheNodeFromItsPoints)
     }
 }
 
+TEST_F(CompiledSegment, NamesStartingWithTheTypedTextInNameOrder)
+{
+    auto names = [this](std::string_view key, size_t limit) {
+        std::vector<std::string> out;
+        for (const TNodeRecord& r : FindNodesByNamePrefix(index, key, limit))
+            out.emplace_back(r.Name());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names("ivan p", 10), (V{"Ivan_Petrov", "Ivan_Petrov_Point", "ivan_petrovich"}));
+    EXPECT_EQ(names("Ivan_Petrov", 10), (V{"Ivan_Petrov", "Ivan_Petrov_Point", "ivan_petrovich"}));
+    EXPECT_EQ(names("ivan", 2).size(), 2u);
+    EXPECT_EQ(names("IVAN_S", 10), (V{"IVAN_SIDOROV"}));
+    EXPECT_TRUE(names("", 10).empty());
+    EXPECT_TRUE(names("Zzz", 10).empty());
+    // Right after a compile, before the write sorts them, the answer is the same.
+    index.sources.push_back(MakeNodelistSource(index, "NET5030.TXT", {2, 0, 0, 0}));
+    ASSERT_EQ(CompileNodelist(index, 1, nullptr), TCompileStatus::Compiled);
+    ASSERT_FALSE(index.recordsSorted);
+    EXPECT_EQ(names("IVAN_S", 10), (V{"IVAN_SIDOROV", "IVAN_SIDOROV"}));
+}
+
 TEST(RealLists, ZoneCoordinatorsGatesAndBossPointsAreFoundByAddress)
 {
     const std::string data = LV_SHARED_DATA;

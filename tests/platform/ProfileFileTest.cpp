@@ -65,6 +65,7 @@ TEST(ProfileFile, ReadsValuesWithTheWindowsRules)
     EXPECT_FALSE(file.HasKey("UserInfo", "no equals sign here"));
     EXPECT_EQ(file.Keys("UserInfo"),
               (std::vector<std::string>{"Name1", "Quoted", "HalfQuoted", "Equals", "Empty"}));
+    EXPECT_EQ(file.Sections(), (std::vector<std::string>{"UserInfo", "Paths"}));
 }
 
 TEST(ProfileFile, ReadsIntegersLikeStrtol)
