@@ -289,6 +289,13 @@ void ReadUserInfo(const ProfileFile& ini, TSettings& s)
     s.addresses = ReadAddresses(ini);
 }
 
+// Returns the entries that are no valid pattern.
+std::vector<std::string> ReadTwitList(const ProfileFile& ini, TSettings& s)
+{
+    s.twits.hide = ReadSettingBool(ini, "TwitList", "Hide", false);
+    return s.twits.SetEntries(ReadStringList(ini, "TwitList", "Twit", "Count"));
+}
+
 void ReadPathKeys(const ProfileFile& ini, TSettings& s)
 {
     s.pathSubsts = ReadSubsts(ini);
@@ -310,6 +317,8 @@ void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
 
     WriteStringList(ini, "UserInfo", "Name", "NNames", s.names);
     WriteAddresses(ini, s.addresses);
+    WriteStringList(ini, "TwitList", "Twit", "Count", s.twits.Entries());
+    WriteSettingBool(ini, "TwitList", "Hide", s.twits.hide);
 
     WriteSubsts(ini, s.pathSubsts);
     ini.WriteString("Paths", "AreaDescrs", s.areaDescrsPath);
@@ -415,6 +424,7 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.coolActive = s.coolSetting = ReadSettingBool(ini, "Interface", "Cool", true);
 
     ReadUserInfo(ini, s);
+    result.badTwitEntries = ReadTwitList(ini, s);
 
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
     ReadAreaDescriptions(s);
@@ -497,6 +507,7 @@ ProfileFile ReloadSettingsFile(TSettings& s)
         return ini;
     }
     ReadUserInfo(ini, s);
+    ReadTwitList(ini, s);
     const std::string descriptions = s.areaDescrsPath;
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
     if (s.areaDescrsPath != descriptions)
