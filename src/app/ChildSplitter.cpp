@@ -19,6 +19,7 @@
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ReadingHost.h"
+#include "app/TwitFilter.h"
 #include "config/Settings.h"
 #include "framework/CommandMenu.h"
 #include "model/EchoArea.h"
@@ -66,6 +67,7 @@ CChildSplitter::CChildSplitter(CChildWnd* outer, IReadingHost* host, QWidget* pa
     setObjectName(QStringLiteral("childSplitter"));
     m_echoList = new CEchoList(false, this);
     m_msgList = new CMsgList(this);
+    new CTwitFilter(*m_msgList);
     m_msgList->SetHost(host);
     addWidget(m_echoList);
     addWidget(m_msgList);
@@ -307,7 +309,16 @@ void CChildSplitter::MoveMessage(int target)
     const int rows = m_msgList->RowCount();
     if (rows == 0)
         return;
-    m_msgList->SelectOnly(std::clamp(target, 0, rows - 1));
+    // Rows the twit list hides are passed over, in the direction of the move.
+    const int current = m_msgList->FirstSelectedRow();
+    int row = std::clamp(target, 0, rows - 1);
+    const int step = row < current ? -1 : 1;
+    while (m_msgList->isRowHidden(row) && row + step >= 0 && row + step < rows)
+        row += step;
+    if (m_msgList->isRowHidden(row))
+        for (row = std::clamp(target, 0, rows - 1); m_msgList->isRowHidden(row) && row - step >= 0 && row - step < rows;)
+            row -= step;
+    m_msgList->SelectOnly(row);
 }
 
 void CChildSplitter::MoveArea(int target)

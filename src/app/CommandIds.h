@@ -68,8 +68,10 @@ constexpr unsigned kFirstArea = 128;
 constexpr unsigned kLastArea = 129;
 
 // Personal mail and the twit list.
-constexpr unsigned kPersonalMail = 33100;
-constexpr unsigned kAddToTwitList = 33101;
+constexpr unsigned kPersonalMail = 33300;
+constexpr unsigned kAddToTwitList = 33301;
+constexpr unsigned kTwitsHidden = 33302;
+constexpr unsigned kTwitList = 33303;
 
 }  // namespace cmd
 

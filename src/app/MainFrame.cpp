@@ -32,6 +32,7 @@
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/PersonalMail.h"
+#include "app/TwitCommands.h"
 #include "app/ProgramSettings.h"
 #include "config/AreaGroups.h"
 #include "config/MessageStrings.h"
@@ -114,6 +115,8 @@ CMainFrame::CMainFrame()
     // Personal mail is looked for once the window is up and its event loop runs.
     m_personal = new CPersonalMail(*this);
     QTimer::singleShot(0, m_personal, [this] { m_personal->Start(); });
+    m_twits = std::make_unique<CTwitCommands>(*this);
+    QTimer::singleShot(0, this, [this] { m_twits->ReportInvalidEntries(); });
 
     m_idle = new QTimer(this);
     m_idle->setInterval(250);
@@ -245,13 +248,13 @@ bool CMainFrame::SendCommand(unsigned id)
 bool CMainFrame::OnCommand(unsigned id)
 {
     return (m_childWnd && m_childWnd->OnCommand(id)) || m_messages->OnCommand(id) || m_commands->OnCommand(id) ||
-           m_personal->OnCommand(id);
+           m_personal->OnCommand(id) || m_twits->OnCommand(id);
 }
 
 bool CMainFrame::OnUpdateCommand(framework::TCmdUI& ui)
 {
     return (m_childWnd && m_childWnd->OnUpdateCommand(ui)) || m_messages->OnUpdateCommand(ui) ||
-           m_commands->OnUpdateCommand(ui) || m_personal->OnUpdateCommand(ui);
+           m_commands->OnUpdateCommand(ui) || m_personal->OnUpdateCommand(ui) || m_twits->OnUpdateCommand(ui);
 }
 
 void CMainFrame::UpdateMenu(QMenu* menu)

@@ -17,6 +17,7 @@ class CChildWnd;
 class CMainCommands;
 class CMessageCommands;
 class CPersonalMail;
+class CTwitCommands;
 class QLabel;
 class QMenuBar;
 class QStatusBar;
@@ -62,6 +63,7 @@ public:
     CChainList* ChainList() const { return m_chainList; }
     CMessageCommands* MessageCommands() const { return m_messages.get(); }
     CPersonalMail* PersonalMail() const { return m_personal; }
+    CTwitCommands* TwitCommands() const { return m_twits.get(); }
     QToolBar* ToolBar() const { return m_toolBar; }
     QMenuBar* MainMenuBar() const { return m_menuBar; }
 
@@ -94,4 +96,5 @@ private:
     std::unique_ptr<CMainCommands> m_commands;
     std::unique_ptr<CMessageCommands> m_messages;
     CPersonalMail* m_personal = nullptr;  // a child of this window
+    std::unique_ptr<CTwitCommands> m_twits;
 };

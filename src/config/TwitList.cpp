@@ -110,6 +110,7 @@ std::vector<std::string> TTwitList::SetEntries(std::vector<std::string> entries)
         else
             bad.push_back(e);
     }
+    m_invalid = bad;
     return bad;
 }
 

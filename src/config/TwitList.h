@@ -36,6 +36,8 @@ public:
     /// back as they are) but match nothing.
     std::vector<std::string> SetEntries(std::vector<std::string> entries);
     const std::vector<std::string>& Entries() const { return m_entries; }
+    /// The entries of the last SetEntries that are no valid pattern.
+    const std::vector<std::string>& Invalid() const { return m_invalid; }
     /// Adds an entry unless the same text is there already; false when it is there or invalid.
     bool Add(const std::string& entry);
     bool Empty() const { return m_compiled.empty(); }
@@ -49,4 +51,5 @@ public:
 private:
     std::vector<std::string> m_entries;
     std::vector<TTwitEntry> m_compiled;
+    std::vector<std::string> m_invalid;
 };
