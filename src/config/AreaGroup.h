@@ -16,4 +16,6 @@ struct TAreaGroup {
     std::string whoTo;                     ///< default addressee (at most 35 characters used)
     int attr = 256;                        ///< attribute bits shown on the groups page (256 Local)
     std::string sysop;                     ///< sender name (at most 35 characters used)
+    /// Dictionaries for spelling ("ru_RU,en_US"); empty: those of [Spelling] Languages.
+    std::string spellLanguages;
 };

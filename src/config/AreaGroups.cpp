@@ -96,6 +96,7 @@ TAreaGroup ReadAreaGroup(const platform::ProfileFile& file, int index)
     g.useTagline = ReadSettingBool(file, section, "UseTagline", true);
     g.sysop = ReadSettingString(file, section, "Sysop", "");
     g.whoTo = ReadSettingString(file, section, "WhoTo", "");
+    g.spellLanguages = ReadSettingString(file, section, "SpellLanguages", "");
     for (size_t j = 0; j < g.templ.size(); ++j)
         g.templ[j] = file.ReadInt(section, "Templ" + std::to_string(j), static_cast<int>(j));
     return g;
@@ -112,6 +113,8 @@ void WriteAreaGroup(platform::ProfileFile& file, int index, const TAreaGroup& g)
     WriteSettingBool(file, section, "UseTagline", g.useTagline);
     file.WriteString(section, "Sysop", g.sysop);
     file.WriteString(section, "WhoTo", g.whoTo);
+    if (!g.spellLanguages.empty())
+        file.WriteString(section, "SpellLanguages", g.spellLanguages);
     for (size_t j = 0; j < g.templ.size(); ++j)
         file.WriteInt(section, "Templ" + std::to_string(j), g.templ[j]);
 }

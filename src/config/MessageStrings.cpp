@@ -7,7 +7,7 @@
 #include "charset/CodePages.h"
 #include "platform/File.h"
 
-const std::array<std::string_view, 51> kMessageKeys = {
+const std::array<std::string_view, 52> kMessageKeys = {
     "NODEINFO",        "MININODEINFO",    "TEXTNOTFOUND",  "NODENOTFOUND",   "COMPILING",
     "NLCERROR",        "NLCERROR_WRITE",  "NCLWRITING",    "SQLCONFIRM",     "UNABLECREATEFILE",
     "CONFIRMSAVE",     "COOLCHANGE",      "BADSENDALSO",   "CROSSPOST",      "BADADDRS",
@@ -18,7 +18,7 @@ const std::array<std::string_view, 51> kMessageKeys = {
     "UNABLECHMSG",     "UNABLEOPENORIG",  "MS_JAN",        "MS_FEB",         "MS_MAR",
     "MS_APR",          "MS_MAY",          "MS_JUN",        "MS_JUL",         "MS_AUG",
     "MS_SEP",          "MS_OCT",          "MS_NOV",        "MS_DEC",
-    "PERSONALGONE",    "TWITBADPATTERN",
+    "PERSONALGONE",    "TWITBADPATTERN",  "SPELLNODICT",
 };
 
 namespace {

@@ -289,10 +289,12 @@ void ReadUserInfo(const ProfileFile& ini, TSettings& s)
     s.addresses = ReadAddresses(ini);
 }
 
-// Returns the entries that are no valid pattern.
-std::vector<std::string> ReadTwitList(const ProfileFile& ini, TSettings& s)
+// The twit list and the spelling keys. Returns the twit entries that are no valid pattern.
+std::vector<std::string> ReadTwitListAndSpelling(const ProfileFile& ini, TSettings& s)
 {
     s.twits.hide = ReadSettingBool(ini, "TwitList", "Hide", false);
+    s.spellCheck = ReadSettingBool(ini, "Spelling", "Enabled", true);
+    s.spellLanguages = ReadSettingString(ini, "Spelling", "Languages", "ru_RU,en_US");
     return s.twits.SetEntries(ReadStringList(ini, "TwitList", "Twit", "Count"));
 }
 
@@ -319,6 +321,8 @@ void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
     WriteAddresses(ini, s.addresses);
     WriteStringList(ini, "TwitList", "Twit", "Count", s.twits.Entries());
     WriteSettingBool(ini, "TwitList", "Hide", s.twits.hide);
+    WriteSettingBool(ini, "Spelling", "Enabled", s.spellCheck);
+    ini.WriteString("Spelling", "Languages", s.spellLanguages);
 
     WriteSubsts(ini, s.pathSubsts);
     ini.WriteString("Paths", "AreaDescrs", s.areaDescrsPath);
@@ -424,7 +428,7 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.coolActive = s.coolSetting = ReadSettingBool(ini, "Interface", "Cool", true);
 
     ReadUserInfo(ini, s);
-    result.badTwitEntries = ReadTwitList(ini, s);
+    result.badTwitEntries = ReadTwitListAndSpelling(ini, s);
 
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
     ReadAreaDescriptions(s);
@@ -507,7 +511,7 @@ ProfileFile ReloadSettingsFile(TSettings& s)
         return ini;
     }
     ReadUserInfo(ini, s);
-    ReadTwitList(ini, s);
+    ReadTwitListAndSpelling(ini, s);
     const std::string descriptions = s.areaDescrsPath;
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
     if (s.areaDescrsPath != descriptions)

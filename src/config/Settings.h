@@ -52,6 +52,8 @@ struct TSettings {
     std::vector<std::string> names;       ///< never empty after loading
     std::vector<TFidoAddr> addresses;     ///< never empty after loading; the first is the main one
     TTwitList twits;                      ///< authors hidden or dimmed in the message list
+    bool spellCheck = true;               ///< [Spelling] Enabled: misspelt words underlined in the editor
+    std::string spellLanguages = "ru_RU,en_US";  ///< [Spelling] Languages, for areas of no group naming its own
     std::vector<TTemplate> templates;     ///< 0..5 the standard kinds, then the extra templates
     std::string iniPath;
     bool coolActive = false;   ///< flat look in use during this run

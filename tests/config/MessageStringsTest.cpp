@@ -86,7 +86,7 @@ TEST(MessageStrings, ShippedFileSuppliesEveryKeyWithTheRightArguments)
         {"BADSENDALSO", "s"},      {"CROSSPOST", "s"},        {"ORIGCROSSPOST", "s"},
         {"POSITION", "dd"},        {"NEWMESSAGE", "s"},       {"EDITMESSAGE", "s"},
         {"ANSWMESSAGE", "s"},      {"WINAMP", "s"},           {"NOTALLKILLED", "dd"},
-        {"PERSONALGONE", "s"},     {"TWITBADPATTERN", "s"},
+        {"PERSONALGONE", "s"},     {"TWITBADPATTERN", "s"},   {"SPELLNODICT", "s"},
     };
     const std::regex conversion("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:h|l)?([a-z%])");
     for (std::string_view key : kMessageKeys) {
