@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/Images.h"
+#include "app/ProgramSettings.h"
 #include "app/UrlStatic.h"
 #include "compose/Version.h"
 
@@ -39,10 +40,12 @@ CAboutDlg::CAboutDlg(const std::string& programDir, std::function<void()> showHe
     name->setFont(bold);
     auto* what = new QLabel(QStringLiteral("Программа для чтения и написания почты FidoNet"), this);
 
-    const QString manual = QDir(QCoreApplication::applicationDirPath())
-                               .absoluteFilePath(QStringLiteral("../share/lorvanta/manual/index.html"));
-    auto* link1 = new CUrlStatic(QStringLiteral("Руководство пользователя"),
-                                 QUrl::fromLocalFile(QDir::cleanPath(manual)).toString(), this);
+    // The manual that help opens; where there is none, the place an installation puts it.
+    QString manual = ManualPath();
+    if (manual.isEmpty())
+        manual = QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                                     .absoluteFilePath(QStringLiteral("../share/lorvanta/manual/index.html")));
+    auto* link1 = new CUrlStatic(QStringLiteral("Руководство пользователя"), QUrl::fromLocalFile(manual).toString(), this);
     link1->setObjectName(QStringLiteral("id1002"));
     auto* link2 = new CUrlStatic(QStringLiteral("http://www.ftsc.org"), QStringLiteral("http://www.ftsc.org"), this);
     link2->setObjectName(QStringLiteral("id1003"));

@@ -13,6 +13,7 @@
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
+#include "app/FaultReport.h"
 #include "app/MainMenu.h"
 #include "app/MarkRead.h"
 #include "app/MsgCommands.h"
@@ -21,6 +22,7 @@
 #include "app/ReadingHost.h"
 #include "app/TwitFilter.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
@@ -211,10 +213,20 @@ void CChildSplitter::ShowMessage(int index, bool select)
     TEchoArea* area = m_msgList->Area();
     if (!area || index < 0 || index >= m_msgList->RowCount())
         return;
+    const std::string number = std::to_string(index + 1);
     std::unique_ptr<TEchoMessage> message = area->OpenMessage(uint32_t(index) + 1);
-    if (!message)
+    if (!message) {
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLEREADMSG"),
+                                      {number, area->Tag(), PathText(area->BasePath())}));
         return;
+    }
     const TMarkReadResult marked = MarkReadOnShow(*message, *area, GlobalSettings(), GlobalMessageStrings());
+    if (marked.marked && !marked.headerWritten)
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLEMARKREAD"),
+                                      {number, area->Tag(), PathText(area->BasePath())}));
+    if (marked.confirmationAsked && !marked.confirmationSaved)
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLECONFIRM"),
+                                      {number, area->Tag(), PathText(area->BasePath())}));
     if (marked.marked)
         m_msgList->Model().InvalidateRow(index);
     if (marked.confirmationSaved)
@@ -234,8 +246,17 @@ void CChildSplitter::SaveLastRead()
 {
     TEchoArea* area = m_msgList->Area();
     const int row = m_msgList->FirstSelectedRow();
-    if (area && row >= 0)
-        StoreLastReadPosition(*area, MainName(), uint32_t(row));
+    if (area && row >= 0 && !StoreLastReadPosition(*area, MainName(), uint32_t(row)))
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLELASTREAD"),
+                                      {area->Tag(), PathText(area->LastReadFile())}));
+}
+
+void CChildSplitter::ReportFault(const std::string& textAnsi)
+{
+    if (m_host)
+        m_host->ReportFault(textAnsi);
+    else
+        LogFault(textAnsi);
 }
 
 void CChildSplitter::RefreshShown()

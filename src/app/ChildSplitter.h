@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/KeyTableHost.h"
@@ -83,6 +84,7 @@ private:
     void FollowCurrentArea();
     TKludgeThreads& ThreadsOf(TEchoArea& area);
     void ClearViewer();
+    void ReportFault(const std::string& textAnsi);
     void RefreshShown();
     void MoveInChain(bool forward);
     void MoveMessage(int target);

@@ -219,19 +219,22 @@ void CEditChild::ApplyEditorSettings()
 {
     const TEditorSettings& editor = GlobalSettings().editor;
     const bool wasDos = m_editor->UseDos();
+    // New settings start the view afresh; the writer keeps their place in the text.
+    const TextPos caret = m_editor->CaretPosition();
+    const int top = m_editor->TopLine();
     if (wasDos != editor.useDos) {
         // The text is in the code page it was shown in; carry it over into the new one.
-        const TextPos caret = m_editor->CaretPosition();
         const bool modified = m_buffer.IsModified();
         const std::string text =
             charset::RecodeEditorText(BufferLines(m_buffer), wasDos ? charset::kCp866 : charset::kCp1251, editor.useDos);
         m_editor->ApplyEditorSettings(editor);
         m_editor->SetText(text);
         m_buffer.SetModified(modified);
-        m_editor->MoveCaretTo(caret);
     } else {
         m_editor->ApplyEditorSettings(editor);
     }
+    m_editor->ScrollTopToLine(top);
+    m_editor->MoveCaretTo(caret);
     m_editor->SetColours(GlobalSettings().editColors);
     m_header->SetAutoAka(editor.autoAka);
     m_editor->viewport()->update();

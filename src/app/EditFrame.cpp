@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -25,9 +26,9 @@
 #include "app/MsgHeaderBar.h"
 #include "app/NodelistLookup.h"
 #include "app/ProgramSettings.h"
-#include "app/StringsFormat.h"
 #include "config/KeyBindingTables.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
 #include "framework/MessageBox.h"
 #include "framework/VirtualKeyMap.h"
@@ -98,6 +99,8 @@ CEditFrame::CEditFrame(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
 {
     setObjectName(QStringLiteral("editFrame"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // F1 opens the manual here as in the main window.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { OpenManual(this); });
     setWindowIcon(ProgramIcon());
     if (GlobalSettings().coolActive)
         m_flatStyle = CreateFlatStyle(this);
@@ -309,8 +312,8 @@ void CEditFrame::UpdateStatusPanes()
     const CEditWnd* view = m_child->Editor();
     const TextPos caret = view->CaretPosition();
     const unsigned byte = view->CharCodeAtCaret();
-    const std::string position = FormatStringsText(GlobalMessageStrings().Text("POSITION"),
-                                                   {std::to_string(caret.y + 1), std::to_string(caret.x + 1)});
+    const std::string position = FormatText(GlobalMessageStrings().Text("POSITION"),
+                                                   {caret.y + 1, caret.x + 1});
     m_positionPane->setText(framework::FromAnsi(position));
     char code[24];
     std::snprintf(code, sizeof code, "#%2.2x (%u)", byte, byte);

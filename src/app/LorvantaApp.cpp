@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/FaultReport.h"
 #include "app/FirstStart.h"
 #include "app/MainFrame.h"
 #include "app/ProgramSettings.h"
@@ -91,10 +92,11 @@ bool CLorvantaApp::SplashEnabled(const QStringList& arguments)
 bool CLorvantaApp::InitInstance()
 {
     const std::string programDir = ProgramDirectory();
-    InstallShippedFiles(programDir, InstalledDataDirectory(RunningExecutablePath()));
+    const std::vector<std::string> notInstalled =
+        InstallShippedFiles(programDir, InstalledDataDirectory(RunningExecutablePath()));
     if (SplashEnabled(arguments()))
         CSplashWnd::ShowSplashScreen();
-    LoadProgramSettings(programDir);
+    const TProgramStartResult start = LoadProgramSettings(programDir);
 
     m_mainFrame = new CMainFrame;
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
@@ -107,9 +109,21 @@ bool CLorvantaApp::InitInstance()
         m_mainFrame->setGeometry(InitialWindowGeometry(screen->availableGeometry()));
     m_mainFrame->showMaximized();
     m_mainFrame->repaint();
+    // What the settings load could not read is told once the window is up; then, without a
+    // tosser (the area list stays empty), the configurations found on this machine are offered.
+    const std::vector<std::string> faults = StartFaults(start, GlobalMessageStrings(), notInstalled);
+    QMetaObject::invokeMethod(
+        m_mainFrame,
+        [frame = m_mainFrame, faults] {
+            if (!faults.empty())
+                frame->ShowStartFaults(faults);
+            if (frame)
+                frame->OfferTosserSetup();
+        },
+        Qt::QueuedConnection);
     // A signal that came while starting up closes the window once the event loop runs.
     if (m_closeRequested)
-        QMetaObject::invokeMethod(m_mainFrame, &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_mainFrame, &CMainFrame::CloseForSignal, Qt::QueuedConnection);
     return true;
 }
 
@@ -162,7 +176,11 @@ void CLorvantaApp::CloseForTermination(QWidget* mainWindow)
         else
             modal->close();
     }
-    if (mainWindow)
+    // The main window closes as for a signal: what it cannot write at exit is logged, with no
+    // box to hold the session's end.
+    if (auto* frame = qobject_cast<CMainFrame*>(mainWindow))
+        frame->CloseForSignal();
+    else if (mainWindow)
         mainWindow->close();
 }
 

@@ -2,13 +2,8 @@
 
 #include "app/MainCommands.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 
 #include "app/AboutDlg.h"
 #include "app/ChildSplitter.h"
@@ -22,7 +17,6 @@
 #include "app/ProgramSettings.h"
 #include "config/Settings.h"
 #include "framework/MessageBox.h"
-#include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 
 bool CMainCommands::OnCommand(unsigned id)
@@ -49,6 +43,7 @@ bool CMainCommands::OnCommand(unsigned id)
         }
         return true;
     }
+    case cmd::kSettings: m_frame.OpenSettings(); return true;
     case cmd::kGoChain: {
         const int number = m_frame.ChainList()->currentData().toInt();
         if (number > 0)
@@ -71,6 +66,7 @@ bool CMainCommands::OnUpdateCommand(framework::TCmdUI& ui)
     case cmd::kHelpUsing:
     case cmd::kContextHelp:
     case cmd::kHelp:
+    case cmd::kSettings:
     case cmd::kAbout: ui.enabled = true; return true;
     case cmd::kNodelist: ui.enabled = ProgramNodelist() != nullptr; return true;
     case cmd::kGoChain: ui.enabled = m_frame.ChainList()->count() > 0; return true;
@@ -101,19 +97,4 @@ void CMainCommands::Rescan()
     m_frame.PersonalMail()->Start();
 }
 
-void CMainCommands::ShowHelp()
-{
-    const QString manual = ManualPath();
-    if (manual.isEmpty()) {
-        framework::ShowMessageBox(&m_frame,
-                                  framework::ToAnsi(QStringLiteral("Руководство не найдено: нет ни файла справки %1, "
-                                                                   "ни руководства в share/lorvanta/manual.")
-                                                        .arg(HelpFilePath())),
-                                  QMessageBox::Ok, QMessageBox::Warning);
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-        framework::ShowMessageBox(
-            &m_frame, framework::ToAnsi(QStringLiteral("Не удалось открыть руководство в браузере:\n%1").arg(manual)),
-            QMessageBox::Ok, QMessageBox::Warning);
-}
+void CMainCommands::ShowHelp() { OpenManual(&m_frame); }

@@ -30,6 +30,7 @@ TMarkReadResult MarkReadOnShow(TEchoMessage& message, TEchoArea& area, const TSe
     // one is shown right after it was saved.
     const bool ownMessage = fromUs && (h.attributes & kAttrLoc);
     if ((h.attributes & kAttrRrq) && !ownMessage) {
+        result.confirmationAsked = true;
         const TComposeEnv env = ComposeEnvOf(settings, strings);
         std::unique_ptr<TEchoMessage> confirm = ReadConfirmation(area, GroupOf(area, settings), message, env);
         if (confirm)

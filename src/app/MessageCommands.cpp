@@ -14,12 +14,12 @@
 #include "app/EditFrame.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
-#include "app/StringsFormat.h"
 #include "compose/ComposeSettings.h"
 #include "compose/MessageFactory.h"
-#include "config/AreaGroups.h"
 #include "charset/Recode.h"
+#include "config/AreaGroups.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
@@ -125,7 +125,7 @@ void CMessageCommands::NewMessage(int templateIndex)
         framework::ShowMessageBox(&m_frame, Text("UNABLECREATEMSG"));
         return;
     }
-    OpenEditor(this, std::move(message), area, templateIndex, nullptr, FormatStringsText(Text("NEWMESSAGE"), {area->Tag()}));
+    OpenEditor(this, std::move(message), area, templateIndex, nullptr, FormatText(Text("NEWMESSAGE"), {area->Tag()}));
 }
 
 void CMessageCommands::Reply()
@@ -149,7 +149,7 @@ void CMessageCommands::Reply()
         framework::ShowMessageBox(&m_frame, Text("UNABLECREATEMSG"));
         return;
     }
-    OpenEditor(this, std::move(reply), area, -1, nullptr, FormatStringsText(Text("ANSWMESSAGE"), {area->Tag()}));
+    OpenEditor(this, std::move(reply), area, -1, nullptr, FormatText(Text("ANSWMESSAGE"), {area->Tag()}));
 }
 
 void CMessageCommands::OpenInEditor(int row)
@@ -176,7 +176,7 @@ void CMessageCommands::OpenInEditor(int row)
         framework::ShowMessageBox(&m_frame, Text("NOTOURMSG"), QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::Question) != QMessageBox::Yes)
         return;
-    OpenEditor(this, std::move(message), area, -1, nullptr, FormatStringsText(Text("EDITMESSAGE"), {area->Tag()}));
+    OpenEditor(this, std::move(message), area, -1, nullptr, FormatText(Text("EDITMESSAGE"), {area->Tag()}));
 }
 
 bool CMessageCommands::SaveEditedMessage(TEchoMessage& m, TEchoArea* a, const TAreaTicks& sendAlso, QWidget* editor)
@@ -192,9 +192,9 @@ bool CMessageCommands::SaveEditedMessage(TEchoMessage& m, TEchoArea* a, const TA
         if (ticked && b && b != a && AreaIndex(b) >= 0)
             others.push_back(b);
     if (!others.empty()) {
-        std::string note = FormatStringsText(Text("ORIGCROSSPOST"), {a->Tag()});
+        std::string note = FormatText(Text("ORIGCROSSPOST"), {a->Tag()});
         for (TEchoArea* b : others)
-            note += FormatStringsText(Text("CROSSPOST"), {b->Tag()});
+            note += FormatText(Text("CROSSPOST"), {b->Tag()});
         m.body = charset::CharToOem(note) + m.body;
     }
     if (!m.Save(a, true, settings.kludgeDefaults)) {
@@ -228,10 +228,10 @@ bool CMessageCommands::SaveEditedMessage(TEchoMessage& m, TEchoArea* a, const TA
         } else {
             auto copy = std::make_unique<TEchoMessage>(m);
             copy->area = b;
-            OpenEditor(this, std::move(copy), b, -1, nullptr, FormatStringsText(Text("NEWMESSAGE"), {b->Tag()}));
+            OpenEditor(this, std::move(copy), b, -1, nullptr, FormatText(Text("NEWMESSAGE"), {b->Tag()}));
         }
     }
     if (!failed.empty())
-        framework::ShowMessageBox(&m_frame, FormatStringsText(Text("BADSENDALSO"), {failed}));
+        framework::ShowMessageBox(&m_frame, FormatText(Text("BADSENDALSO"), {failed}));
     return true;
 }

@@ -13,7 +13,6 @@
 #include "app/EditFrame.h"
 #include "app/GotoDialog.h"
 #include "app/MsgList.h"
-#include "app/StringsFormat.h"
 #include "compose/ComposeSettings.h"
 #include "compose/MessageFactory.h"
 #include "config/AreaGroups.h"
@@ -114,7 +113,7 @@ void CMsgCommands::ReplyOther()
         return;
     }
     OpenEditor(m_editorOwner, std::move(reply), target, -1, nullptr,
-               FormatStringsText(GlobalMessageStrings().Text("ANSWMESSAGE"), {origin, area->Tag()}));
+               FormatText(GlobalMessageStrings().Text("ANSWMESSAGE"), {origin, area->Tag()}));
 }
 
 void CMsgCommands::ReplyChain()

@@ -22,6 +22,7 @@
 #include "framework/WidgetText.h"
 #include "model/EchoMessage.h"
 #include "msgbase/Control.h"
+#include "platform/Ascii.h"
 
 namespace {
 
@@ -59,8 +60,6 @@ std::string Stored(const QString& text) { return framework::ToCodePage(text, cha
 
 QString AddressText(const TFidoAddr& a) { return QString::fromStdString(FormatAddress(a)); }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // One number of an address: digits only, at most 65535.
 bool TakeNumber(std::string_view& text, uint16_t& value)
 {
@@ -92,9 +91,9 @@ bool TakeChar(std::string_view& text, char c)
 bool ParseTypedAddress(std::string_view text, TFidoAddr& address)
 {
     text = text.substr(0, kAddressChars);
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && platform::IsSpaceOrTab(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && platform::IsSpaceOrTab(text.back()))
         text.remove_suffix(1);
     TFidoAddr a;
     if (!TakeNumber(text, a.zone) || !TakeChar(text, ':') || !TakeNumber(text, a.net) || !TakeChar(text, '/') ||

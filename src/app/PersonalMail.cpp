@@ -14,8 +14,8 @@
 #include "app/MsgListModel.h"
 #include "app/PersonalMailWnd.h"
 #include "app/ShippedStrings.h"
-#include "app/StringsFormat.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/MessageBox.h"
 #include "model/EchoArea.h"
 
@@ -96,7 +96,7 @@ bool CPersonalMail::Open(size_t row)
     const uint32_t number = areaRow >= 0 && area->Base() ? MbIdToNumber(area->Base(), m.id, kIdExact) : 0;
     if (number == 0 || number > area->MessageCount()) {
         framework::ShowMessageBox(m_window ? static_cast<QWidget*>(m_window) : &m_frame,
-                                  FormatStringsText(StringsTextOrShipped("PERSONALGONE"),
+                                  FormatText(StringsTextOrShipped("PERSONALGONE"),
                                                     {area ? area->Tag() : std::string()}));
         return false;
     }

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/ShippedStrings.h"
-#include "app/StringsFormat.h"
 #include "config/AreaGroups.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/MessageBox.h"
 #include "model/EchoArea.h"
 #include "platform/File.h"
@@ -48,7 +48,7 @@ std::shared_ptr<TSpellChecker> CheckerFor(const std::vector<std::string>& langua
     checker->LoadUserDictionary(settings.programDir.empty() ? std::string("lorvanta.dic")
                                                             : platform::JoinPath(settings.programDir, "lorvanta.dic"));
     if (!missing.empty())
-        framework::ShowMessageBox(parent, FormatStringsText(StringsTextOrShipped("SPELLNODICT"), {missing}),
+        framework::ShowMessageBox(parent, FormatText(StringsTextOrShipped("SPELLNODICT"), {missing}),
                                   QMessageBox::Ok, QMessageBox::Warning);
     slot = checker;
     return checker;

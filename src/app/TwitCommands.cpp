@@ -17,10 +17,10 @@
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
 #include "app/ShippedStrings.h"
-#include "app/StringsFormat.h"
 #include "app/TwitFilter.h"
 #include "charset/Recode.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
@@ -30,7 +30,7 @@ std::string TwitBadPatternText(const std::vector<std::string>& entries)
     std::string list;
     for (const std::string& e : entries)
         list += (list.empty() ? "\"" : ", \"") + e + "\"";
-    return FormatStringsText(StringsTextOrShipped("TWITBADPATTERN"), {list});
+    return FormatText(StringsTextOrShipped("TWITBADPATTERN"), {list});
 }
 
 CTwitCommands::CTwitCommands(CMainFrame& frame) : m_frame(frame) {}

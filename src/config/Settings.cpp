@@ -502,6 +502,32 @@ TSettingsSaveResult SaveSettings(TSettings& s)
     return result;
 }
 
+ProfileFile SettingsKeys(const TSettings& s)
+{
+    ProfileFile keys;
+    WriteSettingsKeys(keys, s);
+    return keys;
+}
+
+TSettingsSaveResult SaveChangedSettings(TSettings& s, const ProfileFile& before)
+{
+    const ProfileFile after = SettingsKeys(s);
+    ProfileFile disk(s.iniPath);
+    disk.Load();
+    // A key changed just now counts as not edited by hand: the file's value is taken as the one
+    // last read, so the save writes the record's.
+    for (const std::string& section : after.Sections()) {
+        for (const std::string& key : after.Keys(section)) {
+            const std::string now = after.ReadString(section, key, "");
+            if (before.HasKey(section, key) && before.ReadString(section, key, "") == now)
+                continue;
+            if (disk.HasKey(section, key))
+                s.fileAsRead.WriteString(section, key, disk.ReadString(section, key, ""));
+        }
+    }
+    return SaveSettings(s);
+}
+
 ProfileFile ReloadSettingsFile(TSettings& s)
 {
     ProfileFile ini, disk;

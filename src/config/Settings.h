@@ -143,6 +143,16 @@ TSettingsLoadResult LoadSettings(TSettings& settings, TMessageStrings& strings, 
 /// file is intact. Template files are replaced one by one, each atomically.
 TSettingsSaveResult SaveSettings(TSettings& settings);
 
+/// The record's keys as a save writes them, in a document of their own (no file behind it).
+platform::ProfileFile SettingsKeys(const TSettings& settings);
+
+/// Saves as SaveSettings does after the user changed settings in the program itself: every key
+/// whose value differs between `before` (SettingsKeys taken before the change) and the record now
+/// gets the record's value even when it was also edited by hand in the file meanwhile, since the
+/// user's latest word on it is the one just given. Other hand edits are kept as SaveSettings keeps
+/// them.
+TSettingsSaveResult SaveChangedSettings(TSettings& settings, const platform::ProfileFile& before);
+
 /// Reads the settings file again for a rescan of the areas: keys edited by hand since the file was
 /// last read or written are taken into the record for the sections the area list depends on
 /// ([UserInfo], [Paths], [Tosser], [AreaSort]; the area descriptions file is read again when its

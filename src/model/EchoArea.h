@@ -65,6 +65,8 @@ public:
     virtual bool StoreLastRead(int32_t value, uint32_t key) = 0;
     /// The stored last-read value, 0 when there is none or the file cannot be read.
     virtual int32_t LoadLastRead(uint32_t key) const = 0;
+    /// The file the last-read values are kept in (for telling the user which one failed).
+    virtual std::string LastReadFile() const = 0;
     /// Links a reply just saved in this area to its parent (the reply's header.replyTo). True
     /// when the link is stored or was there already.
     virtual bool LinkReply(const TEchoMessage& reply) = 0;
@@ -221,6 +223,7 @@ public:
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;
+    std::string LastReadFile() const override;
     bool LinkReply(const TEchoMessage& reply) override;
     void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
     void SetReadMark(MbHeader& header, bool read) const override;
@@ -235,6 +238,7 @@ public:
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;
+    std::string LastReadFile() const override;
     bool LinkReply(const TEchoMessage& reply) override;
     void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
     void SetReadMark(MbHeader& header, bool read) const override;
@@ -248,6 +252,7 @@ public:
     uint32_t UserKey(std::string_view userName) const override;
     bool StoreLastRead(int32_t value, uint32_t key) override;
     int32_t LoadLastRead(uint32_t key) const override;
+    std::string LastReadFile() const override;
     bool LinkReply(const TEchoMessage& reply) override;
     void CollectReplies(const MbHeader& parent, std::vector<uint32_t>& ids) const override;
     void SetReadMark(MbHeader& header, bool read) const override;

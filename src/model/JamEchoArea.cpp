@@ -89,6 +89,8 @@ bool TJamEchoArea::StoreLastRead(int32_t value, uint32_t key)
     return platform::CloseFile(fd) == 0 && stored;
 }
 
+std::string TJamEchoArea::LastReadFile() const { return JlrPath(BasePath()); }
+
 int32_t TJamEchoArea::LoadLastRead(uint32_t key) const
 {
     std::string data;

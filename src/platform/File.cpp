@@ -3,6 +3,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -218,28 +219,37 @@ bool SyncFile(int fd) { return g_table.fsync(fd) == 0; }
 
 bool TryLockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_WRLCK); }
 
-bool LockByte0(int fd, bool blocking)
+namespace {
+
+void SleepOnThisThread(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
+
+std::atomic<LockSleep> g_lockSleep{&SleepOnThisThread};
+
+}  // namespace
+
+LockSleep SetLockSleep(LockSleep sleep)
 {
-    const int tries = blocking ? 10 : 1;
+    const LockSleep old = g_lockSleep.exchange(sleep ? sleep : &SleepOnThisThread);
+    return old == &SleepOnThisThread ? nullptr : old;
+}
+
+bool WaitLockByte0(int fd, int tries, std::chrono::milliseconds delay)
+{
     for (int i = 0; i < tries; ++i) {
         if (TryLockByte0(fd))
             return true;
         if (i + 1 < tries)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            g_lockSleep.load()(delay);
     }
     return false;
 }
 
+bool LockByte0(int fd, bool blocking) { return WaitLockByte0(fd, blocking ? 10 : 1, std::chrono::seconds(1)); }
+
 bool LockByte0Within(int fd, int milliseconds)
 {
     constexpr int kStep = 2;
-    for (int waited = 0;; waited += kStep) {
-        if (TryLockByte0(fd))
-            return true;
-        if (waited >= milliseconds)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStep));
-    }
+    return WaitLockByte0(fd, std::max(milliseconds, 0) / kStep + 1, std::chrono::milliseconds(kStep));
 }
 
 bool UnlockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_UNLCK); }

@@ -7,6 +7,7 @@
 // directory (`base.JLR` finds `base.jlr`). New files keep the name as given.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -77,11 +78,19 @@ bool SyncFile(int fd);
 /// each other, and other processes' locks conflict). Non-blocking: one try. Blocking: up to 10
 /// tries one second apart. Returns true when the lock is held.
 bool LockByte0(int fd, bool blocking);
-/// One non-blocking try; used by formats with their own retry loop.
+/// Up to `tries` non-blocking tries, `delay` apart (the wait between them goes through the lock
+/// clock, below); for formats with a wait of their own. Returns true when the lock is held.
+bool WaitLockByte0(int fd, int tries, std::chrono::milliseconds delay);
+/// One non-blocking try.
 bool TryLockByte0(int fd);
 /// For small files whose lock is held only for a moment (a counter read and written back): tries
 /// every few milliseconds for up to `milliseconds`. Returns true when the lock is held.
 bool LockByte0Within(int fd, int milliseconds);
+
+/// How a lock wait passes the time between tries: sleeps on the calling thread unless a test put
+/// a clock of its own in place. Returns the one it replaces; null puts the sleep back.
+using LockSleep = void (*)(std::chrono::milliseconds);
+LockSleep SetLockSleep(LockSleep sleep);
 bool UnlockByte0(int fd);
 
 bool FileExists(const std::string& path);       ///< a regular file (case resolved)

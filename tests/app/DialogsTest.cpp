@@ -28,6 +28,7 @@
 #include "app/ProgramSettings.h"
 #include "app/UrlStatic.h"
 #include "app/WaitDialog.h"
+#include "compose/Version.h"
 #include "config/AreaDescriptions.h"
 #include "config/Settings.h"
 #include "model/EchoArea.h"
@@ -268,6 +269,14 @@ void DialogsTest::aboutBoxFactsAndLinks()
     QVERIFY2(space.contains(QStringLiteral(" KB on /")), qPrintable(space));
     about.findChild<QPushButton*>(QStringLiteral("id1019"))->click();
     QCOMPARE(helps, 1);
+    // The version, and the manual that help opens (here the source tree's).
+    bool versionShown = false;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        versionShown = versionShown || label->text().contains(QLatin1String(ProductVersion()));
+    QVERIFY(versionShown);
+    const QString manual = about.findChild<CUrlStatic*>(QStringLiteral("id1002"))->Target();
+    QVERIFY2(manual.startsWith(QStringLiteral("file:")) && manual.endsWith(QStringLiteral("docs/manual/index.html")),
+             qPrintable(manual));
     // A folder that does not exist has no free space to tell.
     CAboutDlg nowhere("/nonexistent/lorvanta", {}, nullptr);
     QCOMPARE(nowhere.findChild<QLabel*>(QStringLiteral("id1149"))->text(), QStringLiteral("Unavailable"));

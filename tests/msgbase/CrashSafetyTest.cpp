@@ -23,6 +23,7 @@
 #include "SubjectPosition.h"
 #include "msgbase/MsgBase.h"
 #include "platform/File.h"
+#include "support/BaseKit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -54,11 +55,7 @@ std::string Body(const std::string& key, int version)
 
 MbHeader HeaderFor(const std::string& key)
 {
-    MbHeader h;
-    std::strncpy(h.fromName, "Crash Writer", sizeof h.fromName - 1);
-    std::strncpy(h.toName, "All", sizeof h.toName - 1);
-    std::strncpy(h.subject, key.c_str(), sizeof h.subject - 1);
-    h.attributes = kAttrLoc;
+    MbHeader h = testsupport::MakeHeader("Crash Writer", "All", key);
     h.origAddr = {2, 5020, 1, 0};
     h.written = DosStamp{uint16_t((45 << 9) | (3 << 5) | 8), uint16_t((12 << 11) | (30 << 5))};
     return h;

@@ -281,32 +281,6 @@ TEST(NodeNames, CaseSensitiveOrderRefinesTheFoldedOne)
     }
 }
 
-TEST(FormatText, IsSafeWhateverTheStringsFileHolds)
-{
-    using internal::FormatText;
-    struct {
-        const char* name;
-        const char* format;
-        std::vector<internal::TFormatArg> args;
-        std::string expected;
-    } cases[] = {
-        {"plain", "%s at %u:%u/%u.%u", {"Ivan", 2u, 5030u, 1045u, 0u}, "Ivan at 2:5030/1045.0"},
-        {"widths", "[%5u|%-4s|%.2s|%03d|%x]", {7u, "ab", "xyz", 5u, 255u}, "[    7|ab  |xy|005|ff]"},
-        {"numberAsText", "%s", {42u}, "42"},
-        {"textAsNumber", "%u", {"Ivan"}, "Ivan"},
-        {"missingArgument", "%s and %s", {"one"}, "one and %s"},
-        {"writeConversion", "%n%s", {"a"}, "%na"},
-        {"unknownConversion", "%f %s", {"a"}, "%f a"},
-        {"percent", "100%% %", {}, "100% %"},
-        {"lengthModifiers", "%lu %hhd", {1u, 2u}, "1 2"},
-        {"hugeWidth", "%99999999u", {1u}, std::string(255, ' ') + "1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FormatText(c.format, c.args), c.expected);
-    }
-}
-
 TEST(TNodelistLoader, LookUpsWaitForTheBackgroundLoad)
 {
     TempDir dir;

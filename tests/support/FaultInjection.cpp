@@ -1,5 +1,8 @@
 #include "support/FaultInjection.h"
 
+#include <gtest/gtest.h>
+#include <string>
+
 #include "platform/File.h"
 
 namespace testsupport {
@@ -66,5 +69,35 @@ FaultInjector::~FaultInjector() { platform::Syscalls() = platform::DefaultSyscal
 
 int FaultInjector::Calls() const { return g_calls; }
 bool FaultInjector::Fired() const { return g_fired; }
+
+int ForEachFault(bool persistent, int limit, const std::function<void()>& prepare,
+                 const std::function<bool()>& operation, const std::function<void(const FaultRun&)>& check,
+                 bool mustFinish, int error)
+{
+    for (int nth = 1; nth <= limit; ++nth) {
+        SCOPED_TRACE(std::string(persistent ? "from call " : "only call ") + std::to_string(nth));
+        if (prepare)
+            prepare();
+        if (::testing::Test::HasFatalFailure())
+            return nth - 1;
+        bool ok = false;
+        bool fired = false;
+        {
+            FaultInjector fault(nth, persistent, error);
+            ok = operation();
+            fired = fault.Fired();
+        }
+        if (!fired) {
+            EXPECT_TRUE(ok) << "the run without a fault failed";
+            return nth - 1;
+        }
+        check(FaultRun{nth, persistent, ok});
+        if (::testing::Test::HasFatalFailure())
+            return nth;
+    }
+    if (mustFinish)
+        ADD_FAILURE() << "the operation met a fault in every one of " << limit << " runs";
+    return limit;
+}
 
 }  // namespace testsupport
