@@ -290,9 +290,13 @@ void CChildSplitter::MoveInChain(bool forward)
 int CChildSplitter::FirstUnreadFrom(TEchoArea& area, int row) const
 {
     const int rows = int(std::min<uint32_t>(area.MessageCount(), uint32_t(INT32_MAX)));
-    for (; row < rows; ++row)
-        if (!area.ReadMark(area.ReadHeader(uint32_t(row) + 1)))
+    // Messages the twit list hides are no unread mail to go to.
+    const TTwitList& twits = GlobalSettings().twits;
+    for (; row < rows; ++row) {
+        const MbHeader header = area.ReadHeader(uint32_t(row) + 1);
+        if (!area.ReadMark(header) && !(twits.hide && twits.IsTwit(header)))
             return row;
+    }
     return -1;
 }
 

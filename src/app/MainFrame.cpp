@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <vector>
 
+#include "app/AreaWatcher.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -130,6 +131,8 @@ CMainFrame::CMainFrame()
     // Personal mail is looked for once the window is up and its event loop runs.
     m_personal = new CPersonalMail(*this);
     QTimer::singleShot(0, m_personal, [this] { m_personal->Start(); });
+    // New mail the tosser put into the open area may be personal too.
+    connect(m_childWnd->Splitter()->Watcher(), &CAreaWatcher::areaChanged, m_personal, [this] { m_personal->Start(); });
     m_twits = std::make_unique<CTwitCommands>(*this);
     QTimer::singleShot(0, this, [this] { m_twits->ReportInvalidEntries(); });
 

@@ -82,6 +82,14 @@ void TwitListTest::hidesTheTwitsRowsAndSkipsThem()
     QCOMPARE(GlobalSettings().twits.Entries(), (std::vector<std::string>{"alice", "Carol"}));
     QVERIFY(m_frame->SendCommand(cmd::kNextMessage));
     QCOMPARE(list->FirstSelectedRow(), 3);
+    // Nor does "next unread" go to a hidden message (Carol's, made unread again).
+    TEchoArea* general = GlobalSettings().areas[size_t(areaRow)].get();
+    MbHeader carol = general->ReadHeader(3);
+    general->SetReadMark(carol, false);
+    QVERIFY(general->WriteHeader(3, carol));
+    list->SelectOnly(1);
+    QVERIFY(m_frame->SendCommand(cmd::kNextUnread));
+    QVERIFY(list->Area() != general || list->FirstSelectedRow() != 2);
 
     // Dimmed instead: every row is shown again.
     QVERIFY(m_frame->SendCommand(cmd::kTwitsHidden));
