@@ -52,6 +52,23 @@ void CTwitFilter::Restart()
         m_timer->start();
 }
 
+void CTwitFilter::Hide(int row)
+{
+    m_hidden.push_back(row);
+    m_list.setRowHidden(row, true);
+    // A hidden message is not shown either: the selection moves on to the next row shown (or
+    // back to the one before when none follows).
+    if (m_list.FirstSelectedRow() != row)
+        return;
+    const int rows = m_list.RowCount();
+    for (int step : {1, -1})
+        for (int r = row + step; r >= 0 && r < rows; r += step)
+            if (!m_list.isRowHidden(r) && (r < m_next || !GlobalSettings().twits.IsTwit(m_list.Area()->ReadHeader(uint32_t(r) + 1)))) {
+                m_list.SelectOnly(r);
+                return;
+            }
+}
+
 void CTwitFilter::Check(int row)
 {
     const TTwitList& twits = GlobalSettings().twits;
@@ -61,8 +78,7 @@ void CTwitFilter::Check(int row)
     const bool twit = twits.hide && twits.IsTwit(area->ReadHeader(uint32_t(row) + 1));
     const auto at = std::find(m_hidden.begin(), m_hidden.end(), row);
     if (twit && at == m_hidden.end()) {
-        m_hidden.push_back(row);
-        m_list.setRowHidden(row, true);
+        Hide(row);
     } else if (!twit && at != m_hidden.end()) {
         m_hidden.erase(at);
         m_list.setRowHidden(row, false);
@@ -77,10 +93,8 @@ void CTwitFilter::Slice()
     const auto deadline = std::chrono::steady_clock::now() + kSlice;
     while (area && m_next < rows) {
         const int row = m_next++;
-        if (twits.IsTwit(area->ReadHeader(uint32_t(row) + 1))) {
-            m_hidden.push_back(row);
-            m_list.setRowHidden(row, true);
-        }
+        if (twits.IsTwit(area->ReadHeader(uint32_t(row) + 1)))
+            Hide(row);
         if ((row & 63) == 63 && std::chrono::steady_clock::now() >= deadline)
             return;
     }

@@ -22,6 +22,7 @@ public:
 private:
     void Slice();
     void Check(int row);
+    void Hide(int row);
 
     CMsgList& m_list;
     QTimer* m_timer;

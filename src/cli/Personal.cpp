@@ -31,9 +31,17 @@ int RunPersonal(TInvocation& inv)
     if (!args.positional.empty())
         throw TUsageError("personal takes no AREA argument");
     auto core = LoadCore(inv);
+    // An empty list must mean "no mail", never "could not look": a configuration that gives no
+    // areas fails, and an area that could not be opened is named.
+    if (core->load.tosser.status == TosserReadStatus::CannotOpen || core->load.tosser.status == TosserReadStatus::NoTosser)
+        throw TFailure(core->settings.iniPath + ": the tosser configuration gives no areas to search (see lorvanta-cli areas)");
     std::vector<TEchoArea*> areas;
-    for (const TEchoAreaPtr& area : core->settings.areas)
+    for (const TEchoAreaPtr& area : core->settings.areas) {
+        if (!area->Base())
+            inv.err << "lorvanta-cli personal: area '" << TagUtf8(area->Tag()) << "' (" << area->BasePath()
+                    << "): its base cannot be opened, not searched\n";
         areas.push_back(area.get());
+    }
     TPersonalScan scan(areas, PersonalNames(core->settings.names));
     scan.Run();
     const bool unreadOnly = args.Has("unread");

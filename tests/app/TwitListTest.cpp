@@ -79,7 +79,10 @@ void TwitListTest::hidesTheTwitsRowsAndSkipsThem()
     QVERIFY(m_frame->SendCommand(cmd::kAddToTwitList));
     QTRY_VERIFY(!filter->Busy());
     QVERIFY(list->isRowHidden(2));
+    // The hidden message is no longer the one selected.
+    QCOMPARE(list->FirstSelectedRow(), 3);
     QCOMPARE(GlobalSettings().twits.Entries(), (std::vector<std::string>{"alice", "Carol"}));
+    list->SelectOnly(1);
     QVERIFY(m_frame->SendCommand(cmd::kNextMessage));
     QCOMPARE(list->FirstSelectedRow(), 3);
     // Nor does "next unread" go to a hidden message (Carol's, made unread again).

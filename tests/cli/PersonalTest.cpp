@@ -65,4 +65,14 @@ TEST(CliPersonal, NoMailIsAnEmptyListAndSuccess)
     EXPECT_EQ(r.out, "");
 }
 
+TEST(CliPersonal, NoAreasToSearchIsAFailureNotAnEmptyList)
+{
+    TSetup s;
+    testsupport::WriteFileBytes(s.File("lorvanta.ini"), "[UserInfo]\nNNames=1\nName1=Test User\n");
+    const auto r = s.Run({"personal"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("lorvanta.ini"), std::string::npos) << r.err;
+}
+
 }  // namespace
