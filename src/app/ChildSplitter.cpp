@@ -17,6 +17,7 @@
 #include "app/MainMenu.h"
 #include "app/MarkRead.h"
 #include "app/MsgCommands.h"
+#include "app/SearchExportCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ReadingHost.h"
@@ -64,7 +65,8 @@ void KeepColumnWidths(QTableView* list, std::vector<int>& saved)
 
 CChildSplitter::CChildSplitter(CChildWnd* outer, IReadingHost* host, QWidget* parent)
     : framework::CSplitter(Qt::Horizontal, parent), m_outer(outer), m_host(host),
-      m_commands(std::make_unique<CMsgCommands>(*this))
+      m_commands(std::make_unique<CMsgCommands>(*this)),
+      m_searchExport(std::make_unique<CSearchExportCommands>(*this))
 {
     setObjectName(QStringLiteral("childSplitter"));
     m_echoList = new CEchoList(false, this);
@@ -398,7 +400,7 @@ bool CChildSplitter::OnCommand(unsigned id)
         m_showHidden = !m_showHidden;
         RefreshShown();
         return true;
-    default: return m_commands->OnCommand(id);
+    default: return m_commands->OnCommand(id) || m_searchExport->OnCommand(id);
     }
 }
 
@@ -428,7 +430,7 @@ bool CChildSplitter::OnUpdateCommand(framework::TCmdUI& ui)
     case cmd::kHideAreasWithoutNew: ui.SetCheck(GlobalSettings().hideAreasWithoutNew); return true;
     case cmd::kKludges: ui.SetCheck(m_showKludges); return true;
     case cmd::kHiddenLines: ui.SetCheck(m_showHidden); return true;
-    default: return m_commands->OnUpdateCommand(ui);
+    default: return m_commands->OnUpdateCommand(ui) || m_searchExport->OnUpdateCommand(ui);
     }
 }
 

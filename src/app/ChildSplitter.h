@@ -17,6 +17,7 @@ class CChildWnd;
 class CEchoList;
 class CMsgCommands;
 class CMsgList;
+class CSearchExportCommands;
 class IReadingHost;
 class QItemSelection;
 class CAreaWatcher;
@@ -34,6 +35,8 @@ public:
     CMsgList* MsgList() const { return m_msgList; }
     /// The message commands this splitter offers (delete, copy, move, ...).
     CMsgCommands* MsgCommands() const { return m_commands.get(); }
+    /// The search window and the exports.
+    CSearchExportCommands* SearchExport() const { return m_searchExport.get(); }
     /// The message list's popup menu (its commands go the main window's way).
     QMenu* PopupMenu() const { return m_popup; }
     bool ShowKludges() const { return m_showKludges; }
@@ -99,6 +102,7 @@ private:
     CMsgList* m_msgList;
     QMenu* m_popup = nullptr;
     std::unique_ptr<CMsgCommands> m_commands;  // delete, copy, move, the read mark, ...
+    std::unique_ptr<CSearchExportCommands> m_searchExport;
     bool m_showKludges = false;
     bool m_showHidden = false;
     bool m_selecting = false;  // ShowMessage is selecting its row itself

@@ -7,6 +7,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/ChildSplitter.h"
+#include "app/SearchExportCommands.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EditFrame.h"
@@ -84,6 +85,7 @@ void CMainCommands::Rescan()
     const std::string tag = current ? current->Tag() : std::string();
     const int row = splitter->MsgList()->FirstSelectedRow();
     splitter->SetArea(-1);
+    splitter->SearchExport()->CloseSearch();  // it searches an area object that is going
     CEditFrame::DetachAllFromAreas();
     m_frame.PersonalMail()->Stop();
     RescanAreas();

@@ -29,10 +29,41 @@ void CMsgListModel::SetArea(TEchoArea* area)
 {
     beginResetModel();
     m_area = area;
+    m_chosen = false;
+    m_numbers.clear();
     m_count = area ? int(std::min<uint32_t>(area->MessageCount(), uint32_t(INT32_MAX))) : 0;
     for (Slot& slot : m_cache)
         slot.row = -1;
     endResetModel();
+}
+
+void CMsgListModel::SetChosenArea(TEchoArea* area)
+{
+    beginResetModel();
+    m_area = area;
+    m_chosen = true;
+    m_numbers.clear();
+    m_count = 0;
+    for (Slot& slot : m_cache)
+        slot.row = -1;
+    endResetModel();
+}
+
+void CMsgListModel::AddNumbers(const std::vector<uint32_t>& numbers)
+{
+    if (!m_chosen || numbers.empty())
+        return;
+    beginInsertRows({}, m_count, m_count + int(numbers.size()) - 1);
+    m_numbers.insert(m_numbers.end(), numbers.begin(), numbers.end());
+    m_count = int(m_numbers.size());
+    endInsertRows();
+}
+
+uint32_t CMsgListModel::NumberOf(int row) const
+{
+    if (!m_chosen)
+        return uint32_t(row) + 1;
+    return row >= 0 && size_t(row) < m_numbers.size() ? m_numbers[size_t(row)] : 0;
 }
 
 void CMsgListModel::SetItemCount(int count)
@@ -68,13 +99,13 @@ const TMsgRow& CMsgListModel::Row(int row, bool withSize) const
         slot.row = row;
         slot.data = TMsgRow{};
         if (m_area) {
-            slot.data.header = m_area->ReadHeader(uint32_t(row) + 1);
+            slot.data.header = m_area->ReadHeader(NumberOf(row));
             slot.data.read = m_area->ReadMark(slot.data.header);
             ++m_headerReads;
         }
     }
     if (withSize && !slot.data.sizeKnown && m_area) {
-        std::unique_ptr<TEchoMessage> msg = m_area->OpenMessage(uint32_t(row) + 1);
+        std::unique_ptr<TEchoMessage> msg = m_area->OpenMessage(NumberOf(row));
         ++m_messageReads;
         slot.data.sizeKnown = true;
         slot.data.readable = msg != nullptr;
@@ -94,7 +125,7 @@ QVariant CMsgListModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     const TMsgRow& row = Row(index.row(), column == kSize);
     switch (column) {
-    case kNumber: return QString::number(index.row() + 1);
+    case kNumber: return QString::number(NumberOf(index.row()));
     case kFrom: return Stored(row.header.fromName);
     case kTo: return Stored(row.header.toName);
     case kSubject: return Stored(row.header.subject);

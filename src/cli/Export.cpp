@@ -11,12 +11,16 @@ namespace cli {
 namespace {
 
 const TCommandUsage kUsage{
-    "export", "AREA [N...] --file F",
+    "export", "AREA [N...] --file F | AREA [N...] --odbc CONNECTION [--table NAME]",
     "Writes the messages (all when no number is given) one after another into the text file F,\n"
     "each rendered through the export template and converted to the Windows code page (CP1251)\n"
     "as the program's export does, with CR LF line ends. F is replaced as a whole, or left as it\n"
     "was on failure.",
-    {{"file", "F", "the text file to write"}}};
+    {{"file", "F", "the text file to write"},
+     {"odbc", "CONNECTION", "instead, insert the messages as rows FROM, TO, SUBJ, MESSAGE (UTF-8 text) into a table\n"
+                            "of this ODBC connection (\"DRIVER=SQLite3;DATABASE=/path/x.db\", \"DSN=name\"),\n"
+                            "created when missing, in one transaction"},
+     {"table", "NAME", "the table of --odbc (default: the area's tag with '.' made '_')"}}};
 
 }  // namespace
 
@@ -27,6 +31,8 @@ int RunExport(TInvocation& inv)
         return kExitOk;
     if (args.positional.empty())
         throw TUsageError("expected AREA");
+    if (args.Has("odbc"))
+        return RunExportToDatabase(inv, args);
     const std::string* file = args.Value("file");
     if (!file || file->empty())
         throw TUsageError("--file F is required");

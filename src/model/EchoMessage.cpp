@@ -150,56 +150,89 @@ void TEchoMessage::SplitText(std::string_view text)
 
     // A line ends at CR, LF or CR LF: tossers and gates store CR, but packets from some systems
     // carry LF or CR LF, often mixed within one message (a body in CR, SEEN-BY lines in CR LF).
-    // Lines are walked from the end; trailing line ends belong to no line.
+    // Trailing line ends belong to no line. Every message read passes through here, so the text
+    // is walked without building a list of its lines: the tail from the end, the body's ^A lines
+    // by looking for the ^A bytes.
+    const size_t n = text.size();
     auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
-    size_t end = text.size();
+    size_t end = n;
     while (end > 0 && isLineEnd(text[end - 1]))
         --end;
-
-    struct Line {
-        size_t start;
-        size_t len;
-        size_t next;  ///< where the next line starts, past this one's line end
+    // A line starts at 0 and after each line end, where CR LF is one line end.
+    auto isLineStart = [&](size_t p) {
+        return p == 0 || text[p - 1] == '\n' || (text[p - 1] == '\r' && (p >= n || text[p] != '\n'));
     };
-    std::vector<Line> lines;
-    for (size_t start = 0; start < end;) {
-        size_t stop = start;
-        while (stop < end && !isLineEnd(text[stop]))
-            ++stop;
+    // The last CR or LF before `limit`, npos when there is none.
+    auto lastLineEndBefore = [&](size_t limit) {
+        const auto at = [&](const void* hit) {
+            return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+        };
+        const size_t cr = at(memrchr(text.data(), '\r', limit));
+        const size_t lf = at(memrchr(text.data(), '\n', limit));
+        if (cr == std::string_view::npos)
+            return lf;
+        return lf == std::string_view::npos ? cr : std::max(cr, lf);
+    };
+    // The start of the line that `p` (< n) lies in.
+    auto startOf = [&](size_t p) {
+        for (;;) {
+            if (isLineStart(p))
+                return p;
+            if (text[p - 1] == '\r') {  // p is the LF of a CR LF: the line is the CR's
+                --p;
+                continue;
+            }
+            // text[p - 1] is a character of the line: it starts after the line end before it.
+            const size_t q = lastLineEndBefore(p - 1);
+            return q == std::string_view::npos ? 0 : q + 1;
+        }
+    };
+    auto stopOf = [&](size_t start) {
+        const char* from = text.data() + start;
+        const size_t len = end - start;
+        const void* cr = std::memchr(from, '\r', len);
+        const void* lf = std::memchr(from, '\n', cr ? size_t(static_cast<const char*>(cr) - from) : len);
+        const void* stop = lf ? lf : cr;
+        return stop ? size_t(static_cast<const char*>(stop) - text.data()) : end;
+    };
+    auto nextOf = [&](size_t stop) {
         size_t next = stop;
-        if (next < text.size() && text[next] == '\r')
+        if (next < n && text[next] == '\r')
             ++next;
-        if (next < text.size() && text[next] == '\n')
+        if (next < n && text[next] == '\n')
             ++next;
-        lines.push_back({start, stop - start, next});
-        start = next;
-    }
+        return next;
+    };
 
-    size_t i = lines.size();
-    size_t tailStart = text.size();
-    while (i > 0) {
-        std::string_view line = text.substr(lines[i - 1].start, lines[i - 1].len);
-        if (!(line.starts_with("\x01") || line.starts_with("SEEN-BY:")))
-            break;
-        tailStart = lines[i - 1].start;
-        --i;
+    size_t tailStart = n;
+    if (end > 0) {
+        for (size_t s = startOf(end - 1);;) {
+            const std::string_view line = text.substr(s, stopOf(s) - s);
+            if (!(line.starts_with("\x01") || line.starts_with("SEEN-BY:")))
+                break;
+            tailStart = s;
+            if (s == 0)
+                break;
+            s = startOf(s - 1);
+        }
     }
-    if (tailStart < text.size())
+    if (tailStart < n)
         tail = std::string(text.substr(tailStart));
 
     // The body keeps the text as it stands up to the tail, less its ^A lines (each with the line
     // end that ends it). Kludges found here come before those of the control string.
     std::vector<TKludge> found;
-    const size_t bodyEnd = tail.empty() ? text.size() : tailStart;
+    const size_t bodyEnd = tail.empty() ? n : tailStart;
+    const size_t linesEnd = tail.empty() ? end : tailStart;  // where the body's lines start no more
     size_t pos = 0;
-    for (size_t k = 0; k < i; ++k) {
-        const Line& l = lines[k];
-        std::string_view line = text.substr(l.start, l.len);
-        if (line.starts_with("\x01")) {
-            body.append(text.substr(pos, l.start - pos));
-            found.push_back(ParseKludge(line.substr(1)));
-            pos = std::min(l.next, bodyEnd);
-        }
+    for (size_t h = text.find('\x01'); h != std::string_view::npos && h < linesEnd; h = text.find('\x01', h + 1)) {
+        if (!isLineStart(h))
+            continue;
+        const size_t stop = stopOf(h);
+        body.append(text.substr(pos, h - pos));
+        found.push_back(ParseKludge(text.substr(h + 1, stop - h - 1)));
+        pos = std::min(nextOf(stop), bodyEnd);
+        h = std::max(h, stop);
     }
     if (pos < bodyEnd)
         body.append(text.substr(pos, bodyEnd - pos));

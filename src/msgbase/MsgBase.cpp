@@ -11,7 +11,7 @@
 
 #include "msgbase/MsgbaseInternal.h"
 
-uint16_t MbLastError = MB_OK;
+thread_local uint16_t MbLastError = MB_OK;
 uint16_t MbDefaultZone = 2;
 
 namespace {

@@ -198,8 +198,9 @@ enum : uint16_t {
     MB_ENOTEXT = 13,
 };
 
-/// Set by every operation: 0 on success, else one of the codes above.
-extern uint16_t MbLastError;
+/// Set by every operation: 0 on success, else one of the codes above. Each thread has its own, so
+/// a worker reading a base (an export, a search) never changes what the interface thread sees.
+extern thread_local uint16_t MbLastError;
 /// The zone handed to MbStartup; *.msg stores no zones and uses it for both addresses.
 extern uint16_t MbDefaultZone;
 

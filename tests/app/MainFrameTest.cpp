@@ -1005,6 +1005,14 @@ void MainFrameTest::areaListWithTheFocusWalksItself()
     // A letter bound to a command ("Q", reply) searches the list instead.
     QTest::keyClicks(EchoList(), QStringLiteral("su"));
     QCOMPARE(EchoList()->SelectedRow(), AreaRow("SU.GENERAL"));
+    // A key with Ctrl is no letter typed into the list: it reaches its command (Ctrl+F, search).
+    EchoList()->setFocus();
+    QTRY_VERIFY(EchoList()->hasFocus());
+    QTest::keyClick(EchoList(), Qt::Key_F, Qt::ControlModifier);
+    bool searchOpen = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        searchOpen = searchOpen || (w->isVisible() && w->windowTitle() == QStringLiteral("Поиск"));
+    QVERIFY(searchOpen);
     // With the message list focused, the bindings apply again: Down is the next message.
     OpenArea("SU.GENERAL");
     MsgList()->setFocus();

@@ -313,6 +313,43 @@ TEST(CliExport, WritesEachMessageThroughTheExportTemplate)
     ExpectOneErrorLine(s.Run({"export", "TEST.JAM", "--file", s.File("no/such/dir/out.txt")}), 1, "out.txt");
 }
 
+TEST(CliExport, OdbcInsertsRowsIntoTheAreasTableAndAddsToItWhenItExists)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "It's \"one\"; first", "Текст один\n");
+    s.AddMessage("TEST.JAM", "Olga Belova", "All", "Вторая", "Текст два\n");
+    const std::string db = s.File("export.db");
+    const std::string conn = "DRIVER=SQLite3;DATABASE=" + db;
+    TCliResult r = s.Run({"export", "TEST.JAM", "--odbc", conn});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 rows into TEST_JAM\n");
+    r = s.Run({"export", "TEST.JAM", "2", "--odbc", conn});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 rows into TEST_JAM\n");
+    EXPECT_NE(r.err.find("adding to it"), std::string::npos) << r.err;
+    int status = 0;
+    std::string rows;
+    {
+        FILE* p = ::popen(("sqlite3 " + db + " 'SELECT SUBJ, hex(MESSAGE) FROM TEST_JAM ORDER BY rowid'").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            rows.append(buf, n);
+        status = ::pclose(p);
+    }
+    ASSERT_EQ(status, 0);
+    // "Текст два" then CR LF, in UTF-8.
+    const std::string two = "D0A2D0B5D0BAD181D18220D0B4D0B2D0B00D0A";
+    EXPECT_EQ(rows, "It's \"one\"; first|D0A2D0B5D0BAD181D18220D0BED0B4D0B8D0BD0D0A\n"
+                    "Вторая|" + two + "\nВторая|" + two + "\n");
+
+    const TCliResult bad = s.Run({"export", "TEST.JAM", "--odbc", "DRIVER=No Such Driver;UID=me;PWD=hunter2"});
+    ExpectOneErrorLine(bad, 1, "No Such Driver");
+    EXPECT_EQ(bad.err.find("hunter2"), std::string::npos) << bad.err;
+    ExpectOneErrorLine(s.Run({"export", "TEST.JAM", "--odbc", conn, "--file", "x.txt"}), 2, "--odbc");
+}
+
 // The failures every command reports the same way: one line naming what is at fault.
 struct FailureCase {
     const char* name;
