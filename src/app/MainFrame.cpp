@@ -2,6 +2,8 @@
 
 #include "app/MainFrame.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QActionGroup>
 #include <algorithm>
 #include <QApplication>
@@ -161,8 +163,12 @@ CMainFrame::~CMainFrame()
     const TSettingsSaveResult saved = SaveProgramSettings();
     if (!saved.Ok()) {
         std::string files;
-        for (const std::string& file : saved.failedFiles)
-            files += (files.empty() ? "" : "\n") + PathText(file);
+        for (size_t i = 0; i < saved.failedFiles.size(); ++i) {
+            // The system's reason after each file ("No space left on device").
+            const int why = i < saved.failedErrors.size() ? saved.failedErrors[i] : 0;
+            files += (files.empty() ? "" : "\n") + PathText(saved.failedFiles[i]) +
+                     (why ? std::string(": ") + std::strerror(why) : std::string());
+        }
         ReportFault(FormatText(GlobalMessageStrings().Text("UNABLESAVESETTINGS"), {files}));
     }
     if (!m_exitFaults.empty() && m_exitFaultsBox)
@@ -341,9 +347,12 @@ void CMainFrame::FillChainList(const TEchoMessage* message, TEchoArea* area)
     UpdateToolBar();
 }
 
-void CMainFrame::SetAreaTitle(const std::string& tag)
+void CMainFrame::SetAreaTitle(const std::string& tag, bool readOnly)
 {
-    setWindowTitle(QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag)));
+    QString title = QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag));
+    if (readOnly)
+        title += QStringLiteral(" (только чтение)");
+    setWindowTitle(title);
 }
 
 void CMainFrame::ShowAreaState(const TEchoArea* area)

@@ -61,7 +61,7 @@ public:
     void BuildTemplateMenu();
 
     void FillChainList(const TEchoMessage* message, TEchoArea* area) override;
-    void SetAreaTitle(const std::string& tag) override;
+    void SetAreaTitle(const std::string& tag, bool readOnly) override;
     void ReportFault(const std::string& textAnsi) override;
     /// Shows what the settings load at start could not read (StartFaults), in one message box.
     void ShowStartFaults(const std::vector<std::string>& faults);

@@ -59,16 +59,18 @@ bool CMsgCommands::OnCommand(unsigned id)
 bool CMsgCommands::OnUpdateCommand(framework::TCmdUI& ui)
 {
     const bool current = CurrentArea() != nullptr;
+    // An area whose base may only be read (its title says so) offers nothing that changes it.
+    const bool writable = current && !CurrentArea()->ReadOnly();
     switch (ui.id) {
     case cmd::kGoTo: ui.enabled = current; return true;
     case cmd::kReplyChain: ui.enabled = current && SelectionSize() == 1; return true;
     case cmd::kReplyOther: ui.enabled = m_editorOwner && current && SelectionSize() == 1; return true;
     case cmd::kDelete:
-    case cmd::kCopy:
-    case cmd::kMove: ui.enabled = current && SelectionSize() > 0; return true;
+    case cmd::kMove: ui.enabled = writable && SelectionSize() > 0; return true;
+    case cmd::kCopy: ui.enabled = current && SelectionSize() > 0; return true;
     case cmd::kForward: ui.enabled = m_editorOwner && current && SelectionSize() > 0; return true;
     case cmd::kMarkRead: {
-        ui.enabled = current && SelectionSize() > 0;
+        ui.enabled = writable && SelectionSize() > 0;
         int read = 0, unread = 0;
         if (ui.enabled)
             CountRead(read, unread);

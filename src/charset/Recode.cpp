@@ -6,6 +6,7 @@
 
 #include "charset/Recode.h"
 
+#include <algorithm>
 #include <array>
 
 #include "charset/CharsetInternal.h"
@@ -66,6 +67,9 @@ std::string Recode(std::string_view text, int from, int to)
     // Taken literally, the table match would move an undefined byte to the first undefined byte of
     // its own code page; recoding into the same code page keeps every byte instead.
     if (f == t)
+        return out;
+    // Plain ASCII (most configuration lines) has nothing to recode: no map is worth making.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return out;
     const std::array<unsigned char, 128> map = MakeMap(f, t);
     for (char& c : out) {

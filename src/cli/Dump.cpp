@@ -73,6 +73,7 @@ int RunDump(TInvocation& inv)
         MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), true);
     auto printer = MakePrinter(args.Has("json"), inv.out);
     int unreadable = 0;
+    std::string json;
     int textless = 0;
     for (uint32_t n : numbers) {
         auto msg = area.OpenMessage(n);
@@ -81,7 +82,16 @@ int RunDump(TInvocation& inv)
             ++unreadable;
             continue;
         }
-        const TRecord r = MessageRecord(MbNumberToId(area.Base(), n), *msg);
+        const uint32_t id = MbNumberToId(area.Base(), n);
+        if (printer->Json()) {
+            // Built straight as JSON text, converted and escaped in one pass.
+            json.clear();
+            AppendMessageJson(json, id, *msg);
+            printer->Formatted(json);
+            textless += msg->textMissing;
+            continue;
+        }
+        const TRecord r = MessageRecord(id, *msg);
         printer->Item(r, TextForm(r));
         textless += msg->textMissing;
     }

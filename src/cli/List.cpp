@@ -27,12 +27,17 @@ int RunList(TInvocation& inv)
     auto core = LoadCore(inv);
     TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
     auto printer = MakePrinter(args.Has("json"), inv.out);
+    // Only what a line needs: the header and the control information (addresses the base keeps
+    // only in kludges are filled in from it), never the text; only the form asked for is built.
+    std::string ctrl, line;
     for (uint32_t n = 1; n <= area.MessageCount(); ++n) {
-        // The whole message, so that addresses the base keeps only in kludges are filled in.
-        auto msg = area.OpenMessage(n);
-        const MbHeader header = msg ? msg->header : area.ReadHeader(n);
+        MbHeader header;
+        if (!area.ReadListedHeader(n, header, ctrl))
+            header = area.ReadHeader(n);
         const uint32_t id = MbNumberToId(area.Base(), n);
-        printer->Item(HeaderRecord(n, id, header), HeaderLine(n, id, header));
+        line.clear();
+        AppendHeaderItem(line, printer->Json(), n, id, header);
+        printer->Formatted(line);
     }
     return kExitOk;
 }

@@ -108,7 +108,7 @@ int main(int argc, char** argv)
         return cli::kExitUsage;
     }
     TInvocation inv{std::vector<std::string>(args.begin() + long(i) + 1, args.end()), dir, WorkingDirectory(),
-                    std::cin, std::cout, std::cerr};
+                    std::cin, std::cout, std::cerr, command};
     try {
         const int status = entry->run(inv);
         std::cout.flush();

@@ -26,8 +26,16 @@ TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& header);
 TRecord MessageRecord(uint32_t id, const TEchoMessage& message);
 /// `text` fit for one field of a tab-separated line: tabs and line breaks become blanks.
 std::string Cell(std::string text);
-/// One tab-separated line: number, id, from, to, subject, orig, dest, written, arrived, the
-/// attribute names.
-std::string HeaderLine(uint32_t number, uint32_t id, const MbHeader& header);
+// The same forms written straight into a buffer the caller reuses, each text converted from CP866
+// and escaped in one pass: what list and search write for every message of an area.
+/// Appends the header's item of list and search: AppendHeaderJson for `json`, else AppendHeaderLine.
+void AppendHeaderItem(std::string& out, bool json, uint32_t number, uint32_t id, const MbHeader& header);
+/// Appends one tab-separated line (without its end): number, id, from, to, subject (each a Cell),
+/// orig, dest, written, arrived (StampText), the attribute names separated by blanks.
+void AppendHeaderLine(std::string& out, uint32_t number, uint32_t id, const MbHeader& header);
+/// Appends HeaderRecord(number, id, header) as its one-line JSON text (as TRecord::dump gives it).
+void AppendHeaderJson(std::string& out, uint32_t number, uint32_t id, const MbHeader& header);
+/// Appends MessageRecord(id, message) as its one-line JSON text: the record of dump --json.
+void AppendMessageJson(std::string& out, uint32_t id, const TEchoMessage& message);
 
 }  // namespace cli

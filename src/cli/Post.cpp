@@ -3,9 +3,11 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <istream>
 #include <iterator>
@@ -110,17 +112,38 @@ int RunPost(TInvocation& inv)
     std::optional<uint32_t> attributes;
     if (const std::string* v = args.Value("attr"))
         attributes = AttributeArg(*v);
+    // A line break or ^A in a header field would become a line of its own in a stored text (a
+    // kludge, an AREA line).
+    for (const char* field : {"from", "to", "subject"})
+        if (const std::string* v = args.Value(field))
+            if (std::any_of(v->begin(), v->end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+                throw TUsageError(std::string("--") + field + " holds a control character (a line break, a tab, ^A); "
+                                  "a header field is one line of text");
 
     // The body: a file, or standard input unless that is a terminal (nobody types a message there
     // for a script).
     std::string text;
     if (const std::string* f = args.Value("file")) {
         const std::string path = inv.UserPath(*f);
-        if (!platform::ReadWholeFile(path, text))
+        // The user names this file, so a pipe (--file <(cmd)) is read too, up to a sane size.
+        std::ifstream body(path, std::ios::binary);
+        if (!body)
+            throw TFailure(*f + ": cannot read the message body" + SystemReason());
+        char buf[65536];
+        while (body.read(buf, sizeof buf) || body.gcount() > 0) {
+            text.append(buf, size_t(body.gcount()));
+            if (text.size() > platform::kMaxWholeFileBytes)
+                throw TFailure(*f + ": the message body is larger than " +
+                               std::to_string(platform::kMaxWholeFileBytes >> 20) + " MiB; nothing was written");
+        }
+        if (body.bad())
             throw TFailure(*f + ": cannot read the message body");
     } else if (&inv.in != &std::cin || !isatty(STDIN_FILENO)) {
         text.assign(std::istreambuf_iterator<char>(inv.in), std::istreambuf_iterator<char>());
     }
+    if (const size_t nul = text.find('\0'); nul != std::string::npos)
+        throw TFailure("the message body holds a NUL byte (at byte " + std::to_string(nul) +
+                       "), which would end the stored text there; nothing was written");
     const bool hasBody = !text.empty();
     if (hasBody && args.Has("template"))
         throw TUsageError("--template makes the text itself; it cannot be combined with a body");
@@ -129,7 +152,7 @@ int RunPost(TInvocation& inv)
     std::optional<int> templateIndex;
     if (const std::string* v = args.Value("template"))
         templateIndex = TemplateArg(*v, core->settings.templates.size());
-    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0], TAccess::Write);
     std::unique_ptr<TEchoMessage> parent;
     if (reply) {
         const uint32_t n = MessageNumber(area, *args.Value("reply"));
@@ -142,6 +165,7 @@ int RunPost(TInvocation& inv)
 
     const TSettings& settings = core->settings;
     const TAreaGroup group = GroupOf(area, settings);
+    NoteShippedStandIns(*core, inv);
     const TComposeEnv env = ComposeEnvOf(settings, core->strings);
     const std::string fromName = Oem(*args.Value("from"));
 
@@ -186,7 +210,7 @@ int RunPost(TInvocation& inv)
         throw TFailure("cannot write the message into '" + area.Tag() + "': " + std::string(ToString(saved)));
     if (saved != TSaveStatus::Saved)
         throw TFailure("cannot write the message into '" + area.Tag() + "' (" + area.BasePath() +
-                       "): message base error " + std::to_string(MbLastError));
+                       "): " + LastBaseError());
     inv.out << msg->number << '\n';
     return kExitOk;
 }

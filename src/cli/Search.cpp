@@ -45,6 +45,7 @@ int RunSearch(TInvocation& inv)
     TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
     auto printer = MakePrinter(args.Has("json"), inv.out);
     auto field = [](const char* f, size_t size) { return std::string_view(f, strnlen(f, size)); };
+    std::string ctrl, line;
     for (uint32_t n = 1; n <= area.MessageCount(); ++n) {
         MbHeader header;
         bool found;
@@ -64,10 +65,11 @@ int RunSearch(TInvocation& inv)
         }
         if (found) {
             if (!matcher.NeedsBody())
-                if (auto msg = area.OpenMessage(n))
-                    header = msg->header;  // with the addresses completed from the kludges
+                area.ReadListedHeader(n, header, ctrl);  // with the addresses completed from the kludges
             const uint32_t id = MbNumberToId(area.Base(), n);
-            printer->Item(HeaderRecord(n, id, header), HeaderLine(n, id, header));
+            line.clear();
+            AppendHeaderItem(line, printer->Json(), n, id, header);
+            printer->Formatted(line);
         }
     }
     return kExitOk;

@@ -24,6 +24,7 @@
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -123,15 +124,16 @@ void WriteTemplateNames(ProfileFile& ini, const TSettings& s)
         ini.WriteString("Templates", "Template" + std::to_string(i - kStandardTemplateCount + 1), s.templates[i].name);
 }
 
-void WriteTemplateFiles(const TSettings& s, std::vector<std::string>& failed)
+void WriteTemplateFiles(const TSettings& s, TSettingsSaveResult& failed)
 {
     for (size_t i = 0; i < s.templates.size(); ++i) {
         int index = static_cast<int>(i);
         std::string path = index < kStandardTemplateCount
                                ? StandardTemplatePath(s.programDir, index)
                                : ExtraTemplatePath(s.programDir, index - kStandardTemplateCount + 1);
+        errno = 0;
         if (!WriteTemplateFile(path, s.templates[i].text))
-            failed.push_back(path);
+            failed.AddFailure(path, errno);
     }
 }
 
@@ -494,9 +496,10 @@ TSettingsSaveResult SaveSettings(TSettings& s)
     TSettingsSaveResult result;
     ProfileFile ini, disk;
     const bool iniReadable = MergedDocument(s, ini, disk);
-    WriteTemplateFiles(s, result.failedFiles);
+    WriteTemplateFiles(s, result);
+    errno = 0;
     if (!iniReadable || !ini.Save())
-        result.failedFiles.insert(result.failedFiles.begin(), s.iniPath);
+        result.AddFailure(s.iniPath, iniReadable ? errno : 0, true);
     else
         s.fileAsRead = ini;
     return result;

@@ -127,7 +127,14 @@ struct TSettingsSaveResult {
     /// listed (and left alone) when it exists but cannot be read, since writing it then would drop
     /// the sections this program does not know.
     std::vector<std::string> failedFiles;
+    /// Why each of them failed: the system's error number (errno), 0 when it was not the system.
+    std::vector<int> failedErrors;
     bool Ok() const { return failedFiles.empty(); }
+    void AddFailure(std::string path, int sysError, bool first = false)
+    {
+        failedFiles.insert(first ? failedFiles.begin() : failedFiles.end(), std::move(path));
+        failedErrors.insert(first ? failedErrors.begin() : failedErrors.end(), sysError);
+    }
 };
 
 /// Fills `settings` from lorvanta.ini in the program directory, reads the template files and the

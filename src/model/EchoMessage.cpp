@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
@@ -38,13 +39,23 @@ uint32_t SaneLength(uint32_t len)
     return (len == 0xFFFFFFFFu || len > kMaxMessageBytes) ? 0 : len;
 }
 
+// Removes the bytes below 0x20 from a NUL-terminated field of `size` bytes, closing the gaps.
+void DropControlCharacters(char* field, size_t size)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < size && field[i] != '\0'; ++i)
+        if (static_cast<unsigned char>(field[i]) >= 0x20)
+            field[out++] = field[i];
+    std::memset(field + out, 0, size - out);
+}
+
 }  // namespace
 
 TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
 {
     if (num == 0 || !owner || !owner->Base())
         return;
-    MbMessage* msg = MbOpenMessage(owner->Base(), kMsgReadWrite, num);
+    MbMessage* msg = MbOpenMessage(owner->Base(), owner->ReadOnly() ? kMsgRead : kMsgReadWrite, num);
     if (!msg || MbCheckMessage(msg) != 0)
         return;
     const uint32_t textLen = SaneLength(MbTextLength(msg));
@@ -319,13 +330,18 @@ TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefa
         if (!defaults.chrs.empty())
             SetKludge("CHRS", defaults.chrs);
     }
+    for (auto [field, size] : {std::pair{header.fromName, sizeof header.fromName},
+                               std::pair{header.toName, sizeof header.toName},
+                               std::pair{header.subject, sizeof header.subject}})
+        DropControlCharacters(field, size);
     // Whatever wrote the text (a template, the editor, a file), the base gets CR line ends, and
     // the body of a message composed here is text from its first line to its last. A message
     // copied as it is (a tossed one) keeps its body as its author wrote it.
     body = isNew ? StoredBody(body) : StoredLineEnds(body);
     tail = StoredLineEnds(tail);
     const std::string ctrl = ControlString();
-    const std::string text = Text();
+    std::string text = Text();
+    std::erase(text, '\0');
     if (isNew) {
         header.written = DosStampNow();
         header.arrived = header.written;

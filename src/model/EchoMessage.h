@@ -90,8 +90,11 @@ public:
     /// body and tail get CR line ends in the message itself, and a new message's body is made
     /// text throughout (StoredBody). On success the message keeps the open handle, its number is
     /// its position in the base, a reply is linked to its parent, and in a *.msg area the
-    /// high-water mark is lowered below it so the tosser scans it. A failed write leaves the base
-    /// as the format leaves one (MbLastError tells why).
+    /// high-water mark is lowered below it so the tosser scans it. Control characters (below
+    /// 0x20) are dropped from the sender, recipient and subject first, so that no field can carry
+    /// a kludge or an AREA line into a stored text, and NUL bytes from the text, which would end
+    /// it early in the bases that end texts with one. A failed write leaves the base as the format
+    /// leaves one (MbLastError tells why).
     TSaveStatus Write(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults);
     /// Write(...) == TSaveStatus::Saved.
     bool Save(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults)
