@@ -46,15 +46,22 @@ int RunPersonal(TInvocation& inv)
     scan.Run();
     const bool unreadOnly = args.Has("unread");
     auto printer = MakePrinter(args.Has("json"), inv.out);
+    std::string ctrl, line;
     for (const TPersonalMessage& m : scan.TakeFound()) {
         if (unreadOnly && m.read)
             continue;
-        const std::string& tag = areas[m.area]->Tag();
+        // The fields as list gives them, addresses completed from the kludges.
+        MbHeader header;
+        if (!areas[m.area]->ReadListedHeader(m.number, header, ctrl))
+            header = m.header;
+        const std::string tag = TagUtf8(areas[m.area]->Tag());
         TRecord record;
-        record["area"] = TagUtf8(tag);
-        record.update(HeaderRecord(m.number, m.id, m.header));
+        record["area"] = tag;
+        record.update(HeaderRecord(m.number, m.id, header));
         record["read"] = m.read;
-        printer->Item(record, Cell(TagUtf8(tag)) + "\t" + HeaderLine(m.number, m.id, m.header));
+        line = Cell(tag) + "\t";
+        AppendHeaderLine(line, m.number, m.id, header);
+        printer->Item(record, line);
     }
     return kExitOk;
 }
