@@ -52,15 +52,19 @@ int RunPersonal(TInvocation& inv)
             continue;
         // The fields as list gives them, addresses completed from the kludges.
         MbHeader header;
-        if (!areas[m.area]->ReadListedHeader(m.number, header, ctrl))
+        if (!areas[m.area]->ReadListedHeader(m.number, header, ctrl)) {
             header = m.header;
+            ctrl.clear();
+        }
+        // Texts in the set the message's control information names, as list reads them.
+        const int set = ListedSet(*areas[m.area], m.number, header, ctrl, core->settings.charsetKludges);
         const std::string tag = TagUtf8(areas[m.area]->Tag());
         TRecord record;
         record["area"] = tag;
-        record.update(HeaderRecord(m.number, m.id, header));
+        record.update(HeaderRecord(m.number, m.id, header, set));
         record["read"] = m.read;
         line = Cell(tag) + "\t";
-        AppendHeaderLine(line, m.number, m.id, header);
+        AppendHeaderLine(line, m.number, m.id, header, set);
         printer->Item(record, line);
     }
     return kExitOk;
