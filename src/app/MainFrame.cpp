@@ -2,6 +2,8 @@
 
 #include "app/MainFrame.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QActionGroup>
 #include <algorithm>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QToolBar>
 #include <vector>
 
+#include "app/AreaWatcher.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -36,6 +39,8 @@
 #include "app/OptionsSheet.h"
 #include "app/options/AreasPage.h"
 #include "app/EditChild.h"
+#include "app/PersonalMail.h"
+#include "app/TwitCommands.h"
 #include "app/ProgramSettings.h"
 #include "config/AreaGroups.h"
 #include "config/MessageStrings.h"
@@ -125,6 +130,14 @@ CMainFrame::CMainFrame()
     connect(m_childWnd->Splitter(), &CChildSplitter::msgListDblClick, this,
             [this](int row) { m_messages->OpenInEditor(row); });
 
+    // Personal mail is looked for once the window is up and its event loop runs.
+    m_personal = new CPersonalMail(*this);
+    QTimer::singleShot(0, m_personal, [this] { m_personal->Start(); });
+    // New mail the tosser put into the open area may be personal too.
+    connect(m_childWnd->Splitter()->Watcher(), &CAreaWatcher::areaChanged, m_personal, [this] { m_personal->Start(); });
+    m_twits = std::make_unique<CTwitCommands>(*this);
+    QTimer::singleShot(0, this, [this] { m_twits->ReportInvalidEntries(); });
+
     m_idle = new QTimer(this);
     m_idle->setInterval(250);
     connect(m_idle, &QTimer::timeout, this, [this] {
@@ -150,8 +163,12 @@ CMainFrame::~CMainFrame()
     const TSettingsSaveResult saved = SaveProgramSettings();
     if (!saved.Ok()) {
         std::string files;
-        for (const std::string& file : saved.failedFiles)
-            files += (files.empty() ? "" : "\n") + PathText(file);
+        for (size_t i = 0; i < saved.failedFiles.size(); ++i) {
+            // The system's reason after each file ("No space left on device").
+            const int why = i < saved.failedErrors.size() ? saved.failedErrors[i] : 0;
+            files += (files.empty() ? "" : "\n") + PathText(saved.failedFiles[i]) +
+                     (why ? std::string(": ") + std::strerror(why) : std::string());
+        }
         ReportFault(FormatText(GlobalMessageStrings().Text("UNABLESAVESETTINGS"), {files}));
     }
     if (!m_exitFaults.empty() && m_exitFaultsBox)
@@ -280,13 +297,14 @@ bool CMainFrame::SendCommand(unsigned id)
 
 bool CMainFrame::OnCommand(unsigned id)
 {
-    return (m_childWnd && m_childWnd->OnCommand(id)) || m_messages->OnCommand(id) || m_commands->OnCommand(id);
+    return (m_childWnd && m_childWnd->OnCommand(id)) || m_messages->OnCommand(id) || m_commands->OnCommand(id) ||
+           m_personal->OnCommand(id) || m_twits->OnCommand(id);
 }
 
 bool CMainFrame::OnUpdateCommand(framework::TCmdUI& ui)
 {
     return (m_childWnd && m_childWnd->OnUpdateCommand(ui)) || m_messages->OnUpdateCommand(ui) ||
-           m_commands->OnUpdateCommand(ui);
+           m_commands->OnUpdateCommand(ui) || m_personal->OnUpdateCommand(ui) || m_twits->OnUpdateCommand(ui);
 }
 
 void CMainFrame::UpdateMenu(QMenu* menu)
@@ -329,9 +347,12 @@ void CMainFrame::FillChainList(const TEchoMessage* message, TEchoArea* area)
     UpdateToolBar();
 }
 
-void CMainFrame::SetAreaTitle(const std::string& tag)
+void CMainFrame::SetAreaTitle(const std::string& tag, bool readOnly)
 {
-    setWindowTitle(QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag)));
+    QString title = QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag));
+    if (readOnly)
+        title += QStringLiteral(" (только чтение)");
+    setWindowTitle(title);
 }
 
 void CMainFrame::ShowAreaState(const TEchoArea* area)

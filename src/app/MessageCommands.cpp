@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/CharsetOffer.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -39,10 +40,10 @@ int AreaIndex(const TEchoArea* area)
 }
 
 // The message box of a failed write: the program's text, then what the base said.
-std::string WriteFailureText(std::string_view key, const TEchoArea& area, uint16_t error)
+std::string WriteFailureText(std::string_view key, const TEchoArea& area, uint16_t error, int sysError)
 {
     std::string text = Text(key);
-    const std::string reason = BaseErrorText(error);
+    const std::string reason = BaseErrorText(error, sysError);
     if (!reason.empty()) {
         if (!text.empty())
             text += "\n\n";
@@ -57,9 +58,7 @@ std::string Field(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-}  // namespace
-
-std::string BaseErrorText(uint16_t code)
+std::string BaseErrorWords(uint16_t code)
 {
     switch (code) {
     case MB_OK: return {};
@@ -75,8 +74,20 @@ std::string BaseErrorText(uint16_t code)
     case MB_EMODE: return "сообщение открыто не для записи";
     case MB_EDELETED: return "сообщение удалено";
     case MB_ETOOLONG: return "текст длиннее отведённого места";
+    case MB_ENOTEXT: return "текст сообщения в базе утерян";
+    case MB_EREADONLY: return "база открыта только для чтения: её файлы не даны на запись";
     default: return "ошибка базы " + std::to_string(code);
     }
+}
+
+}  // namespace
+
+std::string BaseErrorText(uint16_t code, int sysError)
+{
+    std::string text = BaseErrorWords(code);
+    if (code != MB_OK && sysError != 0)
+        text += std::string(": ") + std::strerror(sysError);
+    return text;
 }
 
 bool CMessageCommands::OnCommand(unsigned id)
@@ -143,7 +154,9 @@ void CMessageCommands::Reply()
     const TSettings& settings = GlobalSettings();
     const TComposeEnv env = ComposeEnvOf(settings, GlobalMessageStrings());
     std::unique_ptr<TEchoMessage> reply =
-        ReplyFromTemplate(*area, GroupOf(*area, settings), *parent, true, kTemplateReply, env);
+        ComposeOfferingUtf8(&m_frame, GroupOf(*area, settings), [&](const TAreaGroup& group, size_t* unmapped) {
+            return ReplyFromTemplate(*area, group, *parent, true, kTemplateReply, env, unmapped);
+        });
     parent.reset();
     if (!reply) {
         framework::ShowMessageBox(&m_frame, Text("UNABLECREATEMSG"));
@@ -198,7 +211,7 @@ bool CMessageCommands::SaveEditedMessage(TEchoMessage& m, TEchoArea* a, const TA
         m.body = charset::CharToOem(note) + m.body;
     }
     if (!m.Save(a, true, settings.kludgeDefaults)) {
-        framework::ShowMessageBox(editor, WriteFailureText("UNABLECHMSG", *a, MbLastError), QMessageBox::Ok,
+        framework::ShowMessageBox(editor, WriteFailureText("UNABLECHMSG", *a, MbLastError, MbLastSysError), QMessageBox::Ok,
                                   QMessageBox::Warning);
         return false;
     }

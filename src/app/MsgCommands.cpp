@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/ChainDialog.h"
+#include "app/CharsetOffer.h"
 #include "app/ChildSplitter.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
@@ -59,16 +60,18 @@ bool CMsgCommands::OnCommand(unsigned id)
 bool CMsgCommands::OnUpdateCommand(framework::TCmdUI& ui)
 {
     const bool current = CurrentArea() != nullptr;
+    // An area whose base may only be read (its title says so) offers nothing that changes it.
+    const bool writable = current && !CurrentArea()->ReadOnly();
     switch (ui.id) {
     case cmd::kGoTo: ui.enabled = current; return true;
     case cmd::kReplyChain: ui.enabled = current && SelectionSize() == 1; return true;
     case cmd::kReplyOther: ui.enabled = m_editorOwner && current && SelectionSize() == 1; return true;
     case cmd::kDelete:
-    case cmd::kCopy:
-    case cmd::kMove: ui.enabled = current && SelectionSize() > 0; return true;
+    case cmd::kMove: ui.enabled = writable && SelectionSize() > 0; return true;
+    case cmd::kCopy: ui.enabled = current && SelectionSize() > 0; return true;
     case cmd::kForward: ui.enabled = m_editorOwner && current && SelectionSize() > 0; return true;
     case cmd::kMarkRead: {
-        ui.enabled = current && SelectionSize() > 0;
+        ui.enabled = writable && SelectionSize() > 0;
         int read = 0, unread = 0;
         if (ui.enabled)
             CountRead(read, unread);
@@ -106,7 +109,9 @@ void CMsgCommands::ReplyOther()
         return;
     const TComposeEnv env = ComposeEnvOf(settings, GlobalMessageStrings());
     std::unique_ptr<TEchoMessage> reply =
-        ReplyFromTemplate(*target, GroupOf(*target, settings), *parent, false, kTemplateReplyOther, env);
+        ComposeOfferingUtf8(Window(), GroupOf(*target, settings), [&](const TAreaGroup& group, size_t* unmapped) {
+            return ReplyFromTemplate(*target, group, *parent, false, kTemplateReplyOther, env, unmapped);
+        });
     parent.reset();
     if (!reply) {
         framework::ShowMessageBox(Window(), GlobalMessageStrings().Text("UNABLECREATEMSG"));

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QUrl>
+#include <cerrno>
 
 #include "config/AreaDescriptions.h"
 #include "config/AreaGroups.h"
@@ -81,9 +82,10 @@ TSettingsSaveResult SaveProgramSettings()
 {
     TSettings& settings = GlobalSettings();
     TSettingsSaveResult result = SaveSettings(settings);
+    errno = 0;
     if (g_nodelist && g_nodelist->CurrentState() != nodelist::TNodelistLoader::State::NotStarted
         && !nodelist::StoreIndexAtExit(*g_nodelist))
-        result.failedFiles.push_back(settings.nodelist.ndlPath);
+        result.AddFailure(settings.nodelist.ndlPath, errno);
     return result;
 }
 

@@ -14,7 +14,10 @@
 #include "app/MsgList.h"
 #include "app/SearchBar.h"
 #include "app/WorkerArea.h"
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "charset/Recode.h"
+#include "compose/MessageSearch.h"
 #include "config/Settings.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
@@ -22,8 +25,6 @@
 #include "textview/TextWnd.h"
 
 namespace {
-
-std::string_view Field(const char* f, size_t size) { return std::string_view(f, strnlen(f, size)); }
 
 // How often the worker hands its findings over: often enough to look live, seldom enough that a
 // search of 100,000 messages is not 100,000 trips through the event loop.
@@ -127,6 +128,7 @@ void CSearchSplitter::StartOrStop()
     m_count = count;
     m_examined = 0;
     m_found = 0;
+    const bool byKludge = GlobalSettings().charsetKludges;
     m_bar->SetSearching(true);
     m_searching = true;
     for (unsigned r = 0; r < ranges; ++r) {
@@ -135,7 +137,8 @@ void CSearchSplitter::StartOrStop()
         const uint32_t last = uint32_t(uint64_t(count) * (r + 1) / ranges);
         std::unique_ptr<TEchoArea> area = r == 0 ? std::move(firstArea) : OpenWorkerArea(*m_area);
         auto matcher = std::make_unique<TMessageMatcher>(options);
-        m_workers.emplace_back([this, generation, r, first, last, matcher = std::move(matcher), area = std::move(area)] {
+        m_workers.emplace_back([this, generation, byKludge, r, first, last, matcher = std::move(matcher),
+                                area = std::move(area)] {
             std::vector<uint32_t> batch;
             uint32_t examined = 0;
             auto hand = [&](bool done) {
@@ -147,23 +150,23 @@ void CSearchSplitter::StartOrStop()
                 examined = 0;
             };
             if (area) {
-                std::optional<TBodyReader> reader;
-                if (matcher->NeedsBody())
-                    reader.emplace(*area);
+                TBodyReader reader(*area);
                 auto lastHanded = std::chrono::steady_clock::now();
                 for (uint32_t a = first; a <= last && m_searching.load(std::memory_order_relaxed); ++a) {
                     bool match = false;
-                    if (reader) {
-                        if (reader->Read(a)) {
-                            const MbHeader& h = reader->Header();
-                            match = matcher->Matches(reader->Body(), Field(h.fromName, sizeof h.fromName),
-                                                     Field(h.toName, sizeof h.toName),
-                                                     Field(h.subject, sizeof h.subject));
+                    // Each message is matched in the set its kludge names.
+                    if (matcher->NeedsBody()) {
+                        if (reader.Read(a)) {
+                            const std::optional<int> declared = byKludge ? reader.DeclaredCharset() : std::nullopt;
+                            match = MatchesInSet(*matcher, reader.Body(), reader.Header(),
+                                                 declared.value_or(charset::kCp866));
                         }
                     } else {
                         const MbHeader h = area->ReadHeader(a);
-                        match = matcher->Matches({}, Field(h.fromName, sizeof h.fromName),
-                                                 Field(h.toName, sizeof h.toName), Field(h.subject, sizeof h.subject));
+                        int set = charset::kCp866;
+                        if (byKludge && !IsAsciiHeader(h) && reader.Read(a))
+                            set = reader.DeclaredCharset().value_or(charset::kCp866);
+                        match = MatchesInSet(*matcher, {}, h, set);
                     }
                     if (match)
                         batch.push_back(a);
@@ -243,18 +246,25 @@ void CSearchSplitter::OnSelection()
 void CSearchSplitter::ShowPreview(uint32_t number)
 {
     std::string text;
+    bool utf8 = false;
     if (number > 0 && m_area) {
         if (const auto msg = m_area->OpenMessage(number)) {
             const TSettings& settings = GlobalSettings();
             charset::TViewerSource source;
             source.body = msg->body;
             source.tail = msg->tail;
-            text = charset::ViewerText(source, settings.charset, settings.editor.useDos);
+            // As the viewer shows it: in its own set, as UTF-8 where the display cannot hold it.
+            charset::TViewerDisplay shown =
+                charset::ViewerDisplay(source, msg->ReadingCharset(settings.charsetKludges, charset::NormalizeCharset(settings.charset)),
+                                       settings.editor.useDos, settings.charsetKludges);
+            utf8 = shown.set == charset::kUtf8;
+            text = std::move(shown.text);
             for (char& c : text)
                 if (c == '\0')
                     c = ' ';
         }
     }
+    m_buffer.SetUtf8(utf8);
     m_buffer.SetReadOnly(false);
     m_buffer.ResetToEmpty();
     if (!text.empty()) {

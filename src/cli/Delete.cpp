@@ -12,8 +12,8 @@ namespace cli {
 namespace {
 
 const TCommandUsage kUsage{"delete", "AREA N...",
-                         "Deletes the messages with the given numbers. All numbers are checked before\n"
-                         "anything is deleted.",
+                         "Deletes the messages with the given numbers or ids (@ID, as list prints it).\n"
+                         "All of them are checked before anything is deleted.",
                          {}};
 
 }  // namespace
@@ -26,7 +26,7 @@ int RunDelete(TInvocation& inv)
     if (args.positional.size() < 2)
         throw TUsageError("expected AREA and at least one message number");
     auto core = LoadCore(inv);
-    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0], TAccess::Write);
     std::vector<uint32_t> numbers =
         MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), false);
     std::sort(numbers.begin(), numbers.end());
@@ -44,7 +44,7 @@ int RunDelete(TInvocation& inv)
             throw TFailure("message " + std::to_string(n) + " of '" + area.Tag() +
                            "' has gone (another program removed it)");
         throw TFailure("cannot delete message " + std::to_string(n) + " of '" + area.Tag() +
-                       "': message base error " + std::to_string(MbLastError));
+                       "': " + LastBaseError());
     }
     return kExitOk;
 }

@@ -26,7 +26,7 @@ int RunMark(TInvocation& inv)
     if (args.positional.size() < 2)
         throw TUsageError("expected AREA and at least one message number");
     auto core = LoadCore(inv);
-    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0], TAccess::Write);
     const std::vector<uint32_t> numbers =
         MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), false);
     const bool read = args.Has("read");
@@ -41,7 +41,7 @@ int RunMark(TInvocation& inv)
             throw TFailure("message " + std::to_string(n) + " of '" + area.Tag() +
                            "' has gone (another program removed it)");
         throw TFailure("cannot rewrite the header of message " + std::to_string(n) + " of '" + area.Tag() +
-                       "': message base error " + std::to_string(MbLastError));
+                       "': " + LastBaseError());
     }
     return kExitOk;
 }

@@ -24,6 +24,7 @@
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -123,15 +124,16 @@ void WriteTemplateNames(ProfileFile& ini, const TSettings& s)
         ini.WriteString("Templates", "Template" + std::to_string(i - kStandardTemplateCount + 1), s.templates[i].name);
 }
 
-void WriteTemplateFiles(const TSettings& s, std::vector<std::string>& failed)
+void WriteTemplateFiles(const TSettings& s, TSettingsSaveResult& failed)
 {
     for (size_t i = 0; i < s.templates.size(); ++i) {
         int index = static_cast<int>(i);
         std::string path = index < kStandardTemplateCount
                                ? StandardTemplatePath(s.programDir, index)
                                : ExtraTemplatePath(s.programDir, index - kStandardTemplateCount + 1);
+        errno = 0;
         if (!WriteTemplateFile(path, s.templates[i].text))
-            failed.push_back(path);
+            failed.AddFailure(path, errno);
     }
 }
 
@@ -289,6 +291,15 @@ void ReadUserInfo(const ProfileFile& ini, TSettings& s)
     s.addresses = ReadAddresses(ini);
 }
 
+// The twit list and the spelling keys. Returns the twit entries that are no valid pattern.
+std::vector<std::string> ReadTwitListAndSpelling(const ProfileFile& ini, TSettings& s)
+{
+    s.twits.hide = ReadSettingBool(ini, "TwitList", "Hide", false);
+    s.spellCheck = ReadSettingBool(ini, "Spelling", "Enabled", true);
+    s.spellLanguages = ReadSettingString(ini, "Spelling", "Languages", "ru_RU,en_US");
+    return s.twits.SetEntries(ReadStringList(ini, "TwitList", "Twit", "Count"));
+}
+
 void ReadPathKeys(const ProfileFile& ini, TSettings& s)
 {
     s.pathSubsts = ReadSubsts(ini);
@@ -310,6 +321,10 @@ void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
 
     WriteStringList(ini, "UserInfo", "Name", "NNames", s.names);
     WriteAddresses(ini, s.addresses);
+    WriteStringList(ini, "TwitList", "Twit", "Count", s.twits.Entries());
+    WriteSettingBool(ini, "TwitList", "Hide", s.twits.hide);
+    WriteSettingBool(ini, "Spelling", "Enabled", s.spellCheck);
+    ini.WriteString("Spelling", "Languages", s.spellLanguages);
 
     WriteSubsts(ini, s.pathSubsts);
     ini.WriteString("Paths", "AreaDescrs", s.areaDescrsPath);
@@ -353,6 +368,8 @@ void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
     WriteEditor(ini, s.editor);
 
     ini.WriteInt("Common", "Charset", s.charset);
+    WriteSettingBool(ini, "Common", "CharsetKludges", s.charsetKludges);
+    ini.WriteString("Common", "OutCharset", OutCharsetName(s.outCharset));
     // Groups and key bindings are written only from a record that was loaded (its key tables
     // hold their command ids), so that an empty list never replaces the file's own.
     if (s.keys[0].command != 0) {
@@ -415,6 +432,7 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.coolActive = s.coolSetting = ReadSettingBool(ini, "Interface", "Cool", true);
 
     ReadUserInfo(ini, s);
+    result.badTwitEntries = ReadTwitListAndSpelling(ini, s);
 
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
     ReadAreaDescriptions(s);
@@ -470,6 +488,10 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     result.stringsFile = strings.Load(InProgramDir(s.programDir, "lorvanta.str"));
 
     s.charset = ini.ReadInt("Common", "Charset", 25);
+    s.charsetKludges = ReadSettingBool(ini, "Common", "CharsetKludges", true);
+    s.outCharset = ParseOutCharset(ReadSettingString(ini, "Common", "OutCharset", "CP866"));
+    if (s.outCharset < 0)
+        s.outCharset = 25;
     s.groups = ReadAreaGroups(ini);
     s.keys = LoadKeyBindings(ini);
     return result;
@@ -480,9 +502,10 @@ TSettingsSaveResult SaveSettings(TSettings& s)
     TSettingsSaveResult result;
     ProfileFile ini, disk;
     const bool iniReadable = MergedDocument(s, ini, disk);
-    WriteTemplateFiles(s, result.failedFiles);
+    WriteTemplateFiles(s, result);
+    errno = 0;
     if (!iniReadable || !ini.Save())
-        result.failedFiles.insert(result.failedFiles.begin(), s.iniPath);
+        result.AddFailure(s.iniPath, iniReadable ? errno : 0, true);
     else
         s.fileAsRead = ini;
     return result;
@@ -523,6 +546,7 @@ ProfileFile ReloadSettingsFile(TSettings& s)
         return ini;
     }
     ReadUserInfo(ini, s);
+    ReadTwitListAndSpelling(ini, s);
     const std::string descriptions = s.areaDescrsPath;
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
     if (s.areaDescrsPath != descriptions)

@@ -9,7 +9,11 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
+#include "charset/Utf8.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
@@ -38,13 +42,24 @@ uint32_t SaneLength(uint32_t len)
     return (len == 0xFFFFFFFFu || len > kMaxMessageBytes) ? 0 : len;
 }
 
-// Opens message `num` of `base` read/write and reads its header, its text (up to its first NUL)
-// and its control string (up to its first NUL) into the buffers, which are refilled whatever they
-// held. The open handle, or null (nothing left open) when the open, the check or the read fails.
-// `missing` tells that the base has the header but cannot give the text.
-MbMessage* ReadStored(MbArea* base, uint32_t num, MbHeader& hdr, std::string& text, std::string& ctrl, bool& missing)
+// Removes the bytes below 0x20 from a NUL-terminated field of `size` bytes, closing the gaps.
+void DropControlCharacters(char* field, size_t size)
 {
-    MbMessage* msg = MbOpenMessage(base, kMsgReadWrite, num);
+    size_t out = 0;
+    for (size_t i = 0; i < size && field[i] != '\0'; ++i)
+        if (static_cast<unsigned char>(field[i]) >= 0x20)
+            field[out++] = field[i];
+    std::memset(field + out, 0, size - out);
+}
+
+// Opens message `num` of `base` (read-only when `readOnly`, else read/write) and reads its header,
+// its text (up to its first NUL) and its control string (up to its first NUL) into the buffers,
+// which are refilled whatever they held. The open handle, or null (nothing left open) when the open, the check or the read fails.
+// `missing` tells that the base has the header but cannot give the text.
+MbMessage* ReadStored(MbArea* base, bool readOnly, uint32_t num, MbHeader& hdr, std::string& text, std::string& ctrl,
+                      bool& missing)
+{
+    MbMessage* msg = MbOpenMessage(base, readOnly ? kMsgRead : kMsgReadWrite, num);
     if (!msg || MbCheckMessage(msg) != 0)
         return nullptr;
     const uint32_t textLen = SaneLength(MbTextLength(msg));
@@ -79,7 +94,7 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     std::string ctrl;
     MbHeader hdr{};
     bool missing = false;
-    MbMessage* msg = ReadStored(owner->Base(), num, hdr, text, ctrl, missing);
+    MbMessage* msg = ReadStored(owner->Base(), owner->ReadOnly(), num, hdr, text, ctrl, missing);
     if (!msg)
         return;
     handle = msg;
@@ -88,11 +103,12 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     textMissing = missing;
     SplitText(text);
     ParseControl(ctrl);
+    textSet = DeclaredCharset().value_or(charset::kCp866);
 }
 
 TEchoMessage::TEchoMessage(const TEchoMessage& other)
     : area(other.area), header(other.header), body(other.body), tail(other.tail),
-      kludges(other.kludges), textMissing(other.textMissing)
+      kludges(other.kludges), textMissing(other.textMissing), textSet(other.textSet)
 {
 }
 
@@ -112,6 +128,86 @@ std::string TEchoMessage::Kludge(std::string_view name) const
         if (n == name)
             return v;
     return {};
+}
+
+void CopyHeaderField(char* field, size_t size, std::string_view text, int set)
+{
+    if (size == 0)
+        return;
+    if (set == charset::kUtf8)
+        text = text.substr(0, charset::Utf8PrefixLength(text, size - 1));
+    CopyField(field, size, text);
+}
+
+namespace {
+
+// The set named by the values of the CHRS, CHARSET and CODEPAGE kludges ("" for one absent).
+std::optional<int> CharsetOfKludges(std::string_view chrs, std::string_view charsetValue, std::string_view codePageValue)
+{
+    const std::optional<int> codePage =
+        codePageValue.empty() ? std::nullopt : charset::FidoCharsetByNumber(codePageValue);
+    for (std::string_view value : {chrs, charsetValue}) {
+        if (value.empty())
+            continue;
+        // "IBMPC" names the PC's character set in general; a CODEPAGE kludge beside it says which.
+        const bool ibmpc = value.size() >= 5 && std::equal(value.begin(), value.begin() + 5, "IBMPC",
+                                                           [](char a, char b) { return (a & ~0x20) == b; });
+        if (ibmpc && codePage)
+            return codePage;
+        if (std::optional<int> set = charset::FidoCharsetByName(value))
+            return set;
+    }
+    return codePage;
+}
+
+}  // namespace
+
+std::optional<int> TEchoMessage::DeclaredCharset() const
+{
+    return CharsetOfKludges(Kludge("CHRS"), Kludge("CHARSET"), Kludge("CODEPAGE"));
+}
+
+std::optional<int> DeclaredCharsetOfControl(std::string_view ctrl)
+{
+    std::string_view values[3];  // CHRS, CHARSET, CODEPAGE: the first of each
+    static constexpr std::string_view kNames[3] = {"CHRS", "CHARSET", "CODEPAGE"};
+    size_t pos = 0;
+    while (pos < ctrl.size()) {
+        size_t end = ctrl.find(kSoh, pos);
+        if (end == std::string_view::npos)
+            end = ctrl.size();
+        const std::string_view field = ctrl.substr(pos, end - pos);
+        for (size_t i = 0; i < 3; ++i)
+            if (values[i].empty() && field.size() > kNames[i].size() && field.substr(0, kNames[i].size()) == kNames[i]
+                && (field[kNames[i].size()] == ':' || field[kNames[i].size()] == ' ')) {
+                size_t v = kNames[i].size() + 1;
+                while (v < field.size() && field[v] == ' ')
+                    ++v;
+                values[i] = field.substr(v);
+            }
+        pos = end + 1;
+    }
+    // An area's messages nearly all name the same set the same way: the last answer is kept.
+    thread_local std::string lastKey;
+    thread_local std::optional<int> lastSet;
+    std::string key;
+    for (std::string_view v : values) {
+        key += v;
+        key += '\x01';
+    }
+    if (key != lastKey) {
+        lastSet = CharsetOfKludges(values[0], values[1], values[2]);
+        lastKey = std::move(key);
+    }
+    return lastSet;
+}
+
+int TEchoMessage::ReadingCharset(bool byKludge, int fallback) const
+{
+    if (byKludge)
+        if (std::optional<int> set = DeclaredCharset())
+            return *set;
+    return fallback;
 }
 
 void TEchoMessage::SetKludge(std::string_view name, std::string_view value)
@@ -274,16 +370,50 @@ void TEchoMessage::SplitText(std::string_view text)
     kludges.insert(kludges.begin(), found.begin(), found.end());
 }
 
+namespace {
+
+// The kludges whose values DeclaredCharset works from, in the order CharsetOfKludges takes them.
+constexpr std::string_view kSetKludges[3] = {"CHRS", "CHARSET", "CODEPAGE"};
+
+// Keeps the value of kludge `field` (one ^A field, as ParseControl and SplitText cut them) when it
+// is the first of its name among kSetKludges: the name and value as ParseKludge splits them.
+void NoteSetKludge(std::string_view field, std::string_view (&values)[3], bool (&named)[3])
+{
+    while (!field.empty() && (field.back() == '\r' || field.back() == '\n'))
+        field.remove_suffix(1);
+    if (field.empty())
+        return;
+    const size_t stop = field.find_first_of(": ");
+    const std::string_view name = field.substr(0, stop);
+    std::string_view value;
+    if (stop != std::string_view::npos) {
+        size_t start = field[stop] == ':' ? stop + 1 : stop;
+        while (start < field.size() && field[start] == ' ')
+            ++start;
+        value = field.substr(start);
+    }
+    for (size_t i = 0; i < 3; ++i)
+        if (!named[i] && name == kSetKludges[i]) {
+            named[i] = true;
+            values[i] = value;
+        }
+}
+
+}  // namespace
+
 bool TBodyReader::Read(uint32_t number)
 {
     MbArea* base = m_area->Base();
     if (!base || number == 0 || number > base->count)
         return false;
     bool missing = false;
-    MbMessage* msg = ReadStored(base, number, m_header, m_text, m_ctrl, missing);
+    MbMessage* msg = ReadStored(base, m_area->ReadOnly(), number, m_header, m_text, m_ctrl, missing);
     if (!msg)
         return false;
     MbCloseMessage(msg);
+    // The values of the kludges that name the set, taken as TEchoMessage::Kludge takes them.
+    std::string_view values[3];
+    bool named[3] = {};
     // The body is mostly one stretch of the text, seen where it lies; only a body with ^A lines
     // inside is put together in the scratch buffer.
     const std::string_view text = m_text;
@@ -305,8 +435,28 @@ bool TBodyReader::Read(uint32_t number)
                 joined = true;
             }
         },
-        [](std::string_view) {});
+        [&](std::string_view field) { NoteSetKludge(field, values, named); });
     m_body = joined ? std::string_view(m_scratch) : first;
+    const std::string_view ctrl = m_ctrl;
+    for (size_t pos = 0; pos < ctrl.size();) {
+        size_t next = ctrl.find(kSoh, pos);
+        if (next == std::string_view::npos)
+            next = ctrl.size();
+        NoteSetKludge(ctrl.substr(pos, next - pos), values, named);
+        pos = next + 1;
+    }
+    // An area's messages nearly all name the same set the same way: the last answer is kept.
+    m_setKeyNext.clear();
+    for (std::string_view v : values) {
+        const uint32_t size = uint32_t(v.size());
+        m_setKeyNext.append(reinterpret_cast<const char*>(&size), sizeof size);
+        m_setKeyNext += v;
+    }
+    if (m_setKeyNext != m_setKey || !m_setKnown) {
+        m_declared = CharsetOfKludges(values[0], values[1], values[2]);
+        m_setKey.swap(m_setKeyNext);
+        m_setKnown = true;
+    }
     return true;
 }
 
@@ -387,16 +537,24 @@ TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefa
         if (!defaults.pid.empty())
             SetKludge("PID", defaults.pid);
         SetKludge("TZUTC", defaults.tzutc.empty() ? TzutcOf(platform::Now()) : defaults.tzutc);
-        if (!defaults.chrs.empty())
+        // A message in another set than the stored code page says which, whatever the default.
+        if (textSet != charset::kCp866)
+            SetKludge("CHRS", charset::ChrsKludgeValue(textSet));
+        else if (!defaults.chrs.empty())
             SetKludge("CHRS", defaults.chrs);
     }
+    for (auto [field, size] : {std::pair{header.fromName, sizeof header.fromName},
+                               std::pair{header.toName, sizeof header.toName},
+                               std::pair{header.subject, sizeof header.subject}})
+        DropControlCharacters(field, size);
     // Whatever wrote the text (a template, the editor, a file), the base gets CR line ends, and
     // the body of a message composed here is text from its first line to its last. A message
     // copied as it is (a tossed one) keeps its body as its author wrote it.
     body = isNew ? StoredBody(body) : StoredLineEnds(body);
     tail = StoredLineEnds(tail);
     const std::string ctrl = ControlString();
-    const std::string text = Text();
+    std::string text = Text();
+    std::erase(text, '\0');
     if (isNew) {
         header.written = DosStampNow();
         header.arrived = header.written;

@@ -1420,7 +1420,7 @@ int16_t JamCloseArea(MbArea* area)
     // A base that was only read is left as it is: no lock, no write, the same counter, so
     // readers that cache by the counter keep their copies and read-only media close cleanly.
     // Left to write are a changed high-water mark and an active count the index put right.
-    if (a.highWaterChanged || BaseGet(a, kBhActive) != a.diskActive) {
+    if (!area->readOnly && (a.highWaterChanged || BaseGet(a, kBhActive) != a.diskActive)) {
         LockGuard lock(area, true);
         if (!lock.Held())
             return -1;
@@ -2148,6 +2148,19 @@ bool CreateExclusively(const std::string paths[3], int fds[3])
 
 }  // namespace
 
+bool JamReceiverKeys(MbArea* area, std::vector<uint32_t>& keys)
+{
+    if (!LoadIndex(area))
+        return false;
+    const JamArea& a = StateOf(area);
+    keys.clear();
+    keys.reserve(a.index.size());
+    for (const IndexEntry& e : a.index)
+        keys.push_back(e.rcvCrc);
+    MbOk();
+    return true;
+}
+
 MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
 {
     if (!path) {
@@ -2186,14 +2199,35 @@ MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
         }
         fresh = true;
     } else {
-        for (int i = 0; i < 3; ++i)
-            fds[i] = platform::OpenFile(paths[i], platform::FileMode::ReadWrite);
+        int openError = 0;  // why .jhr or .jdx did not open
+        auto openAll = [&](platform::FileMode fileMode) {
+            bool refused = false;
+            for (int i = 0; i < 3; ++i) {
+                fds[i] = platform::OpenFile(paths[i], fileMode);
+                if (fds[i] < 0 && i != 1 && openError == 0)
+                    openError = errno;
+                refused = refused || (fds[i] < 0 && MbWritingRefused(errno));
+            }
+            return refused;
+        };
+        if (openAll(platform::FileMode::ReadWrite)) {
+            // Files we may only read (another user's, read-only media): the base is read, never
+            // written.
+            for (int& fd : fds)
+                platform::CloseFile(fd);
+            openError = 0;
+            openAll(platform::FileMode::Read);
+            area->readOnly = 1;
+        }
         if (fds[0] < 0 || fds[2] < 0) {
             // A base that is missing as a whole may be made in mode 2; a partial one is not ours to
             // complete. A missing .jdt alone leaves a base of headers only.
             bool none = fds[0] < 0 && fds[1] < 0 && fds[2] < 0;
-            if (mode != kMbModeOpenOrCreate || !none)
-                return fail(MB_ENOTFOUND, __FILE__, __LINE__);
+            if (mode != kMbModeOpenOrCreate || !none || area->readOnly) {
+                fail(MB_ENOTFOUND, __FILE__, __LINE__);
+                MbLastSysError = openError == ENOENT ? 0 : openError;
+                return nullptr;
+            }
             if (!CreateExclusively(paths, fds))
                 return fail(MB_EWRITE, __FILE__, __LINE__);
             fresh = true;

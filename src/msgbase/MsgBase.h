@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// A FidoNet address zone:net/node.point. Point 0 is the node itself.
 struct TFidoAddr {
@@ -136,6 +137,9 @@ struct MbArea {
     uint32_t highWater = 0;     ///< highest message already processed by the tosser
     uint8_t locked = 0;         ///< set while the caller holds the base lock
     uint8_t kind = 0;           ///< 0 netmail, 1 echomail, 3 local (JAM only)
+    /// Opened for reading only, because the files refused writing (the permissions of another
+    /// user's files, read-only media): every operation that would write fails with error 14.
+    uint8_t readOnly = 0;
     MbAreaOps ops{};            ///< this handle's copy of its format's table
     void* state = nullptr;      ///< the format's private state
 };
@@ -195,11 +199,16 @@ enum : uint16_t {
     /// bytes of what follows the text (SEEN-BY and PATH kept in the header), as if the stored
     /// text were empty.
     MB_ENOTEXT = 13,
+    MB_EREADONLY = 14,   ///< the base was opened for reading only
 };
 
 /// Set by every operation: 0 on success, else one of the codes above. Each thread has its own, so
 /// a worker reading a base (an export, a search) never changes what the interface thread sees.
 extern thread_local uint16_t MbLastError;
+/// The system's error number (errno) behind the last failure when a system call failed (a write
+/// on a full disk, a file the permissions refuse), else 0. Meaningful only right after a failure;
+/// each thread has its own, as MbLastError.
+extern thread_local int MbLastSysError;
 /// The zone handed to MbStartup; *.msg stores no zones and uses it for both addresses.
 extern uint16_t MbDefaultZone;
 
@@ -242,3 +251,17 @@ uint32_t MbNameHash(MbArea* area, uint32_t number);
 /// The to-name hash: h = (h << 4) + lower(c) for each byte (A-Z folded); g = h & 0xF0000000;
 /// when g != 0: h |= g >> 24, h |= g. Result h & 0x7FFFFFFF. Squish indexes on disk use this form.
 uint32_t MbToNameHash(const char* name);
+
+/// What the keys of MbReceiverKeys are.
+enum class MbReceiverKeyKind {
+    None,      ///< the base keeps no index of receivers (*.msg): every header must be read
+    NameHash,  ///< MbToNameHash of the to-name (Squish's index, its Rcd bit left out)
+    JamCrc,    ///< JamCrc32 of the to-name (JAM's index)
+};
+
+/// One key per message, for positions 1 ... count in order, taken from the base's own index
+/// without reading any header, so that messages to a given name can be found cheaply. Equal keys
+/// do not prove equal names: a caller confirms a match by reading the header. A base without such
+/// an index gives kind None and no keys; an index that cannot be read gives None with
+/// MbLastError set.
+MbReceiverKeyKind MbReceiverKeys(MbArea* area, std::vector<uint32_t>& keys);

@@ -512,6 +512,7 @@ struct SquishArea {
     std::string sqiPath;
     int sqd = -1;
     int sqi = -1;
+    bool readOnly = false;    // the files were opened for reading only
     BaseHeader hdr;
     BaseHeader snapshot;      // the header as on disk when the open update began (or was last written)
     uint32_t diskCount = 0;   // the count the header on disk holds, blank records at its end included
@@ -519,6 +520,7 @@ struct SquishArea {
     uint32_t recordsFirst = 0;         // the position of records[0]
     ReadWindow window{kSquishWindow};  // .sqd bytes read ahead for frames read in file order
     bool updating = false;
+    uint64_t sqdSizeAtBegin = 0;       // the size of .sqd when the open update began
     MbMessage* updateOwner = nullptr;  // the mode-0 message whose first write ends the update
     int fileLocks = 0;
     int baseLocks = 0;        // LockBase count
@@ -776,8 +778,9 @@ uint32_t TextLengthOf(const FrameHeader& fh) { return fh.msgLength - fh.ctrlLeng
 bool TakeFileLock(SquishArea* st)
 {
     if (st->fileLocks == 0) {
-        // The tosser may hold the byte for a moment; try again before giving up.
-        if (!platform::WaitLockByte0(st->sqd, kLockTries, kLockRetryDelay)) {
+        // The tosser may hold the byte for a moment; try again before giving up. A handle that
+        // may only read holds off writers with a read lock while it loads.
+        if (!platform::WaitLockByte0(st->sqd, kLockTries, kLockRetryDelay, st->readOnly)) {
             MB_FAIL(MB_ELOCKED);
             return false;
         }
@@ -842,6 +845,8 @@ bool BeginUpdate(SquishArea* st)
     }
     AdoptHeader(st, fresh);
     st->snapshot = st->hdr;
+    const int64_t size = platform::FileSize(st->sqd);
+    st->sqdSizeAtBegin = size < 0 ? 0 : uint64_t(size);
     st->updating = true;
     return true;
 }
@@ -852,6 +857,11 @@ void AbandonUpdate(SquishArea* st)
     if (!st->updating)
         return;
     st->hdr = st->snapshot;
+    // A new frame written at the end and given up (a full disk) is cut off again: nothing past the
+    // end frame of the header on disk belongs to the base.
+    const uint64_t keep = std::max<uint64_t>(st->sqdSizeAtBegin, st->hdr.endFrame);
+    if (platform::FileSize(st->sqd) > int64_t(keep))
+        platform::TruncateFile(st->sqd, keep);
     if (!st->index.Loaded())
         TrimBlankTail(st, st->hdr);  // a record removal may be on disk without the header's count
     if (st->index.Loaded() && st->index.Count() > st->hdr.numMsg)
@@ -2144,9 +2154,22 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
             // An existing data file is never truncated here; a missing index beside it is made
             // empty, and the count check below then tells whether the base is usable.
             st->sqd = platform::OpenFile(st->sqdPath, platform::FileMode::ReadWrite);
+            if (st->sqd < 0 && MbWritingRefused(errno)) {
+                // Files we may only read (another user's, read-only media): the base is read,
+                // never written.
+                st->sqd = platform::OpenFile(st->sqdPath, platform::FileMode::Read);
+                st->readOnly = st->sqd >= 0;
+            }
             if (st->sqd >= 0) {
-                if (mode == kMbModeOpen || haveSqi) {
-                    st->sqi = platform::OpenFile(st->sqiPath, platform::FileMode::ReadWrite);
+                if (st->readOnly || mode == kMbModeOpen || haveSqi) {
+                    st->sqi = platform::OpenFile(st->sqiPath, st->readOnly ? platform::FileMode::Read
+                                                                           : platform::FileMode::ReadWrite);
+                    if (st->sqi < 0 && !st->readOnly && MbWritingRefused(errno)) {
+                        platform::CloseFile(st->sqd);
+                        st->sqd = platform::OpenFile(st->sqdPath, platform::FileMode::Read);
+                        st->sqi = st->sqd < 0 ? -1 : platform::OpenFile(st->sqiPath, platform::FileMode::Read);
+                        st->readOnly = true;
+                    }
                 } else {
                     st->sqi = OpenCreating(st->sqiPath, platform::FileMode::OpenOrCreate);
                     madeSqi = st->sqi >= 0;
@@ -2180,13 +2203,18 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
         MB_FAIL(code);
         return nullptr;
     };
-    if (st->sqd < 0 || st->sqi < 0)
-        return fail(MB_ENOTFOUND, false);
+    if (st->sqd < 0 || st->sqi < 0) {
+        const int why = errno;
+        fail(MB_ENOTFOUND, false);
+        MbLastSysError = why == ENOENT ? 0 : why;
+        return nullptr;
+    }
 
     auto* area = new MbArea;
     area->signature = kMbAreaSignature;
     area->type = uint16_t(flags & ~kMbOpenEcho);
     area->kind = (flags & kMbOpenEcho) ? 1 : 0;
+    area->readOnly = st->readOnly ? 1 : 0;
     area->ops = kSquishOps;
     st->area = area;
     std::unique_ptr<MbArea> areaGuard(area);
@@ -2214,6 +2242,22 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
     }
     MbOk();
     return area;
+}
+
+bool SquishReceiverKeys(MbArea* area, std::vector<uint32_t>& keys)
+{
+    SquishArea* st = StateOf(area);
+    const uint32_t count = RecordsInUse(st);
+    keys.clear();
+    keys.reserve(count);
+    for (uint32_t n = 1; n <= count; ++n) {
+        IndexRecord rec;
+        if (!GetRecord(st, n, rec))
+            return false;
+        keys.push_back(rec.hash & 0x7FFFFFFFu);
+    }
+    MbOk();
+    return true;
 }
 
 // The exit hook: closes every Squish area still open, so pending new messages are taken back and

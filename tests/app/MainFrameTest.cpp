@@ -27,6 +27,10 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 
 #include "AppFixture.h"
@@ -92,6 +96,7 @@ private slots:
     void togglesKludgesHiddenLinesAndCodePage();
     void saysWhenTheTextIsMissing();
     void marksReadAndConfirmsOnce();
+    void readOnlyAreaIsShownAndLeftAsItIs();
     void ownMessageAskingForAReceiptGetsNone();
     void localMessageToOurselvesGetsReceived();
     void navigationCommandsAndTheirEnabling();
@@ -126,7 +131,9 @@ private slots:
 private:
     /// With `shippedFiles` the program's strings file and templates are installed first, as at a
     /// real start.
-    void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false, bool shippedFiles = false);
+    /// `beforeLoad`, when given, runs after the setup is built and before the program loads it.
+    void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false, bool shippedFiles = false,
+               const std::function<void()>& beforeLoad = {});
     void Close();
     int AreaRow(const char* tag) const;
     void OpenArea(const char* tag);
@@ -156,11 +163,14 @@ private:
 
 void MainFrameTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool, bool shippedFiles)
+void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool, bool shippedFiles,
+                          const std::function<void()>& beforeLoad)
 {
     m_fixture = std::make_unique<TAppFixture>(extraIni, lastRead, cool);
     if (shippedFiles)
         QVERIFY(InstallShippedFiles(m_fixture->Dir()).empty());
+    if (beforeLoad)
+        beforeLoad();
     LoadProgramSettings(m_fixture->Dir());
     GlobalDescriptionFill().Wait();
     m_frame = new CMainFrame;
@@ -425,6 +435,46 @@ void MainFrameTest::marksReadAndConfirmsOnce()
     // Rows shown once are marked read, the others are not.
     QVERIFY(general->ReadMark(general->ReadHeader(1)));
     QVERIFY(!general->ReadMark(general->ReadHeader(4)));
+}
+
+namespace {
+
+// The files of the setup's bases refuse writing, as another user's files do.
+int OpenRefusingBases(const char* path, int flags, mode_t mode)
+{
+    if ((flags & (O_WRONLY | O_RDWR)) && std::strstr(path, "bases/")) {
+        errno = EACCES;
+        return -1;
+    }
+    return platform::DefaultSyscalls().open(path, flags, mode);
+}
+
+}  // namespace
+
+void MainFrameTest::readOnlyAreaIsShownAndLeftAsItIs()
+{
+    struct TRestore {
+        ~TRestore() { platform::Syscalls() = platform::DefaultSyscalls(); }
+    } restore;
+    Start({}, -1, false, false, [] { platform::Syscalls().open = OpenRefusingBases; });
+    const std::string before = testsupport::ReadFileBytes(m_fixture->GeneralBase() + ".sqd");
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    OpenArea("SU.GENERAL");
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - SU.GENERAL (только чтение)"));
+    QCOMPARE(MsgList()->RowCount(), TAppFixture::kGeneralCount);
+    // Message 3 asks for a receipt: shown, but neither marked read nor answered.
+    Splitter()->ShowMessage(2, true);
+    QVERIFY(ViewerText().size() > 0);
+    QVERIFY(!general->ReadMark(general->ReadHeader(3)));
+    QCOMPARE(int(general->MessageCount()), TAppFixture::kGeneralCount);
+    QCOMPARE(testsupport::ReadFileBytes(m_fixture->GeneralBase() + ".sqd"), before);
+    // Nothing that would change the area is offered; copying out of it is.
+    QVERIFY(!m_frame->CommandState(cmd::kDelete).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kMove).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kMarkRead).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kCopy).enabled);
+    OpenArea("NETMAIL");
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - NETMAIL"));
 }
 
 void MainFrameTest::ownMessageAskingForAReceiptGetsNone()
@@ -739,7 +789,9 @@ void MainFrameTest::settingsFaultsAreShownAtStartAndAtExit()
         QFile f(ini);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Не удалось записать при выходе:\n.*/lorvanta\\.ini\n")));
+    // The file is followed by the system's reason.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Не удалось записать при выходе:\n.*/lorvanta\\.ini: Input/output error\n")));
     {
         testsupport::FaultInjector failWrites(1, true);
         TMessageBoxCloser boxes;
@@ -1005,6 +1057,14 @@ void MainFrameTest::areaListWithTheFocusWalksItself()
     // A letter bound to a command ("Q", reply) searches the list instead.
     QTest::keyClicks(EchoList(), QStringLiteral("su"));
     QCOMPARE(EchoList()->SelectedRow(), AreaRow("SU.GENERAL"));
+    // A key with Ctrl is no letter typed into the list: it reaches its command (Ctrl+F, search).
+    EchoList()->setFocus();
+    QTRY_VERIFY(EchoList()->hasFocus());
+    QTest::keyClick(EchoList(), Qt::Key_F, Qt::ControlModifier);
+    bool searchOpen = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        searchOpen = searchOpen || (w->isVisible() && w->windowTitle() == QStringLiteral("Поиск"));
+    QVERIFY(searchOpen);
     // With the message list focused, the bindings apply again: Down is the next message.
     OpenArea("SU.GENERAL");
     MsgList()->setFocus();

@@ -151,6 +151,27 @@ TEST_P(SaveAndOpen, NewEchomailMessageReadsBackWithItsKludgesBodyAndTail)
     EXPECT_NE(back->header.written.date, 0);
 }
 
+TEST_P(SaveAndOpen, HeaderFieldsCarryNoControlCharactersAndTheTextNoNul)
+{
+    // A subject typed with a line break and ^A would put a kludge (or an AREA line) of its own
+    // into a stored *.msg text; a NUL would end the text there.
+    auto area = Open();
+    auto msg = area->NewMessage("Sys\top", kOwn, {kOwn});
+    CopyField(msg->header.toName, sizeof msg->header.toName, "All\r");
+    CopyField(msg->header.subject, sizeof msg->header.subject, "Hi\r\x01" "AREA:EVIL\n\x01MSGID: 1:1/1 1");
+    msg->body = std::string("before\0after\r", 13);
+    ASSERT_TRUE(msg->Save(area.get(), true, kDefaults)) << "MbLastError " << MbLastError;
+    msg.reset();
+    auto back = area->OpenMessage(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->header.fromName, "Sysop");
+    EXPECT_STREQ(back->header.toName, "All");
+    EXPECT_STREQ(back->header.subject, "HiAREA:EVILMSGID: 1:1/1 1");
+    EXPECT_EQ(back->body, "beforeafter\r");
+    EXPECT_EQ(back->Kludge("AREA"), "");
+    EXPECT_NE(back->Kludge("MSGID").substr(0, 6), "1:1/1 ");
+}
+
 TEST_P(SaveAndOpen, SavingWithANumberRewritesThatMessage)
 {
     auto area = Open();
@@ -395,26 +416,31 @@ ALL_KINDS(EchoAddresses);
 using BodyReading = AreaTest;
 
 // Texts stored as they are (straight through the message base layer), each with a control string,
-// read back by the body reader and by OpenMessage: the body, names and subject agree message by
-// message. A long text before short ones shows that nothing of it lingers in the reused buffers.
-TEST_P(BodyReading, BodyAndNamesAreThoseOfOpenMessage)
+// read back by the body reader and by OpenMessage: the body, names, subject and the set the
+// kludges name agree message by message. A long text before short ones shows that nothing of it
+// lingers in the reused buffers; the sets come from the control string, from ^A lines in the
+// body (which come first), from an empty first CHRS, and from IBMPC with a CODEPAGE beside it.
+TEST_P(BodyReading, BodyNamesAndSetAreThoseOfOpenMessage)
 {
     auto area = Open();
     const std::string longText = std::string(5000, 'L') + "\r\x01" "FOO: long\r" + std::string(3000, 'M') + "\r";
-    const std::vector<std::string> texts = {
-        longText,
-        "short\r",
-        "\x01" "A: 1\rtext\r\x01" "B 2\rSEEN-BY: 1/1\r",
-        "One\r\x01" "FOO: bar\rTwo\r\x01" "BAR: baz\rThree\r",
-        "Hi\r * Origin: x (2:5055/182)\rSEEN-BY: 460/58\r\nSEEN-BY: 5020/1042\r\n\x01PATH: 5055/182\r\n",
-        "Hi\n * Origin: x (1:2/3)\nSEEN-BY: 1/1\nSEEN-BY: 1/2\n\x01PATH: 1/1\n",
-        std::string("before the NUL\r\0after it\r", 25),
-        "just this",
-        "SEEN-BY: 1/1\r\x01PATH: 1/1\r",
-        "",
+    const struct {
+        std::string text;
+        std::string ctrl;
+    } stored[] = {
+        {longText, "\x01MSGID: 2:5020/1 12345678\x01PID: Lorvanta"},
+        {"short\r", "\x01" "CHRS: CP1251 2"},
+        {"\x01" "A: 1\rtext\r\x01" "B 2\rSEEN-BY: 1/1\r", "\x01" "CHRS: CP866 2"},
+        {"One\r\x01" "CHRS: KOI8-R 2\rTwo\r\x01" "BAR: baz\rThree\r", "\x01" "CHRS: CP1251 2"},
+        {"Hi\r * Origin: x (2:5055/182)\rSEEN-BY: 460/58\r\nSEEN-BY: 5020/1042\r\n\x01PATH: 5055/182\r\n",
+         "\x01" "CHRS:\x01" "CHRS: CP1251 2"},
+        {"Hi\n * Origin: x (1:2/3)\nSEEN-BY: 1/1\nSEEN-BY: 1/2\n\x01PATH: 1/1\n", "\x01" "CHARSET: UTF-8"},
+        {std::string("before the NUL\r\0after it\r", 25), "\x01" "CODEPAGE: 1251\x01" "CHRS: IBMPC 2"},
+        {"just this", "\x01" "CHRS: CP1251 2\r"},
+        {"SEEN-BY: 1/1\r\x01PATH: 1/1\r", ""},
+        {"", "\x01" "CHRS: CP1251 2"},
     };
-    const std::string ctrl = "\x01MSGID: 2:5020/1 12345678\x01PID: Lorvanta";
-    for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t i = 0; i < std::size(stored); ++i) {
         MbHeader h{};
         CopyField(h.fromName, sizeof h.fromName, "From " + std::to_string(i));
         CopyField(h.toName, sizeof h.toName, "To " + std::to_string(i));
@@ -422,15 +448,17 @@ TEST_P(BodyReading, BodyAndNamesAreThoseOfOpenMessage)
         h.origAddr = kOwn;
         MbMessage* msg = MbOpenMessage(area->Base(), kMsgCreate, 0);
         ASSERT_NE(msg, nullptr);
-        const std::string& t = texts[i];
-        EXPECT_EQ(MbWriteMessage(msg, 0, &h, t.data(), uint32_t(t.size()), uint32_t(t.size()), uint32_t(ctrl.size()),
-                                 ctrl.c_str()),
+        const std::string& t = stored[i].text;
+        const std::string& c = stored[i].ctrl;
+        EXPECT_EQ(MbWriteMessage(msg, 0, &h, t.data(), uint32_t(t.size()), uint32_t(t.size()), uint32_t(c.size()),
+                                 c.c_str()),
                   0);
         MbCloseMessage(msg);
     }
-    ASSERT_EQ(area->MessageCount(), texts.size());
+    ASSERT_EQ(area->MessageCount(), std::size(stored));
 
     TBodyReader reader(*area);
+    int declared = 0;
     for (uint32_t n = 1; n <= area->MessageCount(); ++n) {
         SCOPED_TRACE(n);
         const auto msg = area->OpenMessage(n);
@@ -440,13 +468,17 @@ TEST_P(BodyReading, BodyAndNamesAreThoseOfOpenMessage)
         EXPECT_STREQ(reader.Header().fromName, msg->header.fromName);
         EXPECT_STREQ(reader.Header().toName, msg->header.toName);
         EXPECT_STREQ(reader.Header().subject, msg->header.subject);
+        EXPECT_EQ(reader.DeclaredCharset(), msg->DeclaredCharset());
+        declared += msg->DeclaredCharset().has_value();
     }
+    // The table names a set in most messages, and not always the same one.
+    EXPECT_GE(declared, 6);
     // Read again after the short ones: the long body comes back whole.
     ASSERT_TRUE(reader.Read(1));
     EXPECT_EQ(reader.Body(), area->OpenMessage(1)->body);
 
     // Where OpenMessage gives nothing, neither does the reader.
-    for (const uint32_t n : {0u, uint32_t(texts.size() + 1), kMbCurrent}) {
+    for (const uint32_t n : {0u, uint32_t(std::size(stored) + 1), kMbCurrent}) {
         EXPECT_EQ(area->OpenMessage(n), nullptr);
         EXPECT_FALSE(reader.Read(n));
     }
@@ -901,6 +933,42 @@ TEST_P(AreaState, NewMessageCountComesFromTheSettingsUnderTheTagWithUnderscores)
     ini.WriteInt("NewMessages", "SU_RU_TALK", 10);  // messages were removed since
     area->ReadNewCount(ini);
     EXPECT_EQ(area->NewCount(), 0);
+}
+
+TEST(EchoArea, TagsThatWouldBreakTheSettingsFileAreStoredUnderAKeyOfTheirOwn)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    TempDir dir;
+    const std::string path = dir.File("lorvanta.ini");
+    struct Case {
+        const char* tag;
+        const char* key;
+    };
+    for (const Case& c : {Case{"[BAD]ECHO", "_BAD]ECHO"}, Case{";NOTE", "_NOTE"}, Case{"A=B", "A_B"}}) {
+        SCOPED_TRACE(c.tag);
+        auto area = MakeArea(Kind::Squish, dir.File("a"), TEchoArea::kEchomail, c.tag);
+        EXPECT_EQ(area->NewMessagesKey(), c.key);
+        TEchoMessage m;
+        m.header.origAddr = {2, 5020, 1, 0};
+        m.body = "x\r";
+        ASSERT_TRUE(m.Save(area.get(), true, kDefaults));
+        // Two runs: the count stored by the first is found by the second, and the file does not grow.
+        std::string first;
+        for (int run = 0; run < 2; ++run) {
+            platform::ProfileFile ini(path);
+            ini.Load();
+            area->ReadNewCount(ini);
+            EXPECT_EQ(area->NewCount(), run == 0 ? int(area->MessageCount()) : 0) << "run " << run;
+            area->SetNewCount(0);  // all read: the next run must find them seen
+            area->WriteNewCount(ini);
+            ASSERT_TRUE(ini.Save());
+            if (run == 0)
+                first = testsupport::ReadFileBytes(path);
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(path), first);
+        EXPECT_EQ(first.find(std::string("\n") + c.tag), std::string::npos) << first;
+    }
 }
 
 ALL_KINDS(AreaState);

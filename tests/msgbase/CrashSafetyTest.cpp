@@ -393,8 +393,8 @@ std::string Describe(const std::map<std::string, ReadResult>& found)
 }
 
 // The message of the step in flight: a replacement, a header rewrite or a delete that was cut
-// short leaves the old message or its new state, never a lost or damaged one. An add cut short may
-// leave nothing, or a message with part of its text.
+// short leaves the old message or its new state, never a lost or damaged one. An add cut short
+// leaves nothing or the whole message: a tosser must never find (and send on) a part of one.
 void CheckStepInFlight(const Step& flight, const Contents& before, const Contents& after,
                        const std::map<std::string, ReadResult>& found)
 {
@@ -402,6 +402,7 @@ void CheckStepInFlight(const Step& flight, const Contents& before, const Content
     if (flight.op == Op::Add) {
         if (it != found.end()) {
             EXPECT_TRUE(it->second.ok);
+            EXPECT_EQ(it->second.stored, after.at(flight.key)) << "a part of " << flight.key << " is visible";
         }
         return;
     }
@@ -463,6 +464,13 @@ TEST_P(CrashSafety, KilledWriterLeavesEveryCommittedMessage)
             EXPECT_TRUE(before.count(key) || after.count(key)) << "a message no step wrote: " << key;
         if (flight)
             CheckStepInFlight(*flight, before, after, found);
+        if (GetParam().directory) {
+            for (const auto& e : fs::directory_iterator(BasePath("run"))) {
+                if (e.path().extension() == ".msg") {
+                    EXPECT_GE(e.file_size(), 190u) << "a file no scan lists is left: " << e.path();
+                }
+            }
+        }
         if (!::testing::Test::HasFailure())
             AddAfterCrash(count);
     }

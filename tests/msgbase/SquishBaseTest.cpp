@@ -998,6 +998,10 @@ TEST_P(SquishFaults, FailedWriteLeavesEveryEarlierMessage)
             [&](const testsupport::FaultRun& run) {
                 EXPECT_FALSE(run.ok);
                 EXPECT_EQ(error, MB_EWRITE);
+                // A new message's frame given up after one failed write (a full disk) is cut off again.
+                if (op.run == OpAdd && !persistent) {
+                    EXPECT_EQ(ReadFileBytes(base + ".sqd").size(), ReadFileBytes(good + ".sqd").size());
+                }
                 MbArea* reopened = MbOpenArea(base.c_str(), kMbModeOpen, kMbOpenSquish);
                 ASSERT_NE(reopened, nullptr) << "error " << MbLastError;
                 for (const auto& [id, before] : original) {

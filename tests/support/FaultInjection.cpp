@@ -43,6 +43,10 @@ int FaultyExchange(const char* a, const char* b)
 {
     return ShouldFail() ? -1 : platform::DefaultSyscalls().exchange(a, b);
 }
+int FaultyPublish(const char* a, const char* b)
+{
+    return ShouldFail() ? -1 : platform::DefaultSyscalls().publish(a, b);
+}
 int FaultyUnlink(const char* p) { return ShouldFail() ? -1 : platform::DefaultSyscalls().unlink(p); }
 int FaultyMkdir(const char* p, mode_t m) { return ShouldFail() ? -1 : platform::DefaultSyscalls().mkdir(p, m); }
 
@@ -61,11 +65,34 @@ FaultInjector::FaultInjector(int nth, bool persistent, int error)
     t.fsync = FaultySync;
     t.rename = FaultyRename;
     t.exchange = FaultyExchange;
+    t.publish = FaultyPublish;
     t.unlink = FaultyUnlink;
     t.mkdir = FaultyMkdir;
 }
 
 FaultInjector::~FaultInjector() { platform::Syscalls() = platform::DefaultSyscalls(); }
+
+namespace {
+
+int g_listings = 0;
+
+DIR* CountingOpendir(const char* path)
+{
+    ++g_listings;
+    return platform::DefaultSyscalls().opendir(path);
+}
+
+}  // namespace
+
+ListingCounter::ListingCounter()
+{
+    g_listings = 0;
+    platform::Syscalls().opendir = CountingOpendir;
+}
+
+ListingCounter::~ListingCounter() { platform::Syscalls().opendir = platform::DefaultSyscalls().opendir; }
+
+int ListingCounter::Listings() const { return g_listings; }
 
 int FaultInjector::Calls() const { return g_calls; }
 bool FaultInjector::Fired() const { return g_fired; }

@@ -22,6 +22,16 @@ public:
     bool Fired() const;
 };
 
+/// Counts the directory listings the platform layer starts (opendir) while it lives.
+class ListingCounter {
+public:
+    ListingCounter();
+    ~ListingCounter();
+    ListingCounter(const ListingCounter&) = delete;
+    ListingCounter& operator=(const ListingCounter&) = delete;
+    int Listings() const;
+};
+
 /// One run of a write operation that met its injected fault.
 struct FaultRun {
     int nth;          ///< the counted call that failed (1-based)
