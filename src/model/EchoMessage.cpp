@@ -381,22 +381,26 @@ void NoteSetKludge(std::string_view field, std::string_view (&values)[3], bool (
 {
     while (!field.empty() && (field.back() == '\r' || field.back() == '\n'))
         field.remove_suffix(1);
-    if (field.empty())
+    if (field.empty() || field[0] != 'C')
         return;
-    const size_t stop = field.find_first_of(": ");
-    const std::string_view name = field.substr(0, stop);
-    std::string_view value;
-    if (stop != std::string_view::npos) {
-        size_t start = field[stop] == ':' ? stop + 1 : stop;
-        while (start < field.size() && field[start] == ' ')
-            ++start;
-        value = field.substr(start);
-    }
-    for (size_t i = 0; i < 3; ++i)
-        if (!named[i] && name == kSetKludges[i]) {
-            named[i] = true;
-            values[i] = value;
+    for (size_t i = 0; i < 3; ++i) {
+        // The names hold neither colon nor blank, so the name ParseKludge would cut is this one
+        // exactly when the field starts with it and goes on, if at all, with a colon or a blank.
+        const std::string_view name = kSetKludges[i];
+        const size_t stop = name.size();
+        if (named[i] || !field.starts_with(name) || (field.size() > stop && field[stop] != ':' && field[stop] != ' '))
+            continue;
+        std::string_view value;
+        if (field.size() > stop) {
+            size_t start = field[stop] == ':' ? stop + 1 : stop;
+            while (start < field.size() && field[start] == ' ')
+                ++start;
+            value = field.substr(start);
         }
+        named[i] = true;
+        values[i] = value;
+        return;
+    }
 }
 
 }  // namespace

@@ -419,7 +419,8 @@ using BodyReading = AreaTest;
 // read back by the body reader and by OpenMessage: the body, names, subject and the set the
 // kludges name agree message by message. A long text before short ones shows that nothing of it
 // lingers in the reused buffers; the sets come from the control string, from ^A lines in the
-// body (which come first), from an empty first CHRS, and from IBMPC with a CODEPAGE beside it.
+// body (which come first), from an empty first CHRS, from IBMPC with a CODEPAGE beside it, and
+// from a CHRS with a blank after its name behind a kludge whose name only starts like it.
 TEST_P(BodyReading, BodyNamesAndSetAreThoseOfOpenMessage)
 {
     auto area = Open();
@@ -439,6 +440,7 @@ TEST_P(BodyReading, BodyNamesAndSetAreThoseOfOpenMessage)
         {"just this", "\x01" "CHRS: CP1251 2\r"},
         {"SEEN-BY: 1/1\r\x01PATH: 1/1\r", ""},
         {"", "\x01" "CHRS: CP1251 2"},
+        {"x\r", "\x01" "CHRSET: CP1251 2\x01" "CHRS KOI8-R 2"},
     };
     for (size_t i = 0; i < std::size(stored); ++i) {
         MbHeader h{};
