@@ -63,7 +63,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    /// What a search hands to the window from one range: rows found there since the last batch.
+    /// What the window knows of one range of the running search.
     struct TRange {
         std::vector<uint32_t> waiting;  // found, not shown yet: a range before this one runs on
         bool done = false;
