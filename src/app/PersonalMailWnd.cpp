@@ -12,15 +12,17 @@
 #include "app/MsgListCells.h"
 #include "app/PersonalMail.h"
 #include "charset/CodePages.h"
+#include "compose/MessageSearch.h"
+#include "config/Settings.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 
 namespace {
 
 template <size_t N>
-QString Stored(const char (&field)[N])
+QString Stored(const char (&field)[N], int set)
 {
-    return framework::FromCodePage(std::string_view(field, strnlen(field, N)), charset::kCp866);
+    return framework::FromCodePage(std::string_view(field, strnlen(field, N)), set);
 }
 
 }  // namespace
@@ -56,11 +58,21 @@ void CPersonalMailWnd::Refill()
     m_list->clear();
     QList<QTreeWidgetItem*> items;
     int unread = 0;
+    std::string ctrl;
     for (const TPersonalMessage& m : messages) {
-        const TEchoArea* area = m_mail.AreaOf(m);
+        TEchoArea* area = m_mail.AreaOf(m);
+        // The fields in the set the message's control information names, as the message list shows them.
+        int set = charset::kCp866;
+        if (area) {
+            MbHeader listed;
+            if (!area->ReadListedHeader(m.number, listed, ctrl))
+                ctrl.clear();
+            set = ListedSet(*area, m.number, m.header, ctrl, GlobalSettings().charsetKludges);
+        }
         auto* item = new QTreeWidgetItem(QStringList{
-            area ? framework::FromAnsi(area->Tag()) : QString(), Stored(m.header.fromName), Stored(m.header.toName),
-            Stored(m.header.subject), framework::FromAnsi(StampCellText(m.header.written))});
+            area ? framework::FromAnsi(area->Tag()) : QString(), Stored(m.header.fromName, set),
+            Stored(m.header.toName, set), Stored(m.header.subject, set),
+            framework::FromAnsi(StampCellText(m.header.written))});
         if (!m.read) {
             ++unread;
             for (int c = 0; c < item->columnCount(); ++c) {

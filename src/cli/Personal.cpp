@@ -3,6 +3,7 @@
 #include "charset/CodePages.h"
 #include "cli/Commands.h"
 #include "cli/MessageRecord.h"
+#include "compose/MessageSearch.h"
 #include "config/Settings.h"
 #include "model/EchoArea.h"
 #include "model/PersonalMail.h"

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QPointer>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -18,9 +19,11 @@
 #include "app/PersonalMail.h"
 #include "app/PersonalMailWnd.h"
 #include "app/ProgramSettings.h"
+#include "charset/Charsets.h"
 #include "config/AreaDescriptions.h"
 #include "config/Settings.h"
 #include "model/EchoArea.h"
+#include "model/EchoMessage.h"
 
 class PersonalMailTest : public QObject {
     Q_OBJECT
@@ -28,6 +31,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void cleanup();
     void listsTheUsersMailAndOpensItInItsArea();
+    void showsEachRowInItsOwnCharacterSet();
 
 private:
     std::unique_ptr<TAppFixture> m_fixture;
@@ -92,6 +96,39 @@ void PersonalMailTest::listsTheUsersMailAndOpensItInItsArea()
     QCOMPARE(size_t(list->topLevelItemCount()), expected);
     for (const TPersonalMessage& m : mail->Messages())
         QVERIFY(mail->AreaOf(m) != nullptr);
+}
+
+void PersonalMailTest::showsEachRowInItsOwnCharacterSet()
+{
+    m_fixture = std::make_unique<TAppFixture>();
+    LoadProgramSettings(m_fixture->Dir());
+    GlobalDescriptionFill().Wait();
+    // A message to the user written in UTF-8, as newer editors write them.
+    TEchoArea* general = nullptr;
+    for (const TEchoAreaPtr& area : GlobalSettings().areas)
+        if (area->Tag() == "SU.GENERAL")
+            general = area.get();
+    QVERIFY(general);
+    std::unique_ptr<TEchoMessage> msg = general->NewMessage("Ёжик", TFidoAddr{2, 5020, 7, 0}, {TAppFixture::kAddress});
+    std::snprintf(msg->header.toName, sizeof msg->header.toName, "%s", TAppFixture::kUser);
+    std::snprintf(msg->header.subject, sizeof msg->header.subject, "%s", "Привет из UTF-8");
+    msg->textSet = charset::kUtf8;
+    msg->body = "Текст\r";
+    QVERIFY(msg->Save(general, true, GlobalSettings().kludgeDefaults));
+
+    m_frame = new CMainFrame;
+    m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    CPersonalMail* mail = m_frame->PersonalMail();
+    QTRY_VERIFY(!mail->Scanning());
+    QVERIFY(m_frame->SendCommand(cmd::kPersonalMail));
+    QTreeWidget* list = mail->Window()->List();
+    bool found = false;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        found = found || (list->topLevelItem(i)->text(1) == QStringLiteral("Ёжик") &&
+                          list->topLevelItem(i)->text(3) == QStringLiteral("Привет из UTF-8"));
+    QVERIFY(found);
 }
 
 QTEST_MAIN(PersonalMailTest)
