@@ -212,7 +212,7 @@ private:
     std::atomic<unsigned> m_finished{0};  // reads copied by the helpers so far
 };
 
-void BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
+bool BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
 {
     Cancel();
     m_fd = fd;
@@ -224,8 +224,11 @@ void BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
     m_startedAt = NowNanos();
     const bool notWorthIt = (m_copyMean > 0 && m_workMean > kKeepFactor * m_copyMean) || m_helperScore < 0;
     const bool keep = notWorthIt && ++m_keptOwn % kProbeEvery != 0;
-    if (keep || !BackgroundReadHelpers::Get().Queue(this))
+    if (keep || !BackgroundReadHelpers::Get().Queue(this)) {
         m_state.store(kIdle, std::memory_order_relaxed);  // read by Collect
+        return false;
+    }
+    return true;
 }
 
 ssize_t BackgroundRead::Collect()

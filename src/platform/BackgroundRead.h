@@ -40,7 +40,10 @@ public:
 
     /// Hands the read of `n` bytes at `offset` of `fd` into `out` to a helper. Any read started
     /// before is cancelled first. `out` and `fd` must stay valid until Collect or Cancel returns.
-    void Start(int fd, uint64_t offset, void* out, size_t n);
+    /// Returns false when the read was not handed over (it does not pay, or the helpers are out of
+    /// time): Collect then reads it on the calling thread, and a caller that would rather read
+    /// it elsewhere may Cancel it at once.
+    bool Start(int fd, uint64_t offset, void* out, size_t n);
 
     /// Whether a read was started and not yet collected or cancelled.
     bool Started() const { return m_started; }
