@@ -312,8 +312,12 @@ void CEditFrame::UpdateStatusPanes()
     const CEditWnd* view = m_child->Editor();
     const TextPos caret = view->CaretPosition();
     const unsigned byte = view->CharCodeAtCaret();
-    const std::string position = FormatText(GlobalMessageStrings().Text("POSITION"),
-                                                   {caret.y + 1, caret.x + 1});
+    // The column counts characters: in UTF-8 text a character may take several bytes.
+    int column = caret.x;
+    if (view->HasTrailBytes())
+        for (int i = 1; i < caret.x; ++i)
+            column -= view->IsTrailByte(caret.y, i) ? 1 : 0;
+    const std::string position = FormatText(GlobalMessageStrings().Text("POSITION"), {caret.y + 1, column + 1});
     m_positionPane->setText(framework::FromAnsi(position));
     char code[24];
     std::snprintf(code, sizeof code, "#%2.2x (%u)", byte, byte);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/CharsetOffer.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -153,7 +154,9 @@ void CMessageCommands::Reply()
     const TSettings& settings = GlobalSettings();
     const TComposeEnv env = ComposeEnvOf(settings, GlobalMessageStrings());
     std::unique_ptr<TEchoMessage> reply =
-        ReplyFromTemplate(*area, GroupOf(*area, settings), *parent, true, kTemplateReply, env);
+        ComposeOfferingUtf8(&m_frame, GroupOf(*area, settings), [&](const TAreaGroup& group, size_t* unmapped) {
+            return ReplyFromTemplate(*area, group, *parent, true, kTemplateReply, env, unmapped);
+        });
     parent.reset();
     if (!reply) {
         framework::ShowMessageBox(&m_frame, Text("UNABLECREATEMSG"));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/ChainDialog.h"
+#include "app/CharsetOffer.h"
 #include "app/ChildSplitter.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
@@ -108,7 +109,9 @@ void CMsgCommands::ReplyOther()
         return;
     const TComposeEnv env = ComposeEnvOf(settings, GlobalMessageStrings());
     std::unique_ptr<TEchoMessage> reply =
-        ReplyFromTemplate(*target, GroupOf(*target, settings), *parent, false, kTemplateReplyOther, env);
+        ComposeOfferingUtf8(Window(), GroupOf(*target, settings), [&](const TAreaGroup& group, size_t* unmapped) {
+            return ReplyFromTemplate(*target, group, *parent, false, kTemplateReplyOther, env, unmapped);
+        });
     parent.reset();
     if (!reply) {
         framework::ShowMessageBox(Window(), GlobalMessageStrings().Text("UNABLECREATEMSG"));

@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/MsgListCells.h"
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
+#include "config/Settings.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
@@ -16,9 +19,18 @@ namespace {
 
 // A header field for display; the field need not end in NUL.
 template <size_t N>
-QString Stored(const char (&field)[N])
+QString Stored(const char (&field)[N], int set)
 {
-    return framework::FromCodePage(std::string_view(field, strnlen(field, N)), charset::kCp866);
+    return framework::FromCodePage(std::string_view(field, strnlen(field, N)), set);
+}
+
+template <size_t N>
+bool IsAscii(const char (&field)[N])
+{
+    for (size_t i = 0; i < N && field[i] != '\0'; ++i)
+        if ((unsigned char)field[i] >= 0x80)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -114,6 +126,32 @@ const TMsgRow& CMsgListModel::Row(int row, bool withSize) const
     return slot.data;
 }
 
+int CMsgListModel::HeaderSet(int row) const
+{
+    Slot& slot = m_cache[size_t(row) % kCacheSlots];
+    TMsgRow& data = slot.data;
+    if (!data.setKnown) {
+        data.setKnown = true;
+        const MbHeader& h = data.header;
+        // Only fields beyond ASCII read differently in another set, so only their message is
+        // opened for its kludges.
+        if (m_area && GlobalSettings().charsetKludges && !(IsAscii(h.fromName) && IsAscii(h.toName) && IsAscii(h.subject))) {
+            // The control information says it where the base keeps kludges apart from the text;
+            // a *.msg message has them in its text.
+            MbHeader listed;
+            std::string ctrl;
+            std::optional<int> set;
+            if (m_area->ReadListedHeader(NumberOf(row), listed, ctrl))
+                set = DeclaredCharsetOfControl(ctrl);
+            if (!set && m_area->IsMsgDir())
+                if (std::unique_ptr<TEchoMessage> msg = m_area->OpenMessage(NumberOf(row)))
+                    set = msg->DeclaredCharset();
+            data.textSet = set.value_or(charset::kCp866);
+        }
+    }
+    return data.textSet;
+}
+
 int CMsgListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
 
 int CMsgListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
@@ -126,9 +164,9 @@ QVariant CMsgListModel::data(const QModelIndex& index, int role) const
     const TMsgRow& row = Row(index.row(), column == kSize);
     switch (column) {
     case kNumber: return QString::number(NumberOf(index.row()));
-    case kFrom: return Stored(row.header.fromName);
-    case kTo: return Stored(row.header.toName);
-    case kSubject: return Stored(row.header.subject);
+    case kFrom: return Stored(row.header.fromName, HeaderSet(index.row()));
+    case kTo: return Stored(row.header.toName, HeaderSet(index.row()));
+    case kSubject: return Stored(row.header.subject, HeaderSet(index.row()));
     case kSize: return QString::fromLatin1(SizeCellText(row.bodyLength, row.readable));
     case kWritten: return QString::fromLatin1(StampCellText(row.header.written));
     case kArrived: return QString::fromLatin1(StampCellText(row.header.arrived));

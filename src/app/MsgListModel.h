@@ -20,6 +20,8 @@ struct TMsgRow {
     bool sizeKnown = false;   ///< bodyLength and readable have been read
     bool readable = false;    ///< the whole message could be read
     uint64_t bodyLength = 0;
+    bool setKnown = false;    ///< textSet has been read
+    int textSet = 25;         ///< the set the header fields are read in (Charsets.h)
 };
 
 class CMsgListModel : public QAbstractTableModel {
@@ -57,6 +59,10 @@ public:
     /// Headers and whole messages read so far (for measurements).
     uint64_t HeaderReads() const { return m_headerReads; }
     uint64_t MessageReads() const { return m_messageReads; }
+
+    /// The set row `row`'s header fields are shown in: the one its kludges name (the message is
+    /// read once for that, and only when a field goes beyond ASCII), else CP866.
+    int HeaderSet(int row) const;
 
 private:
     struct Slot {

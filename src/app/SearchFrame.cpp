@@ -13,15 +13,16 @@
 #include "app/MsgList.h"
 #include "app/SearchBar.h"
 #include "app/WorkerArea.h"
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "charset/Recode.h"
+#include "compose/MessageSearch.h"
 #include "config/Settings.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 #include "textview/TextWnd.h"
 
 namespace {
-
-std::string_view Field(const char* f, size_t size) { return std::string_view(f, strnlen(f, size)); }
 
 // How often the worker hands its findings over: often enough to look live, seldom enough that a
 // search of 100,000 messages is not 100,000 trips through the event loop.
@@ -103,26 +104,29 @@ void CSearchSplitter::StartOrStop()
 
     auto matcher = std::make_unique<TMessageMatcher>(options);
     std::unique_ptr<TEchoArea> area = m_area ? OpenWorkerArea(*m_area) : nullptr;
+    const bool byKludge = GlobalSettings().charsetKludges;
     m_bar->SetSearching(true);
     m_searching = true;
-    m_worker = std::thread([this, generation, matcher = std::move(matcher), area = std::move(area)] {
+    m_worker = std::thread([this, generation, byKludge, matcher = std::move(matcher), area = std::move(area)] {
         const uint32_t count = area ? area->MessageCount() : 0;
         std::vector<uint32_t> batch;
         int found = 0;
         auto last = std::chrono::steady_clock::now();
         for (uint32_t a = 1; a <= count && m_searching.load(std::memory_order_relaxed); ++a) {
             bool match = false;
+            // Each message is matched in the set its kludge names.
             if (matcher->NeedsBody()) {
                 const auto msg = area->OpenMessage(a);
-                if (msg) {
-                    const MbHeader& h = msg->header;
-                    match = matcher->Matches(msg->body, Field(h.fromName, sizeof h.fromName),
-                                             Field(h.toName, sizeof h.toName), Field(h.subject, sizeof h.subject));
-                }
+                if (msg)
+                    match = MatchesInSet(*matcher, msg->body, msg->header,
+                                         msg->ReadingCharset(byKludge, charset::kCp866));
             } else {
                 const MbHeader h = area->ReadHeader(a);
-                match = matcher->Matches({}, Field(h.fromName, sizeof h.fromName), Field(h.toName, sizeof h.toName),
-                                         Field(h.subject, sizeof h.subject));
+                int set = charset::kCp866;
+                if (byKludge && !IsAsciiHeader(h))
+                    if (const auto msg = area->OpenMessage(a))
+                        set = msg->ReadingCharset(true, charset::kCp866);
+                match = MatchesInSet(*matcher, {}, h, set);
             }
             if (match) {
                 batch.push_back(a);
@@ -183,18 +187,25 @@ void CSearchSplitter::OnSelection()
 void CSearchSplitter::ShowPreview(uint32_t number)
 {
     std::string text;
+    bool utf8 = false;
     if (number > 0 && m_area) {
         if (const auto msg = m_area->OpenMessage(number)) {
             const TSettings& settings = GlobalSettings();
             charset::TViewerSource source;
             source.body = msg->body;
             source.tail = msg->tail;
-            text = charset::ViewerText(source, settings.charset, settings.editor.useDos);
+            // As the viewer shows it: in its own set, as UTF-8 where the display cannot hold it.
+            charset::TViewerDisplay shown =
+                charset::ViewerDisplay(source, msg->ReadingCharset(settings.charsetKludges, charset::NormalizeCharset(settings.charset)),
+                                       settings.editor.useDos, settings.charsetKludges);
+            utf8 = shown.set == charset::kUtf8;
+            text = std::move(shown.text);
             for (char& c : text)
                 if (c == '\0')
                     c = ' ';
         }
     }
+    m_buffer.SetUtf8(utf8);
     m_buffer.SetReadOnly(false);
     m_buffer.ResetToEmpty();
     if (!text.empty()) {

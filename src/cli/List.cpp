@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/MessageRecord.h"
+#include "compose/MessageSearch.h"
 #include "model/EchoArea.h"
 
 namespace cli {
@@ -11,7 +12,8 @@ namespace {
 const TCommandUsage kUsage{
     "list", "AREA [--json]",
     "One line per message: number, unique id, from, to, subject, origin and destination address,\n"
-    "written, arrived, attributes (tab-separated). AREA is a configured tag or jam:PATH,\n"
+    "written, arrived, attributes (tab-separated). Texts are read in the set the message's CHRS\n"
+    "kludge names (CP866 without one). AREA is a configured tag or jam:PATH,\n"
     "squish:PATH or msg:DIR, optionally followed by ,echo ,net or ,local.",
     {{"json", nullptr, "one JSON object per message"}}};
 
@@ -35,8 +37,9 @@ int RunList(TInvocation& inv)
         if (!area.ReadListedHeader(n, header, ctrl))
             header = area.ReadHeader(n);
         const uint32_t id = MbNumberToId(area.Base(), n);
+        const int set = ListedSet(area, n, header, ctrl, core->settings.charsetKludges);
         line.clear();
-        AppendHeaderItem(line, printer->Json(), n, id, header);
+        AppendHeaderItem(line, printer->Json(), n, id, header, set);
         printer->Formatted(line);
     }
     return kExitOk;

@@ -7,9 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
 
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "cli/Cli.h"
+#include "compose/MessageSearch.h"
+#include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 #include "msgbase/Control.h"
 
@@ -47,14 +53,31 @@ TRecord AttributeNames(uint32_t attributes)
     return names;
 }
 
-TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& h)
+namespace {
+
+std::string Text(std::string_view text, int set) { return charset::ConvertText(text, set, charset::kUtf8); }
+
+template <size_t N>
+std::string FieldText(const char (&field)[N], int set)
+{
+    return Text(std::string_view(field, strnlen(field, N)), set);
+}
+
+}  // namespace
+
+int MessageSet(const TEchoMessage* message, bool byKludge)
+{
+    return message ? message->ReadingCharset(byKludge, charset::kCp866) : charset::kCp866;
+}
+
+TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& h, int set)
 {
     TRecord r;
     r["number"] = number;
     r["id"] = id;
-    r["from"] = FieldUtf8(h.fromName, sizeof h.fromName);
-    r["to"] = FieldUtf8(h.toName, sizeof h.toName);
-    r["subject"] = FieldUtf8(h.subject, sizeof h.subject);
+    r["from"] = FieldText(h.fromName, set);
+    r["to"] = FieldText(h.toName, set);
+    r["subject"] = FieldText(h.subject, set);
     r["orig"] = FormatAddress(h.origAddr);
     r["dest"] = FormatAddress(h.destAddr);
     r["written"] = StampJson(h.written);
@@ -66,18 +89,19 @@ TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& h)
     for (uint32_t v : h.replies)
         replies.push_back(v);
     r["replies"] = replies;
+    r["charset"] = charset::CharsetName(set);
     return r;
 }
 
-TRecord MessageRecord(uint32_t id, const TEchoMessage& message)
+TRecord MessageRecord(uint32_t id, const TEchoMessage& message, int set)
 {
-    TRecord r = HeaderRecord(message.number, id, message.header);
+    TRecord r = HeaderRecord(message.number, id, message.header, set);
     TRecord kludges = TRecord::array();
     for (const TKludge& k : message.kludges)
-        kludges.push_back(TRecord::array({OemUtf8(k.first), OemUtf8(k.second)}));
+        kludges.push_back(TRecord::array({Text(k.first, set), Text(k.second, set)}));
     r["kludges"] = kludges;
-    r["body"] = OemUtf8(message.body);
-    r["tail"] = OemUtf8(message.tail);
+    r["body"] = Text(message.body, set);
+    r["tail"] = Text(message.tail, set);
     r["textMissing"] = message.textMissing;
     return r;
 }
@@ -154,14 +178,33 @@ void AppendThrough(std::string& out, std::string_view oem, const TOemForms::Form
     out.resize(size_t(p - out.data()));
 }
 
-// CP866 text as UTF-8, tabs and line breaks as blanks (a cell of a tab-separated line).
-void AppendCellText(std::string& out, std::string_view oem) { AppendThrough(out, oem, OemForms().inCell, 3); }
+// Text of `set` as UTF-8, tabs and line breaks as blanks (a cell of a tab-separated line).
+void AppendCellText(std::string& out, std::string_view text, int set)
+{
+    if (set == charset::kCp866) {
+        AppendThrough(out, text, OemForms().inCell, 3);
+        return;
+    }
+    // Another set goes through UTF-8; its ASCII bytes take the forms they have in CP866.
+    for (char c : Text(text, set))
+        out += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+}
 
-// CP866 text as a JSON string: UTF-8, escaped as TRecord::dump escapes.
-void AppendJsonText(std::string& out, std::string_view oem)
+// Text of `set` as a JSON string: UTF-8, escaped as TRecord::dump escapes.
+void AppendJsonText(std::string& out, std::string_view text, int set)
 {
     out += '"';
-    AppendThrough(out, oem, OemForms().inJson, 6);
+    if (set == charset::kCp866) {
+        AppendThrough(out, text, OemForms().inJson, 6);
+    } else {
+        const TOemForms& forms = OemForms();
+        for (char c : Text(text, set)) {
+            if (static_cast<unsigned char>(c) < 0x80)
+                out.append(forms.inJson[static_cast<unsigned char>(c)].bytes, forms.inJson[static_cast<unsigned char>(c)].length);
+            else
+                out += c;
+        }
+    }
     out += '"';
 }
 
@@ -212,18 +255,18 @@ void AppendStamp(std::string& out, DosStamp s, char separator)
 
 std::string_view FieldView(const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); }
 
-void AppendHeaderJsonFields(std::string& out, uint32_t number, uint32_t id, const MbHeader& h)
+void AppendHeaderJsonFields(std::string& out, uint32_t number, uint32_t id, const MbHeader& h, int set)
 {
     out += "\"number\":";
     AppendNumber(out, number);
     out += ",\"id\":";
     AppendNumber(out, id);
     out += ",\"from\":";
-    AppendJsonText(out, FieldView(h.fromName, sizeof h.fromName));
+    AppendJsonText(out, FieldView(h.fromName, sizeof h.fromName), set);
     out += ",\"to\":";
-    AppendJsonText(out, FieldView(h.toName, sizeof h.toName));
+    AppendJsonText(out, FieldView(h.toName, sizeof h.toName), set);
     out += ",\"subject\":";
-    AppendJsonText(out, FieldView(h.subject, sizeof h.subject));
+    AppendJsonText(out, FieldView(h.subject, sizeof h.subject), set);
     out += ",\"orig\":\"";
     AppendAddress(out, h.origAddr);
     out += "\",\"dest\":\"";
@@ -261,22 +304,24 @@ void AppendHeaderJsonFields(std::string& out, uint32_t number, uint32_t id, cons
             out += ',';
         AppendNumber(out, h.replies[i]);
     }
-    out += ']';
+    out += "],\"charset\":\"";
+    out += charset::CharsetName(set);
+    out += '"';
 }
 
 }  // namespace
 
-void AppendHeaderLine(std::string& out, uint32_t number, uint32_t id, const MbHeader& h)
+void AppendHeaderLine(std::string& out, uint32_t number, uint32_t id, const MbHeader& h, int set)
 {
     AppendNumber(out, number);
     out += '\t';
     AppendNumber(out, id);
     out += '\t';
-    AppendCellText(out, FieldView(h.fromName, sizeof h.fromName));
+    AppendCellText(out, FieldView(h.fromName, sizeof h.fromName), set);
     out += '\t';
-    AppendCellText(out, FieldView(h.toName, sizeof h.toName));
+    AppendCellText(out, FieldView(h.toName, sizeof h.toName), set);
     out += '\t';
-    AppendCellText(out, FieldView(h.subject, sizeof h.subject));
+    AppendCellText(out, FieldView(h.subject, sizeof h.subject), set);
     out += '\t';
     AppendAddress(out, h.origAddr);
     out += '\t';
@@ -300,39 +345,39 @@ void AppendHeaderLine(std::string& out, uint32_t number, uint32_t id, const MbHe
     }
 }
 
-void AppendHeaderItem(std::string& out, bool json, uint32_t number, uint32_t id, const MbHeader& header)
+void AppendHeaderItem(std::string& out, bool json, uint32_t number, uint32_t id, const MbHeader& header, int set)
 {
     if (json)
-        AppendHeaderJson(out, number, id, header);
+        AppendHeaderJson(out, number, id, header, set);
     else
-        AppendHeaderLine(out, number, id, header);
+        AppendHeaderLine(out, number, id, header, set);
 }
 
-void AppendHeaderJson(std::string& out, uint32_t number, uint32_t id, const MbHeader& header)
+void AppendHeaderJson(std::string& out, uint32_t number, uint32_t id, const MbHeader& header, int set)
 {
     out += '{';
-    AppendHeaderJsonFields(out, number, id, header);
+    AppendHeaderJsonFields(out, number, id, header, set);
     out += '}';
 }
 
-void AppendMessageJson(std::string& out, uint32_t id, const TEchoMessage& message)
+void AppendMessageJson(std::string& out, uint32_t id, const TEchoMessage& message, int set)
 {
     out += '{';
-    AppendHeaderJsonFields(out, message.number, id, message.header);
+    AppendHeaderJsonFields(out, message.number, id, message.header, set);
     out += ",\"kludges\":[";
     for (size_t i = 0; i < message.kludges.size(); ++i) {
         if (i)
             out += ',';
         out += '[';
-        AppendJsonText(out, message.kludges[i].first);
+        AppendJsonText(out, message.kludges[i].first, set);
         out += ',';
-        AppendJsonText(out, message.kludges[i].second);
+        AppendJsonText(out, message.kludges[i].second, set);
         out += ']';
     }
     out += "],\"body\":";
-    AppendJsonText(out, message.body);
+    AppendJsonText(out, message.body, set);
     out += ",\"tail\":";
-    AppendJsonText(out, message.tail);
+    AppendJsonText(out, message.tail, set);
     out += message.textMissing ? ",\"textMissing\":true}" : ",\"textMissing\":false}";
 }
 

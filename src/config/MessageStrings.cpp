@@ -7,7 +7,7 @@
 #include "charset/CodePages.h"
 #include "platform/File.h"
 
-const std::array<std::string_view, 55> kMessageKeys = {
+const std::array<std::string_view, 59> kMessageKeys = {
     "NODEINFO",        "MININODEINFO",    "TEXTNOTFOUND",  "NODENOTFOUND",   "COMPILING",
     "NLCERROR",        "NLCERROR_WRITE",  "NCLWRITING",    "SQLCONFIRM",     "UNABLECREATEFILE",
     "CONFIRMSAVE",     "COOLCHANGE",      "BADSENDALSO",   "CROSSPOST",      "BADADDRS",
@@ -21,6 +21,9 @@ const std::array<std::string_view, 55> kMessageKeys = {
     // The faults of reading and of the settings files, each naming the file at fault.
     "BADINIFILE",      "UNABLEREADMSG",   "UNABLEMARKREAD", "UNABLECONFIRM", "UNABLELASTREAD",
     "UNABLESAVESETTINGS",
+    // Characters the outgoing set cannot hold, before they become '?'.
+    "CHARSLOST",
+    "PERSONALGONE",    "TWITBADPATTERN",  "SPELLNODICT",
 };
 
 namespace {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "charset/Recode.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
@@ -94,7 +96,7 @@ const TFidoAddr* FindAka(const std::vector<TFidoAddr>& addresses, size_t from, c
 
 // A database value: line ends as CR LF (a CR right after a CR is dropped), then the text in the
 // display code page.
-std::string PrepareDatabaseValue(std::string_view text)
+std::string PrepareDatabaseValue(std::string_view text, int set)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -108,7 +110,8 @@ std::string PrepareDatabaseValue(std::string_view text)
         }
         prev = c;
     }
-    return charset::OemToChar(out);
+    // A message in another set than the stored code page is read in its own.
+    return set == charset::kCp866 ? charset::OemToChar(out) : charset::ConvertText(out, set, charset::kCp1251);
 }
 
 }  // namespace
@@ -511,10 +514,10 @@ TExportRow TEchoArea::ExportLine(const TEchoMessage& msg, std::string_view table
     st += identifierQuote;
     st += " VALUES (?, ?, ?, ?)";
     const MbHeader& h = msg.header;
-    row.values[0] = PrepareDatabaseValue(std::string_view(h.fromName, strnlen(h.fromName, sizeof h.fromName)));
-    row.values[1] = PrepareDatabaseValue(std::string_view(h.toName, strnlen(h.toName, sizeof h.toName)));
-    row.values[2] = PrepareDatabaseValue(std::string_view(h.subject, strnlen(h.subject, sizeof h.subject)));
-    row.values[3] = PrepareDatabaseValue(msg.body);
+    row.values[0] = PrepareDatabaseValue(std::string_view(h.fromName, strnlen(h.fromName, sizeof h.fromName)), msg.textSet);
+    row.values[1] = PrepareDatabaseValue(std::string_view(h.toName, strnlen(h.toName, sizeof h.toName)), msg.textSet);
+    row.values[2] = PrepareDatabaseValue(std::string_view(h.subject, strnlen(h.subject, sizeof h.subject)), msg.textSet);
+    row.values[3] = PrepareDatabaseValue(msg.body, msg.textSet);
     return row;
 }
 

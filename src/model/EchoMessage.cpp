@@ -11,6 +11,9 @@
 #include <optional>
 #include <utility>
 
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
+#include "charset/Utf8.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
@@ -84,11 +87,12 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     textMissing = missing;
     SplitText(text);
     ParseControl(ctrl);
+    textSet = DeclaredCharset().value_or(charset::kCp866);
 }
 
 TEchoMessage::TEchoMessage(const TEchoMessage& other)
     : area(other.area), header(other.header), body(other.body), tail(other.tail),
-      kludges(other.kludges), textMissing(other.textMissing)
+      kludges(other.kludges), textMissing(other.textMissing), textSet(other.textSet)
 {
 }
 
@@ -108,6 +112,86 @@ std::string TEchoMessage::Kludge(std::string_view name) const
         if (n == name)
             return v;
     return {};
+}
+
+void CopyHeaderField(char* field, size_t size, std::string_view text, int set)
+{
+    if (size == 0)
+        return;
+    if (set == charset::kUtf8)
+        text = text.substr(0, charset::Utf8PrefixLength(text, size - 1));
+    CopyField(field, size, text);
+}
+
+namespace {
+
+// The set named by the values of the CHRS, CHARSET and CODEPAGE kludges ("" for one absent).
+std::optional<int> CharsetOfKludges(std::string_view chrs, std::string_view charsetValue, std::string_view codePageValue)
+{
+    const std::optional<int> codePage =
+        codePageValue.empty() ? std::nullopt : charset::FidoCharsetByNumber(codePageValue);
+    for (std::string_view value : {chrs, charsetValue}) {
+        if (value.empty())
+            continue;
+        // "IBMPC" names the PC's character set in general; a CODEPAGE kludge beside it says which.
+        const bool ibmpc = value.size() >= 5 && std::equal(value.begin(), value.begin() + 5, "IBMPC",
+                                                           [](char a, char b) { return (a & ~0x20) == b; });
+        if (ibmpc && codePage)
+            return codePage;
+        if (std::optional<int> set = charset::FidoCharsetByName(value))
+            return set;
+    }
+    return codePage;
+}
+
+}  // namespace
+
+std::optional<int> TEchoMessage::DeclaredCharset() const
+{
+    return CharsetOfKludges(Kludge("CHRS"), Kludge("CHARSET"), Kludge("CODEPAGE"));
+}
+
+std::optional<int> DeclaredCharsetOfControl(std::string_view ctrl)
+{
+    std::string_view values[3];  // CHRS, CHARSET, CODEPAGE: the first of each
+    static constexpr std::string_view kNames[3] = {"CHRS", "CHARSET", "CODEPAGE"};
+    size_t pos = 0;
+    while (pos < ctrl.size()) {
+        size_t end = ctrl.find(kSoh, pos);
+        if (end == std::string_view::npos)
+            end = ctrl.size();
+        const std::string_view field = ctrl.substr(pos, end - pos);
+        for (size_t i = 0; i < 3; ++i)
+            if (values[i].empty() && field.size() > kNames[i].size() && field.substr(0, kNames[i].size()) == kNames[i]
+                && (field[kNames[i].size()] == ':' || field[kNames[i].size()] == ' ')) {
+                size_t v = kNames[i].size() + 1;
+                while (v < field.size() && field[v] == ' ')
+                    ++v;
+                values[i] = field.substr(v);
+            }
+        pos = end + 1;
+    }
+    // An area's messages nearly all name the same set the same way: the last answer is kept.
+    thread_local std::string lastKey;
+    thread_local std::optional<int> lastSet;
+    std::string key;
+    for (std::string_view v : values) {
+        key += v;
+        key += '\x01';
+    }
+    if (key != lastKey) {
+        lastSet = CharsetOfKludges(values[0], values[1], values[2]);
+        lastKey = std::move(key);
+    }
+    return lastSet;
+}
+
+int TEchoMessage::ReadingCharset(bool byKludge, int fallback) const
+{
+    if (byKludge)
+        if (std::optional<int> set = DeclaredCharset())
+            return *set;
+    return fallback;
 }
 
 void TEchoMessage::SetKludge(std::string_view name, std::string_view value)
@@ -327,7 +411,10 @@ TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefa
         if (!defaults.pid.empty())
             SetKludge("PID", defaults.pid);
         SetKludge("TZUTC", defaults.tzutc.empty() ? TzutcOf(platform::Now()) : defaults.tzutc);
-        if (!defaults.chrs.empty())
+        // A message in another set than the stored code page says which, whatever the default.
+        if (textSet != charset::kCp866)
+            SetKludge("CHRS", charset::ChrsKludgeValue(textSet));
+        else if (!defaults.chrs.empty())
             SetKludge("CHRS", defaults.chrs);
     }
     for (auto [field, size] : {std::pair{header.fromName, sizeof header.fromName},

@@ -191,6 +191,20 @@ uint32_t MbToNameHash(const char* name)
     return h & 0x7FFFFFFFu;
 }
 
+MbReceiverKeyKind MbReceiverKeys(MbArea* area, std::vector<uint32_t>& keys)
+{
+    keys.clear();
+    if (MbCheckArea(area) != 0)
+        return MbReceiverKeyKind::None;
+    if (area->type == 0) {
+        MbOk();
+        return MbReceiverKeyKind::None;
+    }
+    if (area->type == 8)
+        return JamReceiverKeys(area, keys) ? MbReceiverKeyKind::JamCrc : MbReceiverKeyKind::None;
+    return SquishReceiverKeys(area, keys) ? MbReceiverKeyKind::NameHash : MbReceiverKeyKind::None;
+}
+
 int16_t MbStartup(uint16_t record[5])
 {
     record[2] = 1;

@@ -2230,6 +2230,22 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
     return area;
 }
 
+bool SquishReceiverKeys(MbArea* area, std::vector<uint32_t>& keys)
+{
+    SquishArea* st = StateOf(area);
+    const uint32_t count = RecordsInUse(st);
+    keys.clear();
+    keys.reserve(count);
+    for (uint32_t n = 1; n <= count; ++n) {
+        IndexRecord rec;
+        if (!GetRecord(st, n, rec))
+            return false;
+        keys.push_back(rec.hash & 0x7FFFFFFFu);
+    }
+    MbOk();
+    return true;
+}
+
 // The exit hook: closes every Squish area still open, so pending new messages are taken back and
 // loaded indexes and base headers are written.
 void SquishCloseAll()

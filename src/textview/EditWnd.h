@@ -9,6 +9,8 @@
 // records; every editing path first asks CanEdit and does nothing when it says no.
 #pragma once
 
+#include <functional>
+
 #include <QClipboard>
 #include <QPointer>
 #include <string>
@@ -34,6 +36,8 @@ constexpr unsigned kSelectAll = 57642;
 constexpr unsigned kUndo = 57643;
 constexpr unsigned kRedo = 57644;
 }  // namespace editcmd
+
+class QMenu;
 
 class CEditWnd : public CTextWnd, public framework::CCommandTarget {
     Q_OBJECT
@@ -118,7 +122,8 @@ public:
     CReplaceDialog* ReplaceDialog() const;
 
     // ---- Status ----
-    /// The byte at the caret; 10 at the end of a line that is not the last; 0 at the end of text.
+    /// The byte at the caret (in UTF-8 text the character, its code point); 10 at the end of a line
+    /// that is not the last; 0 at the end of text.
     unsigned CharCodeAtCaret() const;
 
     // ---- Commands ----
@@ -130,6 +135,11 @@ public:
     void OnBufferChanged(TextBufferView* source, const CUpdateContext* context, uint32_t flags,
                          int line) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    /// Puts entries of its own at the top of the context menu, for the text position clicked
+    /// (spelling suggestions); they carry out themselves when chosen.
+    using ContextMenuHook = std::function<void(QMenu& menu, TextPos pos)>;
+    void SetContextMenuHook(ContextMenuHook hook) { m_contextMenuHook = std::move(hook); }
 
 signals:
     /// The caret moved or the byte under it changed: its position and CharCodeAtCaret.
@@ -150,6 +160,8 @@ private:
     void InitEditor();
     /// One typed byte of the display code page: Enter (13) or a printable byte.
     void TypeByte(unsigned char byte);
+    /// Puts the bytes of one typed character in place of the selection or at the caret.
+    void TypeBytes(const std::string& bytes);
     void OnEnter();
     void OnTab();
     void OnBackspace();
@@ -171,4 +183,5 @@ private:
     unsigned m_reportedCode = ~0u;
     QPointer<CSearchDialog> m_findDialog;
     QPointer<CReplaceDialog> m_replaceDialog;
+    ContextMenuHook m_contextMenuHook;
 };

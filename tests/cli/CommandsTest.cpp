@@ -123,7 +123,7 @@ TEST(CliList, JsonAndTextFormsEscapeEveryFieldOnOneLine)
     for (auto it = rows[1].begin(); it != rows[1].end(); ++it)
         keys.push_back(it.key());
     std::vector<std::string> expected = {"number", "id", "from", "to", "subject", "orig", "dest", "written",
-                                         "arrived", "attributes", "attrNames", "replyTo", "replies"};
+                                         "arrived", "attributes", "attrNames", "replyTo", "replies", "charset"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(keys, expected);  // nlohmann::json sorts keys
     const auto dumped = JsonLines(s.Run({"dump", "TEST.JAM", "--json"}).out);
