@@ -53,8 +53,8 @@ TEST(TwitList, MatchesByNameAndByAddressPattern)
         {"2:5020/*", "X", {2, 5020, 77, 3}, true},
         {"2:5020/*", "X", {2, 5030, 77, 0}, false},
         {"*:*/*.7", "X", {1, 2, 3, 7}, true},
-        {"2:50??/1", "X", {2, 5099, 1, 0}, true},
-        {"2:50??/1", "X", {2, 50, 1, 0}, false},
+        {"2:50?\?/1", "X", {2, 5099, 1, 0}, true},  // "?\?" keeps the two marks from reading as a trigraph
+        {"2:50?\?/1", "X", {2, 50, 1, 0}, false},
         // An author without any address is nobody's address.
         {"*:*/*", "X", {}, false},
     };
