@@ -78,7 +78,9 @@ public:
     std::unique_ptr<TEchoMessage> OpenMessage(uint32_t number);
     /// The header of message `number`; a zeroed header when it cannot be read.
     MbHeader ReadHeader(uint32_t number) const;
-    /// Rewrites the header of message `number`, keeping its text and kludges.
+    /// Rewrites the header of message `number`, keeping its text and kludges, and its addresses as
+    /// the base holds them (those of `header` are not written). False when the message cannot be
+    /// opened, read or written (MbLastError tells why); the base is then as the format leaves it.
     bool WriteHeader(uint32_t number, const MbHeader& header);
     /// Deletes message `number`. A *.msg base lowers its high-water mark only when it pointed past
     /// the highest message left.

@@ -428,6 +428,41 @@ TEST_P(Headers, ReadMarkSurvivesAHeaderRewriteThatKeepsTextAndKludges)
     }
 }
 
+TEST_P(Headers, MarkingAShownMessageReadKeepsTheAddressesTheBaseHolds)
+{
+    // The message shown has its addresses completed from the kludges; a MSGID naming another
+    // system (a gated or forwarded message) must not move the stored origin on marking it read.
+    for (int type : {TEchoArea::kEchomail, TEchoArea::kNetmail}) {
+        SCOPED_TRACE(type);
+        auto area = Open(type, type == TEchoArea::kNetmail ? "net" : "echo");
+        auto msg = area->NewMessage("Sysop", kOwn, {kOwn}, {2, 5020, 2, 0});
+        msg->body = "body stays\r";
+        ASSERT_TRUE(msg->Save(area.get(), true, kDefaults));
+        msg->SetKludge("MSGID", "2:5030/7.3 1234abcd");
+        ASSERT_TRUE(msg->Save(area.get(), false, kDefaults));
+        msg.reset();
+        const MbHeader stored = area->ReadHeader(1);
+
+        auto shown = area->OpenMessage(1);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->header.origAddr, (TFidoAddr{2, 5030, 7, 3}));
+        const TEchoMessage before(*shown);
+        MbHeader h = shown->header;
+        shown.reset();
+        area->SetReadMark(h, true);
+        ASSERT_TRUE(area->WriteHeader(1, h)) << "MbLastError " << MbLastError;
+
+        const MbHeader after = area->ReadHeader(1);
+        EXPECT_TRUE(area->ReadMark(after));
+        EXPECT_EQ(after.origAddr, stored.origAddr);
+        EXPECT_EQ(after.destAddr, stored.destAddr);
+        auto back = area->OpenMessage(1);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->kludges, before.kludges);
+        EXPECT_EQ(back->body, "body stays\r");
+    }
+}
+
 TEST_P(Headers, ReadHeaderOfAMissingMessageIsZeroed)
 {
     auto area = Open();
