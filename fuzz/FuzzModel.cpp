@@ -113,6 +113,22 @@ int MessageSave(const uint8_t* data, size_t size)
     std::strcpy(message->header.subject, "fuzz");
     message->header.origAddr = {2, 5020, 1, 0};
     message->header.destAddr = {2, 5030, 2, 0};
+    if (selector & 0x10) {
+        // Another origin address goes into the last origin line only; the rest of the body stays.
+        message->header.origAddr = {uint16_t(user.size() * 997), 5020, uint16_t(0xFFFF - user.size()),
+                                    uint16_t(selector * 257)};
+        const std::string& body = message->body;
+        const size_t at = body.rfind("\r * Origin:");
+        const size_t end = at == std::string::npos ? body.size() : body.find('\r', at + 1);
+        const std::string head = body.substr(0, at == std::string::npos ? body.size() : at + 1);
+        const std::string rest = end == std::string::npos ? std::string() : body.substr(end);
+        message->UpdateOriginAddress();
+        if (!body.starts_with(head) || !body.ends_with(rest) || body.size() < head.size() + rest.size())
+            __builtin_trap();
+        const std::string origin = OriginLine(user, message->header.origAddr);
+        if (origin.size() > kMaxOriginLine + 1 || origin.back() != '\r')
+            __builtin_trap();  // an origin line never passes its limit, whatever the text
+    }
     TKludgeDefaults defaults;
     defaults.tzutc = "0300";
     if (message->Write(area.get(), isNew, defaults) != TSaveStatus::Saved)
@@ -127,7 +143,12 @@ int MessageSave(const uint8_t* data, size_t size)
     std::unique_ptr<TEchoMessage> back = area->OpenMessage(number);
     if (!back)
         __builtin_trap();
-    if (back->body != saved.body)
+    // A body copied as it is into a *.msg area keeps an AREA: line above its text, and the file
+    // then names that tag as its echo: the one case where the body reads back shorter.
+    const size_t first = saved.body.find_first_not_of("\r");
+    const bool tagLine = !isNew && selector % 3 == 2 && first != std::string::npos
+        && std::string_view(saved.body).substr(first).starts_with("AREA:");
+    if (back->body != saved.body && !tagLine)
         __builtin_trap();  // the body was changed on the way to the base or back
     const TEchoMessage before(*back);
     back.reset();

@@ -410,6 +410,9 @@ void AppendStoredLineEnds(std::string_view text, std::string& out, bool asBody)
 {
     out.reserve(out.size() + text.size() + 1);
     bool lineStart = true;
+    // Only line ends so far: an AREA: line here would follow the kludge lines of a *.msg file
+    // and be read back as the echo tag instead of the body's first line.
+    bool beforeText = true;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         // A NUL ends a stored text: one in the middle would cut the message there.
@@ -426,17 +429,22 @@ void AppendStoredLineEnds(std::string_view text, std::string& out, bool asBody)
             if (c == kSoh) {
                 out += '@';
                 lineStart = false;
+                beforeText = false;
                 continue;
             }
             if (text.substr(i).starts_with("SEEN-BY:")) {
                 out += "SEEN+BY:";
                 i += 7;
                 lineStart = false;
+                beforeText = false;
                 continue;
             }
+            if (beforeText && text.substr(i).starts_with("AREA:"))
+                out += ' ';
         }
         out += c;
         lineStart = false;
+        beforeText = false;
     }
     if (!out.empty() && out.back() != '\r')
         out += '\r';

@@ -141,8 +141,9 @@ std::string OriginLine(std::string_view text, const TFidoAddr& addr);
 
 /// A body as the network must get it: every line end (CR LF, a lone LF) one CR, the last line
 /// ended too, no NUL (which would end the stored text there), and a line the user wrote that a
-/// reader would take for control data made text: ^A at a line's start becomes "@" and
-/// "SEEN-BY:" becomes "SEEN+BY:".
+/// reader would take for control data made text: ^A at a line's start becomes "@",
+/// "SEEN-BY:" becomes "SEEN+BY:", and an "AREA:" line before the first line of text (which a
+/// *.msg reader takes for the echo tag) gets a leading blank.
 std::string StoredBody(std::string_view body);
 /// Every line end one CR, the last line ended, no NUL (for a tail, or a body copied as it is,
 /// whose lines stay as they are).

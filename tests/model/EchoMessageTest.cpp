@@ -342,6 +342,9 @@ TEST(StoredBody, LineEndsAreOneCrAndTypedControlLinesStayText)
         {"typed kludge", "x\r\x01MSGID: 1:1/1 1\r", "x\r@MSGID: 1:1/1 1\r"},
         {"only at a line's start", "a SEEN-BY: b \x01c\r", "a SEEN-BY: b \x01c\r"},
         {"quoted SEEN-BY stays", " AB> SEEN-BY: 1\r", " AB> SEEN-BY: 1\r"},
+        {"typed AREA: first", "AREA: RU.TEST is the place\r", " AREA: RU.TEST is the place\r"},
+        {"typed AREA: after empty lines", "\r\nAREA:X\r", "\r AREA:X\r"},
+        {"AREA: below text stays", "x\rAREA:X\r", "x\rAREA:X\r"},
         {"a NUL would cut the text", std::string("before\0after\r", 13), "beforeafter\r"},
     };
     for (const StoredBodyCase& c : cases) {
