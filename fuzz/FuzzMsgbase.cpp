@@ -164,6 +164,26 @@ int ControlText(const uint8_t* data, size_t size)
     if (start > text.size())
         __builtin_trap();
     ControlToKludges(selector & 1 ? std::string_view(text) : std::string_view(ctrl));
+    // The kludge lines a *.msg file gets for a control string read back as that control string
+    // (empty fields, which say nothing, aside), followed by the body.
+    {
+        auto fields = [](std::string_view c) {
+            std::string out;
+            for (size_t pos = 0; pos < c.size();) {
+                size_t next = c.find('\x01', pos + 1);
+                if (next == std::string_view::npos)
+                    next = c.size();
+                if (std::string_view f = c.substr(pos, next - pos); f != "\x01")
+                    out += f;
+                pos = next;
+            }
+            return out;
+        };
+        const std::string lines = ControlToKludges(ctrl) + "\rbody";
+        size_t bodyStart = 0;
+        if (fields(KludgesToControl(lines, bodyStart)) != fields(ctrl) || lines.substr(bodyStart) != "\rbody")
+            __builtin_trap();
+    }
     static const char* const kNames[] = {"MSGID", "REPLY", "INTL", "FMPT", "TOPT", "CHRS", "AREA:", ""};
     FindControlField(ctrl, kNames[selector % 8]);
     FindControlField(text, kNames[(selector >> 3) % 8]);
