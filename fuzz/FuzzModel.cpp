@@ -148,7 +148,11 @@ int MessageSave(const uint8_t* data, size_t size)
     const size_t first = saved.body.find_first_not_of("\r");
     const bool tagLine = !isNew && selector % 3 == 2 && first != std::string::npos
         && std::string_view(saved.body).substr(first).starts_with("AREA:");
-    if (back->body != saved.body && !tagLine)
+    // Nor does a *.msg file tell empty lines of a body from those between the kludge lines above
+    // it, when a tail of ^A lines follows: a body of nothing but line ends may come back as another.
+    auto blank = [](const std::string& b) { return b.find_first_not_of('\r') == std::string::npos; };
+    const bool emptyLines = selector % 3 == 2 && blank(saved.body) && blank(back->body);
+    if (back->body != saved.body && !tagLine && !emptyLines)
         __builtin_trap();  // the body was changed on the way to the base or back
     const TEchoMessage before(*back);
     back.reset();

@@ -406,8 +406,20 @@ std::optional<uint32_t> TakeSerialFromFile(const std::string& path, uint32_t atL
     return result;
 }
 
-void AppendStoredLineEnds(std::string_view text, std::string& out, bool asBody)
+void AppendStoredLineEnds(std::string_view given, std::string& out, bool asBody)
 {
+    // A NUL ends a stored text: one in the middle would cut the message there. They go before
+    // anything else, so that the lines are judged as they will be read ("SEEN\0-BY:" is a
+    // SEEN-BY line, CR NUL LF one line end).
+    std::string withoutNul;
+    std::string_view text = given;
+    if (given.find('\0') != std::string_view::npos) {
+        withoutNul.reserve(given.size());
+        for (const char c : given)
+            if (c != '\0')
+                withoutNul += c;
+        text = withoutNul;
+    }
     out.reserve(out.size() + text.size() + 1);
     bool lineStart = true;
     // Only line ends so far: an AREA: line here would follow the kludge lines of a *.msg file
@@ -415,9 +427,6 @@ void AppendStoredLineEnds(std::string_view text, std::string& out, bool asBody)
     bool beforeText = true;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        // A NUL ends a stored text: one in the middle would cut the message there.
-        if (c == '\0')
-            continue;
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;

@@ -346,6 +346,9 @@ TEST(StoredBody, LineEndsAreOneCrAndTypedControlLinesStayText)
         {"typed AREA: after empty lines", "\r\nAREA:X\r", "\r AREA:X\r"},
         {"AREA: below text stays", "x\rAREA:X\r", "x\rAREA:X\r"},
         {"a NUL would cut the text", std::string("before\0after\r", 13), "beforeafter\r"},
+        {"a NUL hides no SEEN-BY", std::string("x\rSEEN\0-BY: 1\r", 15), "x\rSEEN+BY: 1\r"},
+        {"a NUL hides no AREA:", std::string("AR\0EA:X\r", 9), " AREA:X\r"},
+        {"CR NUL LF is one line end", std::string("a\r\0\nb", 6), "a\rb\r"},
     };
     for (const StoredBodyCase& c : cases) {
         SCOPED_TRACE(c.name);
