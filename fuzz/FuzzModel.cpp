@@ -5,7 +5,8 @@
 // Input forms:
 //   MessageSave  selector byte, then text and control string as length-prefixed parts, the rest
 //                is the user's name
-//   JamArea      selector byte, then .jhr, .jdx, .jlr as length-prefixed parts, the rest is .jdt
+//   JamArea      selector byte, then .jhr, .jdx, .jlr as length-prefixed parts, the rest is .jdt;
+//                bit 4 of the selector writes the .jlr, bit 6 leaves the .jdt out
 //
 // Both check what a reader relies on: a message saved and read back has the body, tail and
 // kludges it was saved with, and a header rewritten in place leaves the text and kludges as
@@ -187,7 +188,8 @@ int JamArea(const uint8_t* data, size_t size)
     const std::string jlr = in.Part();
     if (selector & 0x10)
         dir.Write("base.jlr", jlr);
-    dir.Write("base.jdt", in.Rest());
+    if (!(selector & 0x40))
+        dir.Write("base.jdt", in.Rest());
     const int type = (selector & 3) == 0 ? TEchoArea::kNetmail : TEchoArea::kEchomail;
     TJamEchoArea area("FUZZ", dir.File("base"), uint16_t(kMbOpenJam | (type ? kMbOpenEcho : 0)), kMbModeOpen,
                       kZoneNet, kNodePoint, "", "", type);

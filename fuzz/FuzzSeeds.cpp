@@ -240,9 +240,13 @@ int main(int argc, char** argv)
                 MbCloseArea(area);
                 Spit(out / f.target / ("made-" + std::to_string(selector) + std::to_string(variant)),
                      PackBase(f, base, selector));
-                if (f.kindBit == kMbOpenJam)
-                    Spit(out / "jam_area" / ("made-" + std::to_string(selector) + std::to_string(variant)),
-                         PackBase(jamArea, base, uint8_t(selector | 0x30)));
+                if (f.kindBit == kMbOpenJam) {
+                    const std::string name = std::to_string(selector) + std::to_string(variant);
+                    Spit(out / "jam_area" / ("made-" + name), PackBase(jamArea, base, uint8_t(selector | 0x30)));
+                    // The same bases without their texts, as a base of headers only is.
+                    Spit(out / "jam_base" / ("headers-only-" + name), PackBase(f, base, uint8_t(selector | 0x80)));
+                    Spit(out / "jam_area" / ("headers-only-" + name), PackBase(jamArea, base, uint8_t(selector | 0x70)));
+                }
                 ++written;
             }
         }
