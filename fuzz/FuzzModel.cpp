@@ -158,13 +158,13 @@ int MessageSave(const uint8_t* data, size_t size)
     const TEchoMessage before(*back);
     back.reset();
 
-    // The header rewritten in place keeps text and kludges.
+    // Marking the message read (and received), as showing it does, keeps text and kludges.
     MbHeader header = area->ReadHeader(number);
     area->SetReadMark(header, true);
-    std::strcpy(header.subject, "rewritten");
+    header.attributes |= kAttrRcd;
     if (area->WriteHeader(number, header)) {
         back = area->OpenMessage(number);
-        if (!back || !SameContent(*back, before) || std::strcmp(back->header.subject, "rewritten") != 0
+        if (!back || !SameContent(*back, before) || !(back->header.attributes & kAttrRcd)
             || !area->ReadMark(back->header))
             __builtin_trap();
         back.reset();
