@@ -290,7 +290,12 @@ TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefa
     // the body of a message composed here is text from its first line to its last. A message
     // copied as it is (a tossed one) keeps its body as its author wrote it.
     body = isNew ? StoredBody(body) : StoredLineEnds(body);
+    // Empty lines after the tail say nothing, and they would hide it: a JAM writer takes only a
+    // closing block of SEEN-BY and ^A lines for the tail, and one blank line below PATH would
+    // leave the SEEN-BY lines in the stored text.
     tail = StoredLineEnds(tail);
+    while (tail.size() >= 2 && tail.ends_with("\r\r"))
+        tail.pop_back();
     const std::string ctrl = ControlString();
     const std::string text = Text();
     if (isNew) {

@@ -87,10 +87,11 @@ public:
     /// the number is 0. `isNew` gives it a fresh MSGID, the kludge defaults and the present date,
     /// and is refused (NoOriginAddress, nothing written) when the origin address is not one.
     /// In a netmail area INTL (and FMPT/TOPT for points) are set from the header. Before writing,
-    /// body and tail get CR line ends in the message itself, and a new message's body is made
-    /// text throughout (StoredBody). On success the message keeps the open handle, its number is
-    /// its position in the base, a reply is linked to its parent, and in a *.msg area the
-    /// high-water mark is lowered below it so the tosser scans it. A failed write leaves the base
+    /// body and tail get CR line ends in the message itself (the tail without empty lines below
+    /// it), and a new message's body is made text throughout (StoredBody). On success the
+    /// message keeps the open handle, its number is its position in the base, a reply is linked
+    /// to its parent, and in a *.msg area the high-water mark is lowered below it so the tosser
+    /// scans it. A failed write leaves the base
     /// as the format leaves one (MbLastError tells why).
     TSaveStatus Write(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults);
     /// Write(...) == TSaveStatus::Saved.

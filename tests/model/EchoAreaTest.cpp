@@ -270,6 +270,25 @@ TEST_P(SaveAndOpen, WhatIsSavedIsWhatTheNetworkNeeds)
     EXPECT_NE(own->Kludge("MSGID"), back->Kludge("MSGID"));
 }
 
+TEST_P(SaveAndOpen, ACopiedMessageKeepsItsTailWhenEmptyLinesFollowIt)
+{
+    // Some packets end a message with a blank line below its PATH; copied into a base, the
+    // SEEN-BY lines must stay the tail instead of turning into the body's last lines.
+    auto area = Open();
+    TEchoMessage msg;
+    msg.header.origAddr = kOwn;
+    msg.SplitText("Text\rSEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r\r\n\r");
+    EXPECT_EQ(msg.body, "Text\r");
+    ASSERT_TRUE(msg.Save(area.get(), false, kDefaults)) << "MbLastError " << MbLastError;
+    EXPECT_EQ(msg.tail, "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+    const uint32_t number = msg.number;
+
+    auto back = area->OpenMessage(number);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->body, "Text\r");
+    EXPECT_EQ(back->tail, "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+}
+
 TEST_P(SaveAndOpen, ANewMessageWithoutOriginAddressIsRefused)
 {
     auto area = Open();
