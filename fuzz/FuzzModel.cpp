@@ -153,7 +153,13 @@ int MessageSave(const uint8_t* data, size_t size)
     // it, when a tail of ^A lines follows: a body of nothing but line ends may come back as another.
     auto blank = [](const std::string& b) { return b.find_first_not_of('\r') == std::string::npos; };
     const bool emptyLines = selector % 3 == 2 && blank(saved.body) && blank(back->body);
-    if (back->body != saved.body && !tagLine && !emptyLines)
+    // And a JAM base keeps the ^A lines of a copied message's tail as kludges, out of the text:
+    // a SEEN-BY line that ended the body above them (a blank line between) then ends the text
+    // and reads back as the tail. Moved, not lost.
+    const bool seenByMoved = selector % 3 == 0 && !isNew && saved.body.starts_with(back->body)
+        && back->tail.starts_with(std::string_view(saved.body).substr(back->body.size()))
+        && std::string_view(saved.body).substr(back->body.size()).starts_with("SEEN-BY:");
+    if (back->body != saved.body && !tagLine && !emptyLines && !seenByMoved)
         __builtin_trap();  // the body was changed on the way to the base or back
     const TEchoMessage before(*back);
     back.reset();
