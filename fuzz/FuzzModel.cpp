@@ -161,6 +161,8 @@ int MessageSave(const uint8_t* data, size_t size)
         && std::string_view(saved.body).substr(back->body.size()).starts_with("SEEN-BY:");
     if (back->body != saved.body && !tagLine && !emptyLines && !seenByMoved)
         __builtin_trap();  // the body was changed on the way to the base or back
+    if (isNew && back->Kludge("MSGID") != saved.Kludge("MSGID"))
+        __builtin_trap();  // a new message went out without its MSGID
     const TEchoMessage before(*back);
     back.reset();
 

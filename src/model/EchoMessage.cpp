@@ -199,6 +199,12 @@ void TEchoMessage::SplitText(std::string_view text)
             body.append(text.substr(pos, l.start - pos));
             found.push_back(ParseKludge(line.substr(1)));
             pos = std::min(l.next, bodyEnd);
+            // A CR above the kludge line and an empty line in LF below it would join into one
+            // CR LF and lose that empty line: it ends in CR instead.
+            if (!body.empty() && body.back() == '\r' && pos < bodyEnd && text[pos] == '\n') {
+                body += '\r';
+                ++pos;
+            }
         }
     }
     if (pos < bodyEnd)
@@ -215,6 +221,9 @@ std::string TEchoMessage::ControlString() const
         out += IsBlankSeparatedKludge(name) ? " " : ": ";
         out += value;
     }
+    // A NUL ends a stored control string: one from a kludge (a template's, say) would take every
+    // kludge after it along, MSGID included.
+    std::erase(out, '\0');
     return out;
 }
 

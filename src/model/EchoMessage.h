@@ -76,7 +76,7 @@ public:
     void SplitText(std::string_view text);
 
     /// The control string for writing: ^A name, then " " for INTL, FMPT and TOPT or ": " for any
-    /// other name, then the value, for every pair in order.
+    /// other name, then the value, for every pair in order; NULs are left out.
     std::string ControlString() const;
     /// The kludges for display: ^A name ": " value "\r" for every pair.
     std::string KludgeText() const;

@@ -289,6 +289,26 @@ TEST_P(SaveAndOpen, ACopiedMessageKeepsItsTailWhenEmptyLinesFollowIt)
     EXPECT_EQ(back->tail, "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
 }
 
+TEST_P(SaveAndOpen, ANulInAKludgeLosesNoKludgeAfterIt)
+{
+    // The control string ends at a NUL; one in a kludge's value (from a template file, say) must
+    // not cut off the kludges behind it, the new MSGID among them.
+    auto area = Open();
+    auto msg = area->NewMessage("Sysop", kOwn, {kOwn});
+    msg->body = "x\r";
+    msg->SetKludge("X-NOTE", std::string("a\0b", 3));
+    ASSERT_TRUE(msg->Save(area.get(), true, kDefaults)) << "MbLastError " << MbLastError;
+    const std::string msgid = msg->Kludge("MSGID");
+    const uint32_t number = msg->number;
+    msg.reset();
+
+    auto back = area->OpenMessage(number);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Kludge("X-NOTE"), "ab");
+    EXPECT_EQ(back->Kludge("MSGID"), msgid);
+    EXPECT_EQ(back->Kludge("TZUTC"), "0300");
+}
+
 TEST_P(SaveAndOpen, ANewMessageWithoutOriginAddressIsRefused)
 {
     auto area = Open();

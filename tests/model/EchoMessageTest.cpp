@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Hi\n * Origin: x (1:2/3)\n", "SEEN-BY: 1/1\nSEEN-BY: 1/2\n\x01PATH: 1/1\n", {}},
         SplitCase{"KludgeLineEndedByCrLfLeavesTheBodyWhole", "One\r\n\x01" "FOO: bar\r\nTwo\r\n", "One\r\nTwo\r\n",
                   "", {{"FOO", "bar"}}},
+        SplitCase{"EmptyLineInLfBelowAKludgeLineStaysAnEmptyLine", "One\r\x01" "FOO: bar\n\nTwo\r",
+                  "One\r\rTwo\r", "", {{"FOO", "bar"}}},
         SplitCase{"TextWithoutLineEnd", "just this", "just this", "", {}},
         SplitCase{"OnlyTail", "SEEN-BY: 1/1\r\x01PATH: 1/1\r", "", "SEEN-BY: 1/1\r\x01PATH: 1/1\r",
                   {}},
