@@ -65,11 +65,12 @@ bool SameContent(const TEchoMessage& a, const TEchoMessage& b)
 }
 
 // A kludge the control string can carry as it is: no field separator or line end inside, and a
-// name that reads back as the same name.
+// name that reads back as the same name (a NUL, which saving leaves out, would make another).
 bool Representable(const TKludge& k)
 {
     auto clean = [](const std::string& s) { return s.find_first_of("\x01\r\n") == std::string::npos; };
-    return !k.first.empty() && clean(k.first) && clean(k.second) && k.first.find_first_of(": ") == std::string::npos
+    return !k.first.empty() && clean(k.first) && clean(k.second)
+        && k.first.find_first_of(std::string_view(": \0", 3)) == std::string::npos
         && (k.second.empty() || k.second.front() != ' ') && k.first.size() + k.second.size() < 200;
 }
 
