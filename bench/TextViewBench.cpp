@@ -52,6 +52,27 @@ std::string OneLongLine(size_t bytes)
     return text;
 }
 
+// About 1 MB of a message written in UTF-8: Cyrillic and Greek text, CJK, combining marks, quotes.
+std::string Utf8MessageText(size_t bytes)
+{
+    static const char* const kLines[] = {
+        "\x01" "CHRS: UTF-8 4",
+        " ВП> цитата из письма, на которое отвечают, с *выделением* и _пометками_",
+        "Обычный текст ответа, довольно длинный, чтобы его пришлось переносить на узком окне",
+        "日本語の文章とРусский текст вперемешку, 你好世界, Ελληνικά και λίγο ακόμα",
+        "Ёжик и\xCC\x86 е\xCC\x81 с надстрочными знаками",
+        "",
+        " * Origin: где-то далеко (2:5020/52.1)",
+    };
+    std::string text;
+    text.reserve(bytes + 256);
+    for (size_t i = 0; text.size() < bytes; ++i) {
+        text += kLines[i % (sizeof kLines / sizeof kLines[0])];
+        text += "\r\n";
+    }
+    return text;
+}
+
 void Load(CTextBuffer& buffer, const std::string& text)
 {
     buffer.ResetToEmpty();
@@ -166,12 +187,13 @@ struct Editor {
     CEditWnd view;
     QImage frame;
 
-    Editor(bool wrap, const std::string& text)
+    Editor(bool wrap, const std::string& text, bool utf8 = false)
     {
         view.SetFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
         view.SetWordWrap(wrap);
         view.SetAutoIndent(true);
         buffer.ResetToEmpty();
+        buffer.SetUtf8(utf8);
         view.AttachBuffer(&buffer);
         view.resize(80 * view.CharWidth() + 20, 50 * view.LineHeight() + 20);
         view.show();
@@ -228,6 +250,20 @@ BENCHMARK(BM_KeystrokeTypeAndPaint)
     ->ArgNames({"wrap", "long line"})
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// The same in a 1 MB message of UTF-8 text: a typed Cyrillic letter and a Backspace, painted.
+void BM_KeystrokeTypeAndPaintUtf8(benchmark::State& state)
+{
+    Editor e(state.range(0) != 0, Utf8MessageText(1 << 20), true);
+    for (auto _ : state) {
+        e.Press(Qt::Key_unknown, QStringLiteral("ж"));
+        e.Paint();
+        e.Press(Qt::Key_Backspace);
+        e.Paint();
+    }
+    state.counters["keystrokes"] = PerKeystroke(state);
+}
+BENCHMARK(BM_KeystrokeTypeAndPaintUtf8)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Enter in a quoted line (a new line with the quote prefix), then, after the prefix is taken away
 // untimed, a Backspace that joins the lines again.

@@ -13,12 +13,16 @@
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
+#include "app/FaultReport.h"
 #include "app/MainMenu.h"
 #include "app/MarkRead.h"
+#include "app/MsgCommands.h"
+#include "app/SearchExportCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ReadingHost.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
@@ -59,7 +63,9 @@ void KeepColumnWidths(QTableView* list, std::vector<int>& saved)
 }  // namespace
 
 CChildSplitter::CChildSplitter(CChildWnd* outer, IReadingHost* host, QWidget* parent)
-    : framework::CSplitter(Qt::Horizontal, parent), m_outer(outer), m_host(host)
+    : framework::CSplitter(Qt::Horizontal, parent), m_outer(outer), m_host(host),
+      m_commands(std::make_unique<CMsgCommands>(*this)),
+      m_searchExport(std::make_unique<CSearchExportCommands>(*this))
 {
     setObjectName(QStringLiteral("childSplitter"));
     m_echoList = new CEchoList(false, this);
@@ -207,10 +213,20 @@ void CChildSplitter::ShowMessage(int index, bool select)
     TEchoArea* area = m_msgList->Area();
     if (!area || index < 0 || index >= m_msgList->RowCount())
         return;
+    const std::string number = std::to_string(index + 1);
     std::unique_ptr<TEchoMessage> message = area->OpenMessage(uint32_t(index) + 1);
-    if (!message)
+    if (!message) {
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLEREADMSG"),
+                                      {number, area->Tag(), PathText(area->BasePath())}));
         return;
+    }
     const TMarkReadResult marked = MarkReadOnShow(*message, *area, GlobalSettings(), GlobalMessageStrings());
+    if (marked.marked && !marked.headerWritten)
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLEMARKREAD"),
+                                      {number, area->Tag(), PathText(area->BasePath())}));
+    if (marked.confirmationAsked && !marked.confirmationSaved)
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLECONFIRM"),
+                                      {number, area->Tag(), PathText(area->BasePath())}));
     if (marked.marked)
         m_msgList->Model().InvalidateRow(index);
     if (marked.confirmationSaved)
@@ -230,8 +246,17 @@ void CChildSplitter::SaveLastRead()
 {
     TEchoArea* area = m_msgList->Area();
     const int row = m_msgList->FirstSelectedRow();
-    if (area && row >= 0)
-        StoreLastReadPosition(*area, MainName(), uint32_t(row));
+    if (area && row >= 0 && !StoreLastReadPosition(*area, MainName(), uint32_t(row)))
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLELASTREAD"),
+                                      {area->Tag(), PathText(area->LastReadFile())}));
+}
+
+void CChildSplitter::ReportFault(const std::string& textAnsi)
+{
+    if (m_host)
+        m_host->ReportFault(textAnsi);
+    else
+        LogFault(textAnsi);
 }
 
 void CChildSplitter::RefreshShown()
@@ -360,7 +385,7 @@ bool CChildSplitter::OnCommand(unsigned id)
         m_showHidden = !m_showHidden;
         RefreshShown();
         return true;
-    default: return false;
+    default: return m_commands->OnCommand(id) || m_searchExport->OnCommand(id);
     }
 }
 
@@ -390,7 +415,7 @@ bool CChildSplitter::OnUpdateCommand(framework::TCmdUI& ui)
     case cmd::kHideAreasWithoutNew: ui.SetCheck(GlobalSettings().hideAreasWithoutNew); return true;
     case cmd::kKludges: ui.SetCheck(m_showKludges); return true;
     case cmd::kHiddenLines: ui.SetCheck(m_showHidden); return true;
-    default: return false;
+    default: return m_commands->OnUpdateCommand(ui) || m_searchExport->OnUpdateCommand(ui);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/KeyTableHost.h"
@@ -14,7 +15,9 @@
 
 class CChildWnd;
 class CEchoList;
+class CMsgCommands;
 class CMsgList;
+class CSearchExportCommands;
 class IReadingHost;
 class QItemSelection;
 class CAreaWatcher;
@@ -30,6 +33,10 @@ public:
 
     CEchoList* EchoList() const { return m_echoList; }
     CMsgList* MsgList() const { return m_msgList; }
+    /// The message commands this splitter offers (delete, copy, move, ...).
+    CMsgCommands* MsgCommands() const { return m_commands.get(); }
+    /// The search window and the exports.
+    CSearchExportCommands* SearchExport() const { return m_searchExport.get(); }
     /// The message list's popup menu (its commands go the main window's way).
     QMenu* PopupMenu() const { return m_popup; }
     bool ShowKludges() const { return m_showKludges; }
@@ -80,6 +87,7 @@ private:
     void FollowCurrentArea();
     TKludgeThreads& ThreadsOf(TEchoArea& area);
     void ClearViewer();
+    void ReportFault(const std::string& textAnsi);
     void RefreshShown();
     void MoveInChain(bool forward);
     void MoveMessage(int target);
@@ -93,6 +101,8 @@ private:
     CEchoList* m_echoList;
     CMsgList* m_msgList;
     QMenu* m_popup = nullptr;
+    std::unique_ptr<CMsgCommands> m_commands;  // delete, copy, move, the read mark, ...
+    std::unique_ptr<CSearchExportCommands> m_searchExport;
     bool m_showKludges = false;
     bool m_showHidden = false;
     bool m_selecting = false;  // ShowMessage is selecting its row itself

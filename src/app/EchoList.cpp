@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
+#include <cstring>
 
 #include "config/Settings.h"
 #include "framework/CellText.h"
@@ -51,6 +52,8 @@ QString UnavailableAreaText(const TEchoArea& area)
     case MB_ENOMEM: reason = QStringLiteral("не хватает памяти"); break;
     default: reason = QStringLiteral("ошибка %1").arg(area.BaseError()); break;
     }
+    if (area.BaseSysError() != 0)
+        reason += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(area.BaseSysError()));
     return QStringLiteral("Область недоступна: не удалось открыть базу %1 (%2)").arg(path, reason);
 }
 

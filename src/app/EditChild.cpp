@@ -12,12 +12,15 @@
 #include "app/EditorOwner.h"
 #include "app/KeyEdit.h"
 #include "app/MsgHeaderBar.h"
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
 #include "charset/Recode.h"
 #include "compose/ComposeSettings.h"
+#include "compose/OutgoingCharset.h"
 #include "compose/TemplateEngine.h"
 #include "config/AreaGroups.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/MessageBox.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
@@ -40,7 +43,7 @@ std::vector<std::string> BufferLines(const CTextBuffer& buffer)
 
 }  // namespace
 
-std::string BodyFromBuffer(const CTextBuffer& buffer, bool useDos)
+std::string BodyFromBuffer(const CTextBuffer& buffer, bool useDos, int set, size_t* unmapped)
 {
     std::string text;
     const int count = buffer.GetLineCount();
@@ -51,8 +54,12 @@ std::string BodyFromBuffer(const CTextBuffer& buffer, bool useDos)
         text.append(buffer.LineText(i), size_t(length));
         text += '\r';
     }
-    text = charset::ReplaceCyrillicEn(std::move(text), useDos);
-    return useDos ? text : charset::CharToOem(text);
+    const int from = buffer.IsUtf8() ? charset::kUtf8 : useDos ? charset::kCp866 : charset::kCp1251;
+    if (set == charset::kCp866 && from != charset::kUtf8)
+        text = charset::ReplaceCyrillicEn(std::move(text), useDos);
+    text = charset::ConvertText(text, from, set, unmapped);
+    // The letter may also come from UTF-8 text, which holds it as itself.
+    return set == charset::kCp866 && from == charset::kUtf8 ? charset::ReplaceCyrillicEn(std::move(text), true) : text;
 }
 
 CEditChild::CEditChild(IEditorOwner* owner, std::unique_ptr<TEchoMessage> message, TEchoArea* area,
@@ -116,7 +123,11 @@ void CEditChild::FillText()
 {
     charset::TViewerSource source;
     source.body = m_message->body;
-    std::string text = charset::ViewerText(source, charset::kCp866, GlobalSettings().editor.useDos);
+    // The body in its own set: in the editor's code page when that holds it, else as UTF-8 (a
+    // UTF-8 message always), so that the editor shows and keeps every character.
+    charset::TViewerDisplay shown = charset::ViewerDisplay(source, m_message->textSet, GlobalSettings().editor.useDos, true);
+    m_buffer.SetUtf8(shown.set == charset::kUtf8);
+    std::string text = std::move(shown.text);
     // The buffer takes terminated text; a NUL inside a damaged message would cut it short.
     for (char& c : text)
         if (c == '\0')
@@ -141,7 +152,10 @@ void CEditChild::RerunTemplate()
     const TSettings& settings = GlobalSettings();
     m_header->Store(CMsgHeaderBar::AddressCheck::KeepUnparsed);
     const TComposeEnv env = ComposeEnvOf(settings, GlobalMessageStrings());
-    ApplyTemplate(*m_message, GroupOf(*m_area, settings), m_templateIndex, m_source.get(), env);
+    // The template runs in the message's set, over the source seen in it.
+    const int set = m_message->textSet;
+    const std::unique_ptr<TEchoMessage> source = m_source ? SourceInCharset(*m_source, env, set) : nullptr;
+    ApplyTemplate(*m_message, GroupInCharset(GroupOf(*m_area, settings), set), m_templateIndex, source.get(), env);
     // The template's commands may have changed the header; show what will be saved.
     const bool headerModified = m_header->IsModified();
     m_header->Fill(m_message.get(), m_area->IsNetmail(), settings.names, settings.addresses);
@@ -181,7 +195,23 @@ bool CEditChild::Save()
             m_message->header.attributes &= ~(kAttrSnt | kAttrScn);
         }
     }
-    m_message->body = BodyFromBuffer(m_buffer, settings.editor.useDos);
+    size_t unmapped = 0;
+    std::string body = BodyFromBuffer(m_buffer, settings.editor.useDos, m_message->textSet, &unmapped);
+    if (unmapped > 0 && m_message->textSet == charset::kCp866) {
+        // Characters CP866 cannot hold are never dropped unasked: the message may go as UTF-8.
+        const std::string text = FormatText(GlobalMessageStrings().Text("CHARSLOST"), {unmapped});
+        const int answer = framework::ShowMessageBox(frame, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                     QMessageBox::Question);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Yes) {
+            m_message->textSet = charset::kUtf8;
+            m_message->SetKludge("CHRS", charset::ChrsKludgeValue(charset::kUtf8));
+            m_header->Store(CMsgHeaderBar::AddressCheck::Require);
+            body = BodyFromBuffer(m_buffer, settings.editor.useDos, charset::kUtf8);
+        }
+    }
+    m_message->body = std::move(body);
     m_message->UpdateOriginAddress();
     const bool saved = m_owner->SaveEditedMessage(*m_message, m_area, m_sendAlso, frame);
     // The window is about to go; its message holds nothing open in a base meanwhile.
@@ -217,19 +247,23 @@ void CEditChild::ApplyEditorSettings()
 {
     const TEditorSettings& editor = GlobalSettings().editor;
     const bool wasDos = m_editor->UseDos();
-    if (wasDos != editor.useDos) {
+    // New settings start the view afresh; the writer keeps their place in the text.
+    const TextPos caret = m_editor->CaretPosition();
+    const int top = m_editor->TopLine();
+    // UTF-8 text is the same whichever code page the editor shows single-byte text in.
+    if (wasDos != editor.useDos && !m_buffer.IsUtf8()) {
         // The text is in the code page it was shown in; carry it over into the new one.
-        const TextPos caret = m_editor->CaretPosition();
         const bool modified = m_buffer.IsModified();
         const std::string text =
             charset::RecodeEditorText(BufferLines(m_buffer), wasDos ? charset::kCp866 : charset::kCp1251, editor.useDos);
         m_editor->ApplyEditorSettings(editor);
         m_editor->SetText(text);
         m_buffer.SetModified(modified);
-        m_editor->MoveCaretTo(caret);
     } else {
         m_editor->ApplyEditorSettings(editor);
     }
+    m_editor->ScrollTopToLine(top);
+    m_editor->MoveCaretTo(caret);
     m_editor->SetColours(GlobalSettings().editColors);
     m_header->SetAutoAka(editor.autoAka);
     m_editor->viewport()->update();

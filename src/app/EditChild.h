@@ -86,7 +86,9 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-/// The text of `buffer` as a message body: each line ends with CR (an empty last line adds
-/// nothing), the Cyrillic capital EN becomes a Latin H, and text shown in CP1251 is converted to
-/// the stored code page; with `useDos` the bytes already are.
-std::string BodyFromBuffer(const CTextBuffer& buffer, bool useDos);
+/// The text of `buffer` as a message body in `set` (the message's: CP866, UTF-8, or the code page
+/// of a message being edited): each line ends with CR (an empty last line adds nothing); the text
+/// (UTF-8 in a UTF-8 buffer, else CP866 with `useDos`, CP1251 without) is converted into `set`,
+/// characters it lacks in their plain form or as '?', each '?' counted in `*unmapped`; in CP866
+/// the Cyrillic capital EN becomes a Latin H.
+std::string BodyFromBuffer(const CTextBuffer& buffer, bool useDos, int set = 25, size_t* unmapped = nullptr);

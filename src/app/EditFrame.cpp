@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -23,9 +24,11 @@
 #include "app/EditChild.h"
 #include "app/Images.h"
 #include "app/MsgHeaderBar.h"
-#include "app/StringsFormat.h"
+#include "app/NodelistLookup.h"
+#include "app/ProgramSettings.h"
 #include "config/KeyBindingTables.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
 #include "framework/MessageBox.h"
 #include "framework/VirtualKeyMap.h"
@@ -96,11 +99,14 @@ CEditFrame::CEditFrame(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
 {
     setObjectName(QStringLiteral("editFrame"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // F1 opens the manual here as in the main window.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { OpenManual(this); });
     setWindowIcon(ProgramIcon());
     if (GlobalSettings().coolActive)
         m_flatStyle = CreateFlatStyle(this);
     m_child = new CEditChild(owner, std::move(message), area, templateIndex, std::move(source), this);
     connect(m_child, &CEditChild::command, this, [this](unsigned id) { SendCommand(id); });
+    new CSysopCompleter(*m_child->HeaderBar());
     if (area)
         m_areaTag = area->Tag();
     g_frames.push_back(this);
@@ -306,8 +312,12 @@ void CEditFrame::UpdateStatusPanes()
     const CEditWnd* view = m_child->Editor();
     const TextPos caret = view->CaretPosition();
     const unsigned byte = view->CharCodeAtCaret();
-    const std::string position = FormatStringsText(GlobalMessageStrings().Text("POSITION"),
-                                                   {std::to_string(caret.y + 1), std::to_string(caret.x + 1)});
+    // The column counts characters: in UTF-8 text a character may take several bytes.
+    int column = caret.x;
+    if (view->HasTrailBytes())
+        for (int i = 1; i < caret.x; ++i)
+            column -= view->IsTrailByte(caret.y, i) ? 1 : 0;
+    const std::string position = FormatText(GlobalMessageStrings().Text("POSITION"), {caret.y + 1, column + 1});
     m_positionPane->setText(framework::FromAnsi(position));
     char code[24];
     std::snprintf(code, sizeof code, "#%2.2x (%u)", byte, byte);
@@ -360,6 +370,10 @@ bool CEditFrame::OnCommand(unsigned id)
     switch (id) {
     case editcmd::kSave: SaveAndClose(); return true;
     case editcmd::kSendAlso: m_child->ChooseSendAlso(); return true;
+    case editcmd::kNodelist:
+        if (nodelist::TNodelistLoader* nodelist = ProgramNodelist())
+            LookUpInNodelist(*m_child->HeaderBar(), m_child->Area() && m_child->Area()->IsEchoBase(), *nodelist, this);
+        return true;
     case editcmd::kExit: close(); return true;
     case editcmd::kToolBar: m_toolBar->setVisible(!m_toolBar->isVisible()); return true;
     case editcmd::kStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); return true;
@@ -392,6 +406,7 @@ bool CEditFrame::OnUpdateCommand(framework::TCmdUI& ui)
     case editcmd::kSave:
     case editcmd::kSendAlso:
     case editcmd::kExit: ui.enabled = true; return true;
+    case editcmd::kNodelist: ui.enabled = ProgramNodelist() != nullptr; return true;
     case editcmd::kToolBar: ui.SetCheck(m_toolBar->isVisible()); return true;
     case editcmd::kStatusBar: ui.SetCheck(statusBar()->isVisible()); return true;
     case editcmd::kFind:

@@ -2,6 +2,7 @@
 
 #include "app/LorvantaApp.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/FaultReport.h"
 #include "app/FirstStart.h"
 #include "app/MainFrame.h"
 #include "app/ProgramSettings.h"
@@ -90,10 +92,11 @@ bool CLorvantaApp::SplashEnabled(const QStringList& arguments)
 bool CLorvantaApp::InitInstance()
 {
     const std::string programDir = ProgramDirectory();
-    InstallShippedFiles(programDir, InstalledDataDirectory(RunningExecutablePath()));
+    const std::vector<std::string> notInstalled =
+        InstallShippedFiles(programDir, InstalledDataDirectory(RunningExecutablePath()));
     if (SplashEnabled(arguments()))
         CSplashWnd::ShowSplashScreen();
-    LoadProgramSettings(programDir);
+    const TProgramStartResult start = LoadProgramSettings(programDir);
 
     m_mainFrame = new CMainFrame;
     m_mainFrame->setAttribute(Qt::WA_DeleteOnClose);
@@ -106,9 +109,21 @@ bool CLorvantaApp::InitInstance()
         m_mainFrame->setGeometry(InitialWindowGeometry(screen->availableGeometry()));
     m_mainFrame->showMaximized();
     m_mainFrame->repaint();
+    // What the settings load could not read is told once the window is up; then, without a
+    // tosser (the area list stays empty), the configurations found on this machine are offered.
+    const std::vector<std::string> faults = StartFaults(start, GlobalMessageStrings(), notInstalled);
+    QMetaObject::invokeMethod(
+        m_mainFrame,
+        [frame = m_mainFrame, faults] {
+            if (!faults.empty())
+                frame->ShowStartFaults(faults);
+            if (frame)
+                frame->OfferTosserSetup();
+        },
+        Qt::QueuedConnection);
     // A signal that came while starting up closes the window once the event loop runs.
     if (m_closeRequested)
-        QMetaObject::invokeMethod(m_mainFrame, &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_mainFrame, &CMainFrame::CloseForSignal, Qt::QueuedConnection);
     return true;
 }
 
@@ -144,9 +159,29 @@ void CLorvantaApp::OnTerminationSignal()
     char buffer[16];
     [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], buffer, sizeof buffer);
     if (m_mainFrame)
-        m_mainFrame->close();
+        CloseForTermination(m_mainFrame);
     else
         m_closeRequested = true;
+}
+
+void CLorvantaApp::CloseForTermination(QWidget* mainWindow)
+{
+    // Innermost first; a window that will not go is left after a bounded number of tries.
+    for (int i = 0; i < 32; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == mainWindow)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    // The main window closes as for a signal: what it cannot write at exit is logged, with no
+    // box to hold the session's end.
+    if (auto* frame = qobject_cast<CMainFrame*>(mainWindow))
+        frame->CloseForSignal();
+    else if (mainWindow)
+        mainWindow->close();
 }
 
 CMainFrame* CLorvantaApp::MainFrame() const { return m_mainFrame.data(); }

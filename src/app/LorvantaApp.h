@@ -22,6 +22,10 @@ public:
     bool InitInstance();
     CMainFrame* MainFrame() const;
 
+    /// The end of a session: every modal window still up is cancelled (its caller goes on as after
+    /// "Отмена"), then `mainWindow` is closed as its close box closes it. Without the first step a
+    /// dialog left open would keep its own event loop running and the program with it.
+    static void CloseForTermination(QWidget* mainWindow);
     /// Where the main window goes before it is maximised, on a screen whose free area is
     /// `available`: four fifths of it, centred; all of a small screen.
     static QRect InitialWindowGeometry(const QRect& available);

@@ -2,24 +2,21 @@
 
 #include "app/MainCommands.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 
+#include "app/AboutDlg.h"
 #include "app/ChildSplitter.h"
+#include "app/SearchExportCommands.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EditFrame.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
+#include "app/NLDialog.h"
 #include "app/ProgramSettings.h"
 #include "config/Settings.h"
 #include "framework/MessageBox.h"
-#include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 
 bool CMainCommands::OnCommand(unsigned id)
@@ -34,6 +31,19 @@ bool CMainCommands::OnCommand(unsigned id)
     case cmd::kHelpUsing:
     case cmd::kContextHelp:
     case cmd::kHelp: ShowHelp(); return true;
+    case cmd::kAbout: {
+        CAboutDlg about(GlobalSettings().programDir, [this] { ShowHelp(); }, &m_frame);
+        about.exec();
+        return true;
+    }
+    case cmd::kNodelist: {
+        if (nodelist::TNodelistLoader* loader = ProgramNodelist()) {
+            CNLDialog dialog(*loader, false, false, &m_frame);
+            dialog.exec();
+        }
+        return true;
+    }
+    case cmd::kSettings: m_frame.OpenSettings(); return true;
     case cmd::kGoChain: {
         const int number = m_frame.ChainList()->currentData().toInt();
         if (number > 0)
@@ -55,7 +65,10 @@ bool CMainCommands::OnUpdateCommand(framework::TCmdUI& ui)
     case cmd::kHelpIndex:
     case cmd::kHelpUsing:
     case cmd::kContextHelp:
-    case cmd::kHelp: ui.enabled = true; return true;
+    case cmd::kHelp:
+    case cmd::kSettings:
+    case cmd::kAbout: ui.enabled = true; return true;
+    case cmd::kNodelist: ui.enabled = ProgramNodelist() != nullptr; return true;
     case cmd::kGoChain: ui.enabled = m_frame.ChainList()->count() > 0; return true;
     default: return false;
     }
@@ -71,6 +84,7 @@ void CMainCommands::Rescan()
     const std::string tag = current ? current->Tag() : std::string();
     const int row = splitter->MsgList()->FirstSelectedRow();
     splitter->SetArea(-1);
+    splitter->SearchExport()->CloseSearch();  // it searches an area object that is going
     CEditFrame::DetachAllFromAreas();
     RescanAreas();
     CEditFrame::ReattachAllToAreas();
@@ -82,19 +96,4 @@ void CMainCommands::Rescan()
         list->SelectOnly(row);
 }
 
-void CMainCommands::ShowHelp()
-{
-    const QString manual = ManualPath();
-    if (manual.isEmpty()) {
-        framework::ShowMessageBox(&m_frame,
-                                  framework::ToAnsi(QStringLiteral("Руководство не найдено: нет ни файла справки %1, "
-                                                                   "ни руководства в share/lorvanta/manual.")
-                                                        .arg(HelpFilePath())),
-                                  QMessageBox::Ok, QMessageBox::Warning);
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-        framework::ShowMessageBox(
-            &m_frame, framework::ToAnsi(QStringLiteral("Не удалось открыть руководство в браузере:\n%1").arg(manual)),
-            QMessageBox::Ok, QMessageBox::Warning);
-}
+void CMainCommands::ShowHelp() { OpenManual(&m_frame); }

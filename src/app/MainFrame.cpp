@@ -2,7 +2,10 @@
 
 #include "app/MainFrame.h"
 
+#include <cerrno>
+#include <cstring>
 #include <QActionGroup>
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,28 +15,34 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <cstdio>
 #include <vector>
 
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
+#include "app/EditFrame.h"
+#include "app/FaultReport.h"
 #include "app/Images.h"
 #include "app/LockKeys.h"
 #include "app/MainCommands.h"
 #include "app/MainMenu.h"
-#include "app/EditFrame.h"
 #include "app/MessageCommands.h"
+#include "app/MsgCommands.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
+#include "app/OptionsSheet.h"
+#include "app/options/AreasPage.h"
+#include "app/EditChild.h"
 #include "app/ProgramSettings.h"
 #include "config/AreaGroups.h"
 #include "config/MessageStrings.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
 #include "framework/MessageBox.h"
 #include "framework/VirtualKeyMap.h"
@@ -63,6 +72,15 @@ constexpr ToolButtonText kToolTexts[] = {
     {cmd::kForward, u"Переслать", "forward"},     {cmd::kAbout, u"О программе", "about"},
     {cmd::kHelpContents, u"Содержание", "help"},  {cmd::kGoChain, u"Перейти", "go"},
 };
+
+// One message box with the faults' texts, each in a paragraph of its own.
+void ShowFaults(QWidget* parent, const std::vector<std::string>& faults)
+{
+    std::string text;
+    for (const std::string& fault : faults)
+        text += (text.empty() ? "" : "\n\n") + fault;
+    framework::ShowMessageBox(parent, text, QMessageBox::Ok, QMessageBox::Warning);
+}
 
 }  // namespace
 
@@ -100,6 +118,7 @@ CMainFrame::CMainFrame()
     CEchoList* echoList = m_childWnd->Splitter()->EchoList();
     echoList->SetEmptyHint(AreaListHint());
     connect(m_childWnd->Splitter(), &CChildSplitter::popupCommand, this, [this](unsigned id) { SendCommand(id); });
+    m_childWnd->Splitter()->MsgCommands()->SetEditorOwner(m_messages.get());
     connect(m_childWnd->Splitter(), &CChildSplitter::statusText, this,
             [this](const QString& text) { m_statusBar->showMessage(text, 5000); });
     // The popup menu shows its commands as the main menu does: one that cannot run is disabled.
@@ -126,13 +145,41 @@ CMainFrame::~CMainFrame()
     m_idle->stop();
     // Editors still open go without a question (closing the window asked already), then the
     // panes: leaving the current area stores its last-read mark.
+    m_closing = true;
     CEditFrame::DestroyAll();
     delete m_childWnd;
     m_childWnd = nullptr;
     const TSettingsSaveResult saved = SaveProgramSettings();
-    for (const std::string& file : saved.failedFiles)
-        std::fprintf(stderr, "lorvanta: could not write %s\n", file.c_str());
+    if (!saved.Ok()) {
+        std::string files;
+        for (size_t i = 0; i < saved.failedFiles.size(); ++i) {
+            // The system's reason after each file ("No space left on device").
+            const int why = i < saved.failedErrors.size() ? saved.failedErrors[i] : 0;
+            files += (files.empty() ? "" : "\n") + PathText(saved.failedFiles[i]) +
+                     (why ? std::string(": ") + std::strerror(why) : std::string());
+        }
+        ReportFault(FormatText(GlobalMessageStrings().Text("UNABLESAVESETTINGS"), {files}));
+    }
+    if (!m_exitFaults.empty() && m_exitFaultsBox)
+        ShowFaults(nullptr, m_exitFaults);
 }
+
+void CMainFrame::CloseForSignal()
+{
+    m_exitFaultsBox = false;
+    close();
+}
+
+void CMainFrame::ReportFault(const std::string& textAnsi)
+{
+    LogFault(textAnsi);
+    if (m_closing)
+        m_exitFaults.push_back(textAnsi);
+    else
+        m_statusBar->showMessage(framework::FromAnsi(textAnsi));
+}
+
+void CMainFrame::ShowStartFaults(const std::vector<std::string>& faults) { ShowFaults(this, faults); }
 
 void CMainFrame::CreateMenuBar()
 {
@@ -211,6 +258,8 @@ void CMainFrame::CreateStatusBar()
     m_statusBar->addWidget(ready, 1);
     m_lockPanes = AddLockPanes(m_statusBar);
     setStatusBar(m_statusBar);
+    // A fault's text may be longer than the bar is wide.
+    connect(m_statusBar, &QStatusBar::messageChanged, m_statusBar, &QWidget::setToolTip);
 }
 
 void CMainFrame::ApplyDescriptions()
@@ -286,9 +335,12 @@ void CMainFrame::FillChainList(const TEchoMessage* message, TEchoArea* area)
     UpdateToolBar();
 }
 
-void CMainFrame::SetAreaTitle(const std::string& tag)
+void CMainFrame::SetAreaTitle(const std::string& tag, bool readOnly)
 {
-    setWindowTitle(QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag)));
+    QString title = QStringLiteral("Lorvanta - %1").arg(framework::FromAnsi(tag));
+    if (readOnly)
+        title += QStringLiteral(" (только чтение)");
+    setWindowTitle(title);
 }
 
 void CMainFrame::ShowAreaState(const TEchoArea* area)
@@ -330,14 +382,25 @@ void CMainFrame::SettingsChanged(int kind, unsigned flags)
             SortAreas(GlobalSettings());
             RefreshAreaList();
         }
-        if (flags & 4)
-            m_childWnd->Viewer()->TextWnd()->viewport()->update();
+        if (flags & 4) {
+            // The views keep their own colour tables: give them the new one.
+            m_childWnd->Viewer()->TextWnd()->SetColours(GlobalSettings().editColors);
+            for (CEditFrame* editor : CEditFrame::All())
+                editor->Child()->Editor()->SetColours(GlobalSettings().editColors);
+        }
         if (flags & 8)
             splitter->MsgList()->viewport()->update();
         if (flags & 2)
             framework::ShowMessageBox(this, GlobalMessageStrings().Text("COOLCHANGE"));
         break;
-    case settings_kind::kAreas: RefreshAreaList(); break;
+    case settings_kind::kAreas:
+        // The page changed the configuration: read it through the rescan, which lets the panes
+        // and the editors go of the old areas first.
+        if (flags & kAreasReread)
+            m_commands->Rescan();
+        else
+            RefreshAreaList();
+        break;
     case settings_kind::kPaths:
         if (flags & 1) {
             RereadAreaDescriptions();
@@ -360,6 +423,25 @@ void CMainFrame::SettingsChanged(int kind, unsigned flags)
         break;
     default: break;
     }
+}
+
+void CMainFrame::OpenSettings(int page)
+{
+    // On the heap: the window may go while the sheet runs (a SIGTERM closes it), taking the sheet
+    // along as its child.
+    QPointer<COptionsSheet> sheet =
+        new COptionsSheet(GlobalSettings(), [this](int kind, unsigned flags) { SettingsChanged(kind, flags); }, this,
+                          COptionsSheet::Page(std::clamp(page, 0, COptionsSheet::kPageCount - 1)));
+    sheet->exec();
+    delete sheet.data();
+}
+
+void CMainFrame::OfferTosserSetup()
+{
+    const TSettings& s = GlobalSettings();
+    if (s.tosserType >= 0 && s.tosserType <= 3 && !s.tosserPath.empty())
+        return;
+    OpenSettings(COptionsSheet::kAreas);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

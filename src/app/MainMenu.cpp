@@ -6,6 +6,7 @@
 #include <QMenuBar>
 
 #include "app/CommandIds.h"
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
 #include "config/KeyBindingTables.h"
 #include "config/Settings.h"
@@ -60,9 +61,11 @@ void BuildMainMenu(QMenuBar* bar)
     });
     QMenu* codePages = view->addMenu(QStringLiteral("К&одировка"));
     codePages->setObjectName(QStringLiteral("menuCodePages"));
-    for (int cp = 0; cp < charset::kCodePageCount; ++cp) {
-        const QString name = QString::fromLatin1(charset::CodePageName(cp));
-        framework::AddCommand(codePages, charset::CodePageCommand(cp), name,
+    for (int cp = 0; cp < charset::kCharsetCount; ++cp) {
+        if (cp == charset::kUtf8)
+            codePages->addSeparator();
+        const QString name = QString::fromLatin1(charset::CharsetName(cp));
+        framework::AddCommand(codePages, charset::CharsetCommand(cp), name,
                               QStringLiteral("Читать сообщения в кодировке %1").arg(name));
     }
     framework::AddCommands(view, {

@@ -16,7 +16,8 @@ TMarkReadResult MarkReadOnShow(TEchoMessage& message, TEchoArea& area, const TSe
 {
     TMarkReadResult result;
     MbHeader& h = message.header;
-    if (area.ReadMark(h))
+    // A base that may only be read keeps its marks as they are (the title says why).
+    if (area.ReadMark(h) || area.ReadOnly())
         return result;
     const bool fromUs = std::find(settings.addresses.begin(), settings.addresses.end(), h.origAddr) !=
                         settings.addresses.end();
@@ -30,6 +31,7 @@ TMarkReadResult MarkReadOnShow(TEchoMessage& message, TEchoArea& area, const TSe
     // one is shown right after it was saved.
     const bool ownMessage = fromUs && (h.attributes & kAttrLoc);
     if ((h.attributes & kAttrRrq) && !ownMessage) {
+        result.confirmationAsked = true;
         const TComposeEnv env = ComposeEnvOf(settings, strings);
         std::unique_ptr<TEchoMessage> confirm = ReadConfirmation(area, GroupOf(area, settings), message, env);
         if (confirm)

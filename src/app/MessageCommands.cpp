@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/CharsetOffer.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -14,12 +15,12 @@
 #include "app/EditFrame.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
-#include "app/StringsFormat.h"
 #include "compose/ComposeSettings.h"
 #include "compose/MessageFactory.h"
-#include "config/AreaGroups.h"
 #include "charset/Recode.h"
+#include "config/AreaGroups.h"
 #include "config/Settings.h"
+#include "config/TextFormat.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
@@ -39,10 +40,10 @@ int AreaIndex(const TEchoArea* area)
 }
 
 // The message box of a failed write: the program's text, then what the base said.
-std::string WriteFailureText(std::string_view key, const TEchoArea& area, uint16_t error)
+std::string WriteFailureText(std::string_view key, const TEchoArea& area, uint16_t error, int sysError)
 {
     std::string text = Text(key);
-    const std::string reason = BaseErrorText(error);
+    const std::string reason = BaseErrorText(error, sysError);
     if (!reason.empty()) {
         if (!text.empty())
             text += "\n\n";
@@ -57,9 +58,7 @@ std::string Field(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-}  // namespace
-
-std::string BaseErrorText(uint16_t code)
+std::string BaseErrorWords(uint16_t code)
 {
     switch (code) {
     case MB_OK: return {};
@@ -75,8 +74,20 @@ std::string BaseErrorText(uint16_t code)
     case MB_EMODE: return "сообщение открыто не для записи";
     case MB_EDELETED: return "сообщение удалено";
     case MB_ETOOLONG: return "текст длиннее отведённого места";
+    case MB_ENOTEXT: return "текст сообщения в базе утерян";
+    case MB_EREADONLY: return "база открыта только для чтения: её файлы не даны на запись";
     default: return "ошибка базы " + std::to_string(code);
     }
+}
+
+}  // namespace
+
+std::string BaseErrorText(uint16_t code, int sysError)
+{
+    std::string text = BaseErrorWords(code);
+    if (code != MB_OK && sysError != 0)
+        text += std::string(": ") + std::strerror(sysError);
+    return text;
 }
 
 bool CMessageCommands::OnCommand(unsigned id)
@@ -125,7 +136,7 @@ void CMessageCommands::NewMessage(int templateIndex)
         framework::ShowMessageBox(&m_frame, Text("UNABLECREATEMSG"));
         return;
     }
-    OpenEditor(this, std::move(message), area, templateIndex, nullptr, FormatStringsText(Text("NEWMESSAGE"), {area->Tag()}));
+    OpenEditor(this, std::move(message), area, templateIndex, nullptr, FormatText(Text("NEWMESSAGE"), {area->Tag()}));
 }
 
 void CMessageCommands::Reply()
@@ -143,13 +154,15 @@ void CMessageCommands::Reply()
     const TSettings& settings = GlobalSettings();
     const TComposeEnv env = ComposeEnvOf(settings, GlobalMessageStrings());
     std::unique_ptr<TEchoMessage> reply =
-        ReplyFromTemplate(*area, GroupOf(*area, settings), *parent, true, kTemplateReply, env);
+        ComposeOfferingUtf8(&m_frame, GroupOf(*area, settings), [&](const TAreaGroup& group, size_t* unmapped) {
+            return ReplyFromTemplate(*area, group, *parent, true, kTemplateReply, env, unmapped);
+        });
     parent.reset();
     if (!reply) {
         framework::ShowMessageBox(&m_frame, Text("UNABLECREATEMSG"));
         return;
     }
-    OpenEditor(this, std::move(reply), area, -1, nullptr, FormatStringsText(Text("ANSWMESSAGE"), {area->Tag()}));
+    OpenEditor(this, std::move(reply), area, -1, nullptr, FormatText(Text("ANSWMESSAGE"), {area->Tag()}));
 }
 
 void CMessageCommands::OpenInEditor(int row)
@@ -176,7 +189,7 @@ void CMessageCommands::OpenInEditor(int row)
         framework::ShowMessageBox(&m_frame, Text("NOTOURMSG"), QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::Question) != QMessageBox::Yes)
         return;
-    OpenEditor(this, std::move(message), area, -1, nullptr, FormatStringsText(Text("EDITMESSAGE"), {area->Tag()}));
+    OpenEditor(this, std::move(message), area, -1, nullptr, FormatText(Text("EDITMESSAGE"), {area->Tag()}));
 }
 
 bool CMessageCommands::SaveEditedMessage(TEchoMessage& m, TEchoArea* a, const TAreaTicks& sendAlso, QWidget* editor)
@@ -192,13 +205,13 @@ bool CMessageCommands::SaveEditedMessage(TEchoMessage& m, TEchoArea* a, const TA
         if (ticked && b && b != a && AreaIndex(b) >= 0)
             others.push_back(b);
     if (!others.empty()) {
-        std::string note = FormatStringsText(Text("ORIGCROSSPOST"), {a->Tag()});
+        std::string note = FormatText(Text("ORIGCROSSPOST"), {a->Tag()});
         for (TEchoArea* b : others)
-            note += FormatStringsText(Text("CROSSPOST"), {b->Tag()});
+            note += FormatText(Text("CROSSPOST"), {b->Tag()});
         m.body = charset::CharToOem(note) + m.body;
     }
     if (!m.Save(a, true, settings.kludgeDefaults)) {
-        framework::ShowMessageBox(editor, WriteFailureText("UNABLECHMSG", *a, MbLastError), QMessageBox::Ok,
+        framework::ShowMessageBox(editor, WriteFailureText("UNABLECHMSG", *a, MbLastError, MbLastSysError), QMessageBox::Ok,
                                   QMessageBox::Warning);
         return false;
     }
@@ -228,10 +241,10 @@ bool CMessageCommands::SaveEditedMessage(TEchoMessage& m, TEchoArea* a, const TA
         } else {
             auto copy = std::make_unique<TEchoMessage>(m);
             copy->area = b;
-            OpenEditor(this, std::move(copy), b, -1, nullptr, FormatStringsText(Text("NEWMESSAGE"), {b->Tag()}));
+            OpenEditor(this, std::move(copy), b, -1, nullptr, FormatText(Text("NEWMESSAGE"), {b->Tag()}));
         }
     }
     if (!failed.empty())
-        framework::ShowMessageBox(&m_frame, FormatStringsText(Text("BADSENDALSO"), {failed}));
+        framework::ShowMessageBox(&m_frame, FormatText(Text("BADSENDALSO"), {failed}));
     return true;
 }

@@ -31,5 +31,6 @@ private:
     CMainFrame& m_frame;
 };
 
-/// What a message base error code means, in the user's words (UTF-8; "" for 0).
-std::string BaseErrorText(uint16_t code);
+/// What a message base error code means, in the user's words (UTF-8; "" for 0), followed by the
+/// system's reason when `sysError` (an errno value) is not 0.
+std::string BaseErrorText(uint16_t code, int sysError = 0);

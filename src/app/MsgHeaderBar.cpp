@@ -15,6 +15,7 @@
 
 #include "app/AttrsDialog.h"
 #include "app/KeyEdit.h"
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
 #include "compose/TemplateEngine.h"
 #include "config/KeyBindingTables.h"
@@ -22,6 +23,7 @@
 #include "framework/WidgetText.h"
 #include "model/EchoMessage.h"
 #include "msgbase/Control.h"
+#include "platform/Ascii.h"
 
 namespace {
 
@@ -30,12 +32,22 @@ constexpr int kAddressChars = 63;
 // Accepts only characters the stored code page has, and not more of them than the header keeps.
 class CStoredTextValidator : public QValidator {
 public:
-    CStoredTextValidator(int maxChars, QObject* parent) : QValidator(parent), m_maxChars(maxChars) {}
+    CStoredTextValidator(int maxBytes, const CMsgHeaderBar* bar, QObject* parent)
+        : QValidator(parent), m_maxBytes(maxBytes), m_bar(bar)
+    {
+    }
 
     State validate(QString& input, int&) const override
     {
         const QList<uint> chars = input.toUcs4();
-        if (chars.size() > m_maxChars)
+        if (m_bar->TextSet() == charset::kUtf8) {
+            // Any character, as long as its bytes fit the field.
+            for (uint ch : chars)
+                if (ch < 32)
+                    return Invalid;
+            return input.toUtf8().size() > m_maxBytes ? Invalid : Acceptable;
+        }
+        if (chars.size() > m_maxBytes)
             return Invalid;
         for (uint ch : chars)
             if (ch < 32 || !charset::UnicodeToByte(char32_t(ch), charset::kCp866))
@@ -44,7 +56,8 @@ public:
     }
 
 private:
-    int m_maxChars;
+    int m_maxBytes;
+    const CMsgHeaderBar* m_bar;
 };
 
 template <size_t N>
@@ -53,13 +66,12 @@ std::string Field(const char (&field)[N])
     return std::string(field, strnlen(field, N));
 }
 
-QString Shown(const std::string& stored) { return framework::FromCodePage(stored, charset::kCp866); }
+// The fields are CP866 or, in a UTF-8 message, UTF-8 (TextSet).
+QString Shown(const std::string& stored, int set = charset::kCp866) { return framework::FromCodePage(stored, set); }
 
-std::string Stored(const QString& text) { return framework::ToCodePage(text, charset::kCp866); }
+std::string Stored(const QString& text, int set) { return framework::ToCodePage(text, set); }
 
 QString AddressText(const TFidoAddr& a) { return QString::fromStdString(FormatAddress(a)); }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // One number of an address: digits only, at most 65535.
 bool TakeNumber(std::string_view& text, uint16_t& value)
@@ -92,9 +104,9 @@ bool TakeChar(std::string_view& text, char c)
 bool ParseTypedAddress(std::string_view text, TFidoAddr& address)
 {
     text = text.substr(0, kAddressChars);
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && platform::IsSpaceOrTab(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && platform::IsSpaceOrTab(text.back()))
         text.remove_suffix(1);
     TFidoAddr a;
     if (!TakeNumber(text, a.zone) || !TakeChar(text, ':') || !TakeNumber(text, a.net) || !TakeChar(text, '/') ||
@@ -190,7 +202,7 @@ CMsgHeaderBar::CMsgHeaderBar(QWidget* parent) : QWidget(parent)
 void CMsgHeaderBar::SetUpField(QLineEdit* edit, int maxChars)
 {
     edit->setMaxLength(maxChars);
-    edit->setValidator(new CStoredTextValidator(maxChars, edit));
+    edit->setValidator(new CStoredTextValidator(maxChars, this, edit));
 }
 
 void CMsgHeaderBar::Fill(TEchoMessage* message, bool netmail, const std::vector<std::string>& names,
@@ -207,12 +219,13 @@ void CMsgHeaderBar::Fill(TEchoMessage* message, bool netmail, const std::vector<
         m_fromAddr->addItem(AddressText(a));
 
     const MbHeader& h = message->header;
-    m_fromName->setEditText(Shown(Field(h.fromName)));
+    const int set = TextSet();
+    m_fromName->setEditText(Shown(Field(h.fromName), set));
     m_fromAddr->setEditText(AddressText(h.origAddr));
-    m_toName->setText(Shown(Field(h.toName)));
+    m_toName->setText(Shown(Field(h.toName), set));
     m_toAddr->setText(netmail && !(h.destAddr == TFidoAddr{}) ? AddressText(h.destAddr) : QString());
     m_toAddr->setEnabled(netmail);
-    m_subject->setText(Shown(Field(h.subject)));
+    m_subject->setText(Shown(Field(h.subject), set));
     for (QLineEdit* edit : {m_fromName->lineEdit(), m_fromAddr->lineEdit(), m_toName, m_toAddr,
                             static_cast<QLineEdit*>(m_subject)})
         edit->setCursorPosition(0);
@@ -233,9 +246,10 @@ CMsgHeaderBar::StoreResult CMsgHeaderBar::Store(AddressCheck check)
         h.origAddr = orig;
     if (m_netmail && destOk)
         h.destAddr = dest;
-    CopyField(h.fromName, sizeof h.fromName, Stored(m_fromName->currentText()));
-    CopyField(h.toName, sizeof h.toName, Stored(m_toName->text()));
-    CopyField(h.subject, sizeof h.subject, Stored(m_subject->text()));
+    const int set = TextSet();
+    CopyHeaderField(h.fromName, sizeof h.fromName, Stored(m_fromName->currentText(), set), set);
+    CopyHeaderField(h.toName, sizeof h.toName, Stored(m_toName->text(), set), set);
+    CopyHeaderField(h.subject, sizeof h.subject, Stored(m_subject->text(), set), set);
     return StoreResult::Stored;
 }
 
@@ -254,6 +268,11 @@ QWidget* CMsgHeaderBar::FirstEmptyField() const
     if (m_subject->text().isEmpty())
         return m_subject;
     return nullptr;
+}
+
+int CMsgHeaderBar::TextSet() const
+{
+    return m_message && m_message->textSet == charset::kUtf8 ? charset::kUtf8 : charset::kCp866;
 }
 
 void CMsgHeaderBar::SetTabTarget(QWidget* target) { m_subject->SetTabTarget(target); }

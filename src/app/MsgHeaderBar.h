@@ -74,6 +74,10 @@ public:
 
     std::optional<uint16_t> TranslateKey(uint16_t vk, uint16_t mods, const QWidget* focus) const override;
 
+    /// The set the fields are stored in: the message's (CP866, or UTF-8 for a UTF-8 message, whose
+    /// fields take any character and are cut at a character boundary).
+    int TextSet() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -84,7 +84,7 @@ void CMsgList::SetArea(int index)
     if (row >= 0)
         SelectOnly(row);
     if (m_host)
-        m_host->SetAreaTitle(area->Tag());
+        m_host->SetAreaTitle(area->Tag(), area->ReadOnly());
 }
 
 int CMsgList::FirstSelectedRow() const { return framework::FirstSelectedRow(*this); }

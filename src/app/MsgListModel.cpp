@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/MsgListCells.h"
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
+#include "config/Settings.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
@@ -16,9 +19,18 @@ namespace {
 
 // A header field for display; the field need not end in NUL.
 template <size_t N>
-QString Stored(const char (&field)[N])
+QString Stored(const char (&field)[N], int set)
 {
-    return framework::FromCodePage(std::string_view(field, strnlen(field, N)), charset::kCp866);
+    return framework::FromCodePage(std::string_view(field, strnlen(field, N)), set);
+}
+
+template <size_t N>
+bool IsAscii(const char (&field)[N])
+{
+    for (size_t i = 0; i < N && field[i] != '\0'; ++i)
+        if ((unsigned char)field[i] >= 0x80)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -29,10 +41,41 @@ void CMsgListModel::SetArea(TEchoArea* area)
 {
     beginResetModel();
     m_area = area;
+    m_chosen = false;
+    m_numbers.clear();
     m_count = area ? int(std::min<uint32_t>(area->MessageCount(), uint32_t(INT32_MAX))) : 0;
     for (Slot& slot : m_cache)
         slot.row = -1;
     endResetModel();
+}
+
+void CMsgListModel::SetChosenArea(TEchoArea* area)
+{
+    beginResetModel();
+    m_area = area;
+    m_chosen = true;
+    m_numbers.clear();
+    m_count = 0;
+    for (Slot& slot : m_cache)
+        slot.row = -1;
+    endResetModel();
+}
+
+void CMsgListModel::AddNumbers(const std::vector<uint32_t>& numbers)
+{
+    if (!m_chosen || numbers.empty())
+        return;
+    beginInsertRows({}, m_count, m_count + int(numbers.size()) - 1);
+    m_numbers.insert(m_numbers.end(), numbers.begin(), numbers.end());
+    m_count = int(m_numbers.size());
+    endInsertRows();
+}
+
+uint32_t CMsgListModel::NumberOf(int row) const
+{
+    if (!m_chosen)
+        return uint32_t(row) + 1;
+    return row >= 0 && size_t(row) < m_numbers.size() ? m_numbers[size_t(row)] : 0;
 }
 
 void CMsgListModel::SetItemCount(int count)
@@ -68,19 +111,45 @@ const TMsgRow& CMsgListModel::Row(int row, bool withSize) const
         slot.row = row;
         slot.data = TMsgRow{};
         if (m_area) {
-            slot.data.header = m_area->ReadHeader(uint32_t(row) + 1);
+            slot.data.header = m_area->ReadHeader(NumberOf(row));
             slot.data.read = m_area->ReadMark(slot.data.header);
             ++m_headerReads;
         }
     }
     if (withSize && !slot.data.sizeKnown && m_area) {
-        std::unique_ptr<TEchoMessage> msg = m_area->OpenMessage(uint32_t(row) + 1);
+        std::unique_ptr<TEchoMessage> msg = m_area->OpenMessage(NumberOf(row));
         ++m_messageReads;
         slot.data.sizeKnown = true;
         slot.data.readable = msg != nullptr;
         slot.data.bodyLength = msg ? msg->body.size() : 0;
     }
     return slot.data;
+}
+
+int CMsgListModel::HeaderSet(int row) const
+{
+    Slot& slot = m_cache[size_t(row) % kCacheSlots];
+    TMsgRow& data = slot.data;
+    if (!data.setKnown) {
+        data.setKnown = true;
+        const MbHeader& h = data.header;
+        // Only fields beyond ASCII read differently in another set, so only their message is
+        // opened for its kludges.
+        if (m_area && GlobalSettings().charsetKludges && !(IsAscii(h.fromName) && IsAscii(h.toName) && IsAscii(h.subject))) {
+            // The control information says it where the base keeps kludges apart from the text;
+            // a *.msg message has them in its text.
+            MbHeader listed;
+            std::string ctrl;
+            std::optional<int> set;
+            if (m_area->ReadListedHeader(NumberOf(row), listed, ctrl))
+                set = DeclaredCharsetOfControl(ctrl);
+            if (!set && m_area->IsMsgDir())
+                if (std::unique_ptr<TEchoMessage> msg = m_area->OpenMessage(NumberOf(row)))
+                    set = msg->DeclaredCharset();
+            data.textSet = set.value_or(charset::kCp866);
+        }
+    }
+    return data.textSet;
 }
 
 int CMsgListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
@@ -94,10 +163,10 @@ QVariant CMsgListModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     const TMsgRow& row = Row(index.row(), column == kSize);
     switch (column) {
-    case kNumber: return QString::number(index.row() + 1);
-    case kFrom: return Stored(row.header.fromName);
-    case kTo: return Stored(row.header.toName);
-    case kSubject: return Stored(row.header.subject);
+    case kNumber: return QString::number(NumberOf(index.row()));
+    case kFrom: return Stored(row.header.fromName, HeaderSet(index.row()));
+    case kTo: return Stored(row.header.toName, HeaderSet(index.row()));
+    case kSubject: return Stored(row.header.subject, HeaderSet(index.row()));
     case kSize: return QString::fromLatin1(SizeCellText(row.bodyLength, row.readable));
     case kWritten: return QString::fromLatin1(StampCellText(row.header.written));
     case kArrived: return QString::fromLatin1(StampCellText(row.header.arrived));

@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "msgbase/MsgBase.h"
 
@@ -19,6 +20,8 @@ struct TMsgRow {
     bool sizeKnown = false;   ///< bodyLength and readable have been read
     bool readable = false;    ///< the whole message could be read
     uint64_t bodyLength = 0;
+    bool setKnown = false;    ///< textSet has been read
+    int textSet = 25;         ///< the set the header fields are read in (Charsets.h)
 };
 
 class CMsgListModel : public QAbstractTableModel {
@@ -37,6 +40,14 @@ public:
     /// Forgets the cached row so that it is read again when painted.
     void InvalidateRow(int row);
 
+    /// Makes the model a list of chosen messages of `area` (the results of a search): it starts
+    /// empty, and each row shows the message whose number AddNumbers gave it.
+    void SetChosenArea(TEchoArea* area);
+    /// Appends rows for message numbers `numbers` (chosen lists only).
+    void AddNumbers(const std::vector<uint32_t>& numbers);
+    /// The message number of `row`: row + 1, or the chosen number in a chosen list.
+    uint32_t NumberOf(int row) const;
+
     /// Row `row` (message row+1) with its header; the size is read only with `withSize`.
     const TMsgRow& Row(int row, bool withSize = false) const;
 
@@ -49,6 +60,10 @@ public:
     uint64_t HeaderReads() const { return m_headerReads; }
     uint64_t MessageReads() const { return m_messageReads; }
 
+    /// The set row `row`'s header fields are shown in: the one its kludges name (the message is
+    /// read once for that, and only when a field goes beyond ASCII), else CP866.
+    int HeaderSet(int row) const;
+
 private:
     struct Slot {
         int row = -1;
@@ -58,6 +73,8 @@ private:
 
     TEchoArea* m_area = nullptr;
     int m_count = 0;
+    bool m_chosen = false;
+    std::vector<uint32_t> m_numbers;  // a chosen list's message numbers, by row
     mutable std::array<Slot, kCacheSlots> m_cache{};
     mutable uint64_t m_headerReads = 0;
     mutable uint64_t m_messageReads = 0;

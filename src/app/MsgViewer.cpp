@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
 #include "charset/Recode.h"
 #include "config/Settings.h"
@@ -33,7 +34,7 @@ std::string WithAddress(const std::string& name, const TFidoAddr& a)
     return name + text;
 }
 
-QString Shown(const std::string& stored) { return framework::FromCodePage(stored, charset::kCp866); }
+QString Shown(const std::string& stored, int set) { return framework::FromCodePage(stored, set); }
 
 // Shown in place of a text the base could not give.
 constexpr const char* kTextMissing =
@@ -120,21 +121,36 @@ CMsgViewer::~CMsgViewer()
 void CMsgViewer::ShowMessage(const TEchoMessage* message, bool showKludges, bool showHidden)
 {
     std::string text;
+    bool utf8 = false;
+    const void* area = message ? static_cast<const void*>(message->area) : nullptr;
+    const uint32_t number = message ? message->number : 0;
+    if (area != m_shownArea || number != m_shownNumber || !message)
+        m_chosenSet = -1;
+    m_shownArea = area;
+    m_shownNumber = number;
     if (!message) {
         m_header->SetFields({}, {}, {});
         m_header->SetDetails({}, {});
     } else {
+        const TSettings& settings = GlobalSettings();
+        const int set = m_chosenSet >= 0 ? m_chosenSet
+                                         : message->ReadingCharset(settings.charsetKludges,
+                                                                   charset::NormalizeCharset(settings.charset));
+        m_shownSet = set;
+        // The header fields are stored text: CP866 unless the message says otherwise or its set
+        // was chosen by hand.
+        const int headerSet = m_chosenSet >= 0 ? m_chosenSet
+                                               : message->ReadingCharset(settings.charsetKludges, charset::kCp866);
         const MbHeader& h = message->header;
         const std::string from = WithAddress(Field(h.fromName), h.origAddr);
         const bool echo = message->area && message->area->IsEchoBase();
         const std::string to = echo ? Field(h.toName) : WithAddress(Field(h.toName), h.destAddr);
-        m_header->SetFields(Shown(from), Shown(to), Shown(Field(h.subject)));
+        m_header->SetFields(Shown(from, headerSet), Shown(to, headerSet), Shown(Field(h.subject), headerSet));
         std::string attributes = MbAttributeText(h.attributes);
         while (!attributes.empty() && attributes.back() == ' ')
             attributes.pop_back();
         m_header->SetDetails(QString::fromLatin1(StampCellText(h.written)), QString::fromLatin1(attributes));
 
-        const TSettings& settings = GlobalSettings();
         const std::string kludges = message->KludgeText();
         charset::TViewerSource source;
         source.kludges = kludges;
@@ -142,18 +158,27 @@ void CMsgViewer::ShowMessage(const TEchoMessage* message, bool showKludges, bool
         source.tail = message->tail;
         source.showKludges = showKludges;
         source.showHidden = showHidden;
-        text = charset::ViewerText(source, settings.charset, settings.editor.useDos);
+        const bool useDos = settings.editor.useDos;
+        charset::TViewerDisplay shown = charset::ViewerDisplay(source, set, useDos, settings.charsetKludges);
         if (message->textMissing) {
             // The base kept the header but not the text: say so where the text would stand,
             // between the kludge lines and the hidden ones.
             source.showHidden = false;
-            text = charset::ViewerText(source, settings.charset, settings.editor.useDos);
-            text += charset::FromUtf8(kTextMissing, settings.editor.useDos ? charset::kCp866 : charset::kCp1251);
+            shown = charset::ViewerDisplay(source, set, useDos, settings.charsetKludges);
             charset::TViewerSource rest;
             rest.tail = message->tail;
             rest.showHidden = showHidden;
-            text += charset::ViewerText(rest, settings.charset, settings.editor.useDos);
+            const charset::TViewerDisplay after = charset::ViewerDisplay(rest, set, useDos, settings.charsetKludges);
+            const bool anyUtf8 = shown.set == charset::kUtf8 || after.set == charset::kUtf8;
+            auto in = [anyUtf8](const charset::TViewerDisplay& d) {
+                return anyUtf8 ? charset::ConvertText(d.text, d.set, charset::kUtf8) : d.text;
+            };
+            const int display = useDos ? charset::kCp866 : charset::kCp1251;
+            shown.text = in(shown) + (anyUtf8 ? std::string(kTextMissing) : charset::FromUtf8(kTextMissing, display)) + in(after);
+            shown.set = anyUtf8 ? charset::kUtf8 : display;
         }
+        text = std::move(shown.text);
+        utf8 = shown.set == charset::kUtf8;
         // The buffer takes terminated text; a NUL inside a damaged message would cut it short.
         // A kludge line's ^A has no glyph: it shows as "@", the way FidoNet readers show it
         // (the message itself keeps its bytes).
@@ -164,6 +189,7 @@ void CMsgViewer::ShowMessage(const TEchoMessage* message, bool showKludges, bool
                 c = '@';
         }
     }
+    m_buffer.SetUtf8(utf8);
     m_buffer.SetReadOnly(false);
     m_buffer.ResetToEmpty();
     if (!text.empty()) {
@@ -199,10 +225,12 @@ void CMsgViewer::ApplyEditorSettings()
 
 bool CMsgViewer::OnCommand(unsigned id)
 {
-    const int codePage = charset::CodePageOfCommand(id);
+    const int codePage = charset::CharsetOfCommand(id);
     if (codePage < 0)
         return false;
     GlobalSettings().charset = codePage;
+    // Chosen by hand, the set holds for the message shown even over its kludge.
+    m_chosenSet = codePage;
     emit codePageChanged();
     m_text->RecalcLayout();
     m_text->viewport()->update();
@@ -211,10 +239,11 @@ bool CMsgViewer::OnCommand(unsigned id)
 
 bool CMsgViewer::OnUpdateCommand(framework::TCmdUI& ui)
 {
-    const int codePage = charset::CodePageOfCommand(ui.id);
+    const int codePage = charset::CharsetOfCommand(ui.id);
     if (codePage < 0)
         return false;
     ui.enabled = true;
-    ui.SetRadio(charset::NormalizeCodePage(GlobalSettings().charset) == codePage);
+    // The radio mark shows the set the shown message is read in.
+    ui.SetRadio((m_shownArea ? m_shownSet : charset::NormalizeCharset(GlobalSettings().charset)) == codePage);
     return true;
 }

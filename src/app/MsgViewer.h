@@ -44,7 +44,9 @@ public:
     ~CMsgViewer() override;
 
     /// Shows `message` (its kludge lines with `showKludges`, its hidden lines with `showHidden`)
-    /// in the viewer code page; empties the viewer for null.
+    /// in the set its CHRS kludge names (unless CharsetKludges is off), else in the viewer code
+    /// page; a set chosen in the menu while it is shown holds for it until another message is
+    /// shown. Text the display code page cannot hold is shown as UTF-8. Empties the viewer for null.
     void ShowMessage(const TEchoMessage* message, bool showKludges, bool showHidden);
 
     CMsgViewDialog* Header() const { return m_header; }
@@ -55,6 +57,9 @@ public:
 
     /// Applies the editor settings (font, tabs, wrapping) to the text view.
     void ApplyEditorSettings();
+
+    /// The set the shown message is read in (a code page number or 26, UTF-8).
+    int ShownCharset() const { return m_shownSet; }
 
     /// The code-page commands.
     bool OnCommand(unsigned id) override;
@@ -68,4 +73,9 @@ private:
     CMsgViewDialog* m_header;
     CTextBuffer m_buffer;
     CTextWnd* m_text;
+    // The message shown (its area and number) and the set chosen by hand while it is, -1: none.
+    const void* m_shownArea = nullptr;
+    uint32_t m_shownNumber = 0;
+    int m_chosenSet = -1;
+    int m_shownSet = 25;
 };

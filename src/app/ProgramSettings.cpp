@@ -2,15 +2,19 @@
 
 #include "app/ProgramSettings.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QUrl>
+#include <cerrno>
 
 #include "config/AreaDescriptions.h"
 #include "config/AreaGroups.h"
 #include "config/ProgramLocation.h"
 #include "config/ProgramState.h"
+#include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
 #include "model/EchoArea.h"
 
@@ -78,9 +82,10 @@ TSettingsSaveResult SaveProgramSettings()
 {
     TSettings& settings = GlobalSettings();
     TSettingsSaveResult result = SaveSettings(settings);
+    errno = 0;
     if (g_nodelist && g_nodelist->CurrentState() != nodelist::TNodelistLoader::State::NotStarted
         && !nodelist::StoreIndexAtExit(*g_nodelist))
-        result.failedFiles.push_back(settings.nodelist.ndlPath);
+        result.AddFailure(settings.nodelist.ndlPath, errno);
     return result;
 }
 
@@ -103,15 +108,17 @@ QString AreaListHint()
     if (g_lastRead.status == TosserReadStatus::NoTosser || settings.tosserPath.empty()) {
         return QStringLiteral(
             "Тоссер не настроен, поэтому список областей пуст.\n\n"
-            "Укажите тип тоссера и путь к его конфигурации в lorvanta.ini, раздел [Tosser]:\n"
+            "Выберите «Вид - Настройки...», страницу «Области»: там перечислены конфигурации "
+            "тоссеров, найденные на этом компьютере, и можно указать файл конфигурации.\n\n"
+            "Или укажите тип тоссера и путь к его конфигурации в lorvanta.ini, раздел [Tosser]:\n"
             "  Type=0 (Fastecho), 1 (Squish), 2 (HPT) или 3 (areas.bbs)\n"
             "  Path=полный путь к файлу конфигурации\n"
             "затем выберите «Сервис - Пересканировать области».");
     }
     if (g_lastRead.status == TosserReadStatus::CannotOpen) {
         return QStringLiteral("Не удалось прочитать конфигурацию тоссера:\n%1\n\n"
-                              "Проверьте путь в lorvanta.ini, раздел [Tosser], ключ Path, "
-                              "затем выберите «Сервис - Пересканировать области».")
+                              "Проверьте путь на странице «Области» в «Вид - Настройки...» "
+                              "(или в lorvanta.ini, раздел [Tosser], ключ Path).")
             .arg(QString::fromLocal8Bit(settings.tosserPath.c_str()));
     }
     return {};
@@ -144,4 +151,21 @@ QString ManualPath()
         if (QFileInfo::exists(path))
             return path;
     return {};
+}
+
+void OpenManual(QWidget* parent)
+{
+    const QString manual = ManualPath();
+    if (manual.isEmpty()) {
+        framework::ShowMessageBox(parent,
+                                  framework::ToAnsi(QStringLiteral("Руководство не найдено: нет ни файла справки %1, "
+                                                                   "ни руководства в share/lorvanta/manual.")
+                                                        .arg(HelpFilePath())),
+                                  QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        framework::ShowMessageBox(
+            parent, framework::ToAnsi(QStringLiteral("Не удалось открыть руководство в браузере:\n%1").arg(manual)),
+            QMessageBox::Ok, QMessageBox::Warning);
 }

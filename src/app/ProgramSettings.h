@@ -11,6 +11,8 @@
 #include "config/TosserConfig.h"
 #include "nodelist/IndexLoader.h"
 
+class QWidget;
+
 struct TProgramStartResult {
     TSettingsLoadResult settings;
     TTosserReadResult tosser;  ///< status and issues of reading the tosser configuration
@@ -49,3 +51,7 @@ QString HelpFilePath();
 /// program (share/lorvanta/manual/index.html); else, for a program run from its build folder, the
 /// manual of the source tree. Empty when there is none.
 QString ManualPath();
+
+/// Opens the manual in the desktop's browser; says so in a message box over `parent` when there is
+/// none or the browser cannot be started.
+void OpenManual(QWidget* parent);

@@ -1,6 +1,7 @@
 // Code page numbers, names, menu ids, and byte <-> Unicode conversion over the generated tables.
 
 #include "charset/CodePages.h"
+#include "charset/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -60,60 +61,6 @@ const ReverseTable& Reverse(int codePage)
 {
     static const std::array<ReverseTable, kCodePageCount> tables = MakeReverseTables();
     return tables[static_cast<size_t>(codePage)];
-}
-
-void AppendUtf8(std::string& out, char32_t ch)
-{
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
-// Decodes one well-formed UTF-8 sequence at `pos`; on success advances `pos` past it. Returns
-// nullopt, leaving `pos`, for a sequence that is malformed.
-std::optional<char32_t> DecodeUtf8(std::string_view s, size_t& pos)
-{
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = byte(pos);
-    size_t len;
-    char32_t ch;
-    char32_t min;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        len = 2, ch = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        len = 3, ch = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        len = 4, ch = lead & 0x07, min = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (s.size() - pos < len)
-        return std::nullopt;
-    for (size_t i = 1; i < len; ++i) {
-        unsigned char c = byte(pos + i);
-        if ((c & 0xC0) != 0x80)
-            return std::nullopt;
-        ch = (ch << 6) | (c & 0x3F);
-    }
-    if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF))
-        return std::nullopt;
-    pos += len;
-    return ch;
 }
 
 unsigned char ByteOrQuestionMark(char32_t ch, int codePage)

@@ -6,9 +6,11 @@
 
 #include "charset/Recode.h"
 
+#include <algorithm>
 #include <array>
 
 #include "charset/CharsetInternal.h"
+#include "charset/Charsets.h"
 
 namespace charset {
 
@@ -67,6 +69,9 @@ std::string Recode(std::string_view text, int from, int to)
     // its own code page; recoding into the same code page keeps every byte instead.
     if (f == t)
         return out;
+    // Plain ASCII (most configuration lines) has nothing to recode: no map is worth making.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return out;
     const std::array<unsigned char, 128> map = MakeMap(f, t);
     for (char& c : out) {
         auto b = static_cast<unsigned char>(c);
@@ -95,6 +100,47 @@ std::string ViewerText(const TViewerSource& message, int charset, bool useDos)
     AppendForViewer(out, message.body, cp, useDos);
     if (message.showHidden)
         AppendForViewer(out, message.tail, cp, useDos);
+    return out;
+}
+
+namespace {
+
+// True when every defined character of `text` (code page `from`) has a byte in code page `to`.
+bool HoldsAll(std::string_view text, int from, int to)
+{
+    if (from == to)
+        return true;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            continue;
+        const char32_t ch = ByteToUnicode(b, from);
+        if (ch != 0xFFFD && !UnicodeToByte(ch, to))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TViewerDisplay ViewerDisplay(const TViewerSource& message, int set, bool useDos, bool lossless)
+{
+    set = NormalizeCharset(set);
+    const int display = DisplayCodePage(useDos);
+    if (set != kUtf8) {
+        const bool fits = !lossless || (HoldsAll(message.body, set, display) &&
+                                        (!message.showKludges || HoldsAll(message.kludges, set, display)) &&
+                                        (!message.showHidden || HoldsAll(message.tail, set, display)));
+        if (fits)
+            return {ViewerText(message, set, useDos), display};
+    }
+    TViewerDisplay out;
+    out.set = kUtf8;
+    if (message.showKludges)
+        out.text += ConvertText(message.kludges, set, kUtf8);
+    out.text += ConvertText(message.body, set, kUtf8);
+    if (message.showHidden)
+        out.text += ConvertText(message.tail, set, kUtf8);
     return out;
 }
 

@@ -40,6 +40,18 @@ struct TViewerSource {
 /// through `OemToChar`, 14 keeps the bytes, any other is recoded to 14).
 std::string ViewerText(const TViewerSource& message, int charset, bool useDos);
 
+/// The viewer's text in the set it is shown in.
+struct TViewerDisplay {
+    std::string text;
+    int set = 14;  ///< 14 or 25 (the display code page), or kUtf8 (Charsets.h)
+};
+
+/// The viewer's text for a message read in `set` (a code page or kUtf8): with `lossless` off and
+/// a code page, ViewerText in the display code page. Otherwise the display code page when it
+/// holds every character of the shown parts, and UTF-8 when it does not (always for a UTF-8
+/// message), so that no character of the message is shown as '?' for want of a byte.
+TViewerDisplay ViewerDisplay(const TViewerSource& message, int set, bool useDos, bool lossless);
+
 /// An editor's lines recoded from code page `from` into the display code page (25 with `useDos`,
 /// else 14; no change when `from` already is that one). The result is the editor's new text: the
 /// lines joined with CR LF, ready to replace the buffer's text.

@@ -4,9 +4,11 @@
 #include "cli/Commands.h"
 #include "cli/MessageRecord.h"
 #include "cli/Printer.h"
+#include "config/TosserConfig.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "msgbase/MsgBase.h"
+#include "platform/File.h"
 
 namespace cli {
 
@@ -68,13 +70,20 @@ int RunAreas(TInvocation& inv)
     if (!args.positional.empty())
         throw TUsageError("unexpected argument '" + args.positional.front() + "'");
     auto core = LoadCore(inv);
-    for (const TTosserIssue& issue : core->load.tosser.issues)
+    for (const TTosserIssue& issue : core->load.tosser.issues) {
         if (issue.kind == TTosserIssue::Kind::MissingInclude)
             inv.err << "lorvanta-cli areas: " << issue.file << ":" << issue.line << ": included file '" << issue.name
                     << "' not found\n";
+        if (issue.kind == TTosserIssue::Kind::IncludeTooDeep)
+            inv.err << "lorvanta-cli areas: " << issue.file << ":" << issue.line << ": included file '" << issue.name
+                    << "' not read: includes nest deeper than " << kMaxIncludeDepth << " files\n";
+    }
     switch (core->load.tosser.status) {
-    case TosserReadStatus::CannotOpen:
-        throw TFailure(core->settings.tosserPath + ": cannot read the tosser configuration");
+    case TosserReadStatus::CannotOpen: {
+        const std::string problem = platform::WholeFileProblem(core->settings.tosserPath);
+        throw TFailure(core->settings.tosserPath + ": cannot read the tosser configuration" +
+                       (problem.empty() ? "" : ": it " + problem));
+    }
     case TosserReadStatus::NoTosser:
         throw TFailure(core->settings.iniPath + ": no tosser configured ([Tosser] Type must be 0 to 3)");
     case TosserReadStatus::Truncated:

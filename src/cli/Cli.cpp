@@ -10,8 +10,10 @@
 #include <sstream>
 
 #include "charset/CodePages.h"
+#include "cli/Resources.h"
 #include "config/AreaLookup.h"
 #include "config/ProgramLocation.h"
+#include "config/Templates.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
@@ -100,6 +102,18 @@ bool ParseArgs(const TCommandUsage& usage, const TInvocation& inv, TArgs& args)
     return true;
 }
 
+namespace {
+
+const TResourceFile* FindShippedFile(std::string_view name)
+{
+    for (const TResourceFile& f : ShippedFiles())
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<TCore> LoadCore(const TInvocation& inv)
 {
     static bool started = false;
@@ -125,9 +139,45 @@ std::unique_ptr<TCore> LoadCore(const TInvocation& inv)
         throw TFailure(programDir + ": " + std::strerror(errno));
     auto core = std::make_unique<TCore>();
     core->load = LoadProgramState(core->settings, core->strings, programDir);
-    if (core->load.settings.settingsFile == platform::ProfileFile::LoadStatus::Unreadable)
-        throw TFailure(core->settings.iniPath + ": cannot be read");
+    // Without the strings file or a standard template in the settings folder, the texts shipped
+    // with the program stand in, so that nothing prints empty lines as if all went well.
+    if (core->load.settings.stringsFile != TMessageStrings::LoadStatus::Read)
+        if (const TResourceFile* shipped = FindShippedFile("lorvanta.str")) {
+            core->strings.Parse(shipped->bytes);
+            core->shippedStandIns.emplace_back(shipped->name);
+        }
+    for (int kind = 0; kind < kStandardTemplateCount && size_t(kind) < core->settings.templates.size(); ++kind) {
+        if (platform::FileExists(StandardTemplatePath(core->settings.programDir, kind)))
+            continue;
+        if (const TResourceFile* shipped = FindShippedFile(kStandardTemplateFiles[size_t(kind)])) {
+            std::string text;
+            // As a template file is read: every bare LF becomes CR LF.
+            for (size_t i = 0; i < shipped->bytes.size(); ++i) {
+                if (shipped->bytes[i] == '\n' && (i == 0 || shipped->bytes[i - 1] != '\r'))
+                    text += '\r';
+                text += shipped->bytes[i];
+            }
+            core->settings.templates[size_t(kind)].text = std::move(text);
+            core->shippedStandIns.emplace_back(shipped->name);
+        }
+    }
+    if (core->load.settings.settingsFile == platform::ProfileFile::LoadStatus::Unreadable) {
+        const std::string problem = platform::WholeFileProblem(core->settings.iniPath);
+        throw TFailure(core->settings.iniPath + ": cannot be read" + (problem.empty() ? "" : ": it " + problem));
+    }
     return core;
+}
+
+void NoteShippedStandIns(const TCore& core, const TInvocation& inv)
+{
+    if (core.standInsNoted || core.shippedStandIns.empty())
+        return;
+    core.standInsNoted = true;
+    std::string names;
+    for (const std::string& n : core.shippedStandIns)
+        names += (names.empty() ? "" : ", ") + n;
+    inv.err << "lorvanta-cli " << inv.command << ": not found in " << core.settings.programDir << ": " << names
+            << "; the texts shipped with the program are used instead\n";
 }
 
 namespace {
@@ -141,20 +191,45 @@ const char* TosserProblem(TosserReadStatus status)
     }
 }
 
-std::string ErrorText(uint16_t code)
+// A base that may only be read: refused to a command that writes, noted to one that reads.
+TEchoArea& CheckAccess(TEchoArea& area, const TInvocation& inv, TAccess access)
 {
-    switch (code) {
-    case MB_ENOTFOUND: return "no such base";
-    case MB_EDAMAGED: return "the base is damaged or unreadable";
-    case MB_ELOCKED: return "the base is locked by another program";
-    case MB_ENOMEM: return "out of memory";
-    default: return "cannot open the base (error " + std::to_string(code) + ")";
-    }
+    if (!area.ReadOnly())
+        return area;
+    const std::string what = "area '" + area.Tag() + "': the base " + area.BasePath() +
+                             " may only be read (its files refuse writing)";
+    if (access == TAccess::Write)
+        throw TFailure(what + "; nothing was changed");
+    inv.err << "lorvanta-cli " << inv.command << ": " << what << "; it is shown, changes are refused\n";
+    return area;
 }
 
 }  // namespace
 
-TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& text)
+std::string BaseErrorText(uint16_t code, int sysError)
+{
+    std::string text;
+    switch (code) {
+    case MB_ENOTFOUND: text = sysError ? "cannot open the base" : "no such base or message"; break;
+    case MB_EDAMAGED: text = "the base is damaged or unreadable"; break;
+    case MB_ELOCKED: text = "the base is locked by another program"; break;
+    case MB_ENOMEM: text = "out of memory"; break;
+    case MB_EWRITE: text = "writing the base failed"; break;
+    case MB_EREADONLY: text = "the base may only be read"; break;
+    case MB_ETOOLONG: text = "the text is longer than the room the message has"; break;
+    case MB_EDELETED: text = "the message is deleted"; break;
+    default: text = "message base error " + std::to_string(code); break;
+    }
+    if (sysError != 0)
+        text += std::string(": ") + std::strerror(sysError);
+    return text;
+}
+
+std::string LastBaseError() { return BaseErrorText(MbLastError, MbLastSysError); }
+
+std::string SystemReason() { return errno == 0 ? std::string() : std::string(": ") + std::strerror(errno); }
+
+TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& text, TAccess access)
 {
     if (text.empty())
         throw TUsageError("empty AREA argument");
@@ -173,8 +248,9 @@ TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& t
             throw TFailure(why);
         }
         if (!area->Base())
-            throw TFailure("area '" + area->Tag() + "': cannot open its base " + area->BasePath());
-        return *area;
+            throw TFailure("area '" + area->Tag() + "': cannot open its base " + area->BasePath() + " (" +
+                           BaseErrorText(area->BaseError(), area->BaseSysError()) + ")");
+        return CheckAccess(*area, inv, access);
     }
     const TFidoAddr own = core.settings.addresses.empty() ? TFidoAddr{} : core.settings.addresses.front();
     // The path of a base named on the command line is the user's, relative to where the tool was
@@ -183,15 +259,25 @@ TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& t
     opened.path = inv.UserPath(ref.path);
     TEchoAreaPtr area = OpenDirectArea(opened, own);
     if (!area)
-        throw TFailure(ref.path + ": " + ErrorText(MbLastError));
+        throw TFailure(ref.path + ": " + LastBaseError());
     core.directAreas.push_back(std::move(area));
-    return *core.directAreas.back();
+    return CheckAccess(*core.directAreas.back(), inv, access);
 }
 
 uint32_t MessageNumber(const TEchoArea& area, const std::string& text)
 {
+    if (!text.empty() && text[0] == '@') {
+        const std::string digits = text.substr(1);
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoull(digits) == 0 || std::stoull(digits) >= 0xFFFFFFFFull)
+            throw TUsageError("'" + text + "' is not a message id (@ and the id list prints)");
+        const uint32_t n = area.Base() ? MbIdToNumber(area.Base(), uint32_t(std::stoull(digits)), kIdExact) : 0;
+        if (n == 0 || n > area.MessageCount())
+            throw TFailure("no message of area '" + area.Tag() + "' has the id " + text);
+        return n;
+    }
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw TUsageError("'" + text + "' is not a message number");
+        throw TUsageError("'" + text + "' is not a message number (a number or @ID)");
     const unsigned long long n = std::stoull(text);
     if (n == 0 || n > area.MessageCount())
         throw TFailure("message " + text + " is out of range: area '" + area.Tag() + "' has " +

@@ -73,6 +73,7 @@ struct TInvocation {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    std::string command = {};       ///< the command's name, for notes on stderr
 
     /// A path argument as the user meant it: relative to the directory the tool was started in.
     std::string UserPath(const std::string& path) const;
@@ -92,6 +93,10 @@ struct TCore {
     TProgramLoadResult load;
     /// Areas opened from "jam:", "squish:" and "msg:" arguments, owned here.
     std::vector<TEchoAreaPtr> directAreas;
+    /// The shipped files whose texts stand in for ones missing from the settings folder
+    /// ("lorvanta.str", "export.tpl" ...), and whether a command has said so yet.
+    std::vector<std::string> shippedStandIns;
+    mutable bool standInsNoted = false;
 };
 
 /// Starts the message base layer and loads the settings of the settings folder (changing the
@@ -100,15 +105,35 @@ struct TCore {
 /// settings file exists but cannot be read.
 std::unique_ptr<TCore> LoadCore(const TInvocation& inv);
 
-/// The area an AREA argument names: a configured tag or a base named directly. Throws
-/// TUsageError for a malformed argument and TFailure for an unknown tag or a base that cannot
-/// be opened.
-TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& text);
+/// What a command does to the area it resolves.
+enum class TAccess { Read, Write };
 
-/// A message number argument: decimal digits, 1 ... the area's count. Throws TUsageError for a
-/// text that is no number and TFailure for a number outside the area.
+/// Says once on stderr which shipped texts stand in for files missing from the settings folder;
+/// called by the commands that use the strings file or the templates.
+void NoteShippedStandIns(const TCore& core, const TInvocation& inv);
+
+/// The area an AREA argument names: a configured tag or a base named directly; only this area's
+/// base is opened. Throws TUsageError for a malformed argument and TFailure for an unknown tag or
+/// a base that cannot be opened. A base that may only be read is refused for Write (TFailure) and
+/// noted once on stderr for Read.
+TEchoArea& ResolveArea(TCore& core, const TInvocation& inv, const std::string& text,
+                       TAccess access = TAccess::Read);
+
+/// The text of a message base error with the system's reason when there is one ("cannot write:
+/// No space left on device").
+std::string BaseErrorText(uint16_t code, int sysError);
+/// BaseErrorText of MbLastError and MbLastSysError.
+std::string LastBaseError();
+/// ": " and the system's text for errno, or "" when errno is 0 (set it to 0 before the call).
+std::string SystemReason();
+
+/// A message argument: a number 1 ... the area's count (decimal digits), or "@ID", the unique id
+/// list prints, which keeps naming the same message while other programs delete and add. Throws
+/// TUsageError for a text that is neither and TFailure for a number outside the area or an id
+/// no message of the area has.
 uint32_t MessageNumber(const TEchoArea& area, const std::string& text);
-/// Several numbers; none given means every message of the area when `allWhenNone`.
+/// Several numbers, every one resolved before the caller acts on any; none given means every
+/// message of the area when `allWhenNone`.
 std::vector<uint32_t> MessageNumbers(const TEchoArea& area, const std::vector<std::string>& texts,
                                      bool allWhenNone);
 

@@ -16,6 +16,8 @@ int RunMark(TInvocation& inv);
 int RunLastRead(TInvocation& inv);
 int RunSearch(TInvocation& inv);
 int RunExport(TInvocation& inv);
+/// export --odbc (ExportDatabase.cpp), reached through RunExport.
+int RunExportToDatabase(TInvocation& inv, const TArgs& args);
 int RunNodelist(TInvocation& inv);
 int RunDemo(TInvocation& inv);
 

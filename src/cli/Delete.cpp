@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 #include "cli/Commands.h"
 #include "model/EchoArea.h"
@@ -11,8 +12,8 @@ namespace cli {
 namespace {
 
 const TCommandUsage kUsage{"delete", "AREA N...",
-                         "Deletes the messages with the given numbers. All numbers are checked before\n"
-                         "anything is deleted.",
+                         "Deletes the messages with the given numbers or ids (@ID, as list prints it).\n"
+                         "All of them are checked before anything is deleted.",
                          {}};
 
 }  // namespace
@@ -25,17 +26,26 @@ int RunDelete(TInvocation& inv)
     if (args.positional.size() < 2)
         throw TUsageError("expected AREA and at least one message number");
     auto core = LoadCore(inv);
-    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0], TAccess::Write);
     std::vector<uint32_t> numbers =
         MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), false);
-    // Deleting renumbers every later message, so the highest goes first and the numbers given
-    // keep naming the messages the user meant.
-    std::sort(numbers.begin(), numbers.end(), std::greater<>());
+    std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    // Each number becomes its message's unique id before anything is deleted; each id is mapped
+    // back to a position right before its delete, so neither our own deletes nor a tosser
+    // working in the same base meanwhile make a later number name another message.
+    std::vector<std::pair<uint32_t, uint32_t>> targets;  // number as given, unique id
     for (uint32_t n : numbers)
-        if (!area.DeleteMessage(n))
-            throw TFailure("cannot delete message " + std::to_string(n) + " of '" + area.Tag() +
-                           "': message base error " + std::to_string(MbLastError));
+        targets.emplace_back(n, area.UniqueId(n));
+    for (const auto& [n, id] : targets) {
+        if (id != 0 && area.DeleteById(id))
+            continue;
+        if (id == 0 || MbLastError == MB_ENOTFOUND)
+            throw TFailure("message " + std::to_string(n) + " of '" + area.Tag() +
+                           "' has gone (another program removed it)");
+        throw TFailure("cannot delete message " + std::to_string(n) + " of '" + area.Tag() +
+                       "': " + LastBaseError());
+    }
     return kExitOk;
 }
 

@@ -15,7 +15,7 @@ const TCommandUsage kUsage{
     "dump", "AREA [N...] [--json]",
     "Every field of each message (all messages when no number is given): header fields, kludge\n"
     "pairs in order, body and tail. With --json one JSON object per line; texts are decoded from\n"
-    "CP866. Messages whose text the base has lost are shown without it, and the exit status is 1.",
+    "the set the message's CHRS kludge names (CP866 without one). Messages whose text the base has lost are shown without it, and the exit status is 1.",
     {{"json", nullptr, "one JSON object per message (JSON Lines)"}}};
 
 // Line ends of stored text as a terminal shows them.
@@ -73,6 +73,7 @@ int RunDump(TInvocation& inv)
         MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), true);
     auto printer = MakePrinter(args.Has("json"), inv.out);
     int unreadable = 0;
+    std::string json;
     int textless = 0;
     for (uint32_t n : numbers) {
         auto msg = area.OpenMessage(n);
@@ -81,7 +82,17 @@ int RunDump(TInvocation& inv)
             ++unreadable;
             continue;
         }
-        const TRecord r = MessageRecord(MbNumberToId(area.Base(), n), *msg);
+        const uint32_t id = MbNumberToId(area.Base(), n);
+        const int set = MessageSet(msg.get(), core->settings.charsetKludges);
+        if (printer->Json()) {
+            // Built straight as JSON text, converted and escaped in one pass.
+            json.clear();
+            AppendMessageJson(json, id, *msg, set);
+            printer->Formatted(json);
+            textless += msg->textMissing;
+            continue;
+        }
+        const TRecord r = MessageRecord(id, *msg, set);
         printer->Item(r, TextForm(r));
         textless += msg->textMissing;
     }

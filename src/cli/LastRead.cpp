@@ -1,5 +1,6 @@
 // lastread: shows or sets the last-read message of the user's first name.
 
+#include <cerrno>
 #include <ostream>
 
 #include "charset/CodePages.h"
@@ -32,9 +33,12 @@ int RunLastRead(TInvocation& inv)
     const std::string& user = core->settings.names.front();
     if (const std::string* v = args.Value("set")) {
         const uint32_t number = MessageNumber(area, *v);
-        if (!StoreLastReadPosition(area, user, number - 1))
+        errno = 0;
+        if (!StoreLastReadPosition(area, user, number - 1)) {
+            const std::string why = SystemReason();
             throw TFailure("cannot store the last-read mark of '" + area.Tag() + "' for " + user +
-                           ": its last-read file cannot be written");
+                           ": its last-read file cannot be written" + why);
+        }
         return kExitOk;
     }
     inv.out << (area.MessageCount() == 0 ? 0 : LastReadPosition(area, user) + 1) << '\n';

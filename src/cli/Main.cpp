@@ -35,7 +35,7 @@ const TCommandEntry kCommands[] = {
     {"mark", cli::RunMark, "mark messages read or unread"},
     {"lastread", cli::RunLastRead, "show or set the last-read message"},
     {"search", cli::RunSearch, "find messages by text or pattern"},
-    {"export", cli::RunExport, "export messages to a text file through the export template"},
+    {"export", cli::RunExport, "export messages to a text file, or into a database table over ODBC"},
     {"nodelist", cli::RunNodelist, "compile the nodelists, look nodes up by name or address"},
     {"demo", cli::RunDemo, "create a complete demo point setup in a folder"},
 };
@@ -107,7 +107,7 @@ int main(int argc, char** argv)
         return cli::kExitUsage;
     }
     TInvocation inv{std::vector<std::string>(args.begin() + long(i) + 1, args.end()), dir, WorkingDirectory(),
-                    std::cin, std::cout, std::cerr};
+                    std::cin, std::cout, std::cerr, command};
     try {
         const int status = entry->run(inv);
         std::cout.flush();

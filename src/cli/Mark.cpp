@@ -1,5 +1,8 @@
 // mark: sets or clears the read mark of messages.
 
+#include <utility>
+#include <vector>
+
 #include "cli/Commands.h"
 #include "model/EchoArea.h"
 
@@ -23,18 +26,22 @@ int RunMark(TInvocation& inv)
     if (args.positional.size() < 2)
         throw TUsageError("expected AREA and at least one message number");
     auto core = LoadCore(inv);
-    TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
+    TEchoArea& area = ResolveArea(*core, inv, args.positional[0], TAccess::Write);
     const std::vector<uint32_t> numbers =
         MessageNumbers(area, std::vector<std::string>(args.positional.begin() + 1, args.positional.end()), false);
     const bool read = args.Has("read");
-    for (uint32_t n : numbers) {
-        MbHeader header = area.ReadHeader(n);
-        if (area.ReadMark(header) == read)
+    // Ids first, then each id to its position right before its header is rewritten (see delete).
+    std::vector<std::pair<uint32_t, uint32_t>> targets;
+    for (uint32_t n : numbers)
+        targets.emplace_back(n, area.UniqueId(n));
+    for (const auto& [n, id] : targets) {
+        if (id != 0 && area.SetReadMarkById(id, read))
             continue;
-        area.SetReadMark(header, read);
-        if (!area.WriteHeader(n, header))
-            throw TFailure("cannot rewrite the header of message " + std::to_string(n) + " of '" + area.Tag() +
-                           "': message base error " + std::to_string(MbLastError));
+        if (id == 0 || MbLastError == MB_ENOTFOUND)
+            throw TFailure("message " + std::to_string(n) + " of '" + area.Tag() +
+                           "' has gone (another program removed it)");
+        throw TFailure("cannot rewrite the header of message " + std::to_string(n) + " of '" + area.Tag() +
+                       "': " + LastBaseError());
     }
     return kExitOk;
 }

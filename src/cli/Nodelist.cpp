@@ -119,6 +119,7 @@ int Compile(TInvocation& inv, const TArgs& args, const TCore& core)
     }
     if (sources.empty())
         throw TFailure(core.settings.iniPath + ": no nodelists configured ([Nodelists] Count and List1...)");
+    NoteShippedStandIns(core, inv);
     TCliMonitor monitor(inv.err, args.Has("progress"));
     const nodelist::TCompileRunResult result =
         nodelist::RunCompile(index, std::move(sources), monitor, [&core](const char* key) { return core.strings.Text(key); });
@@ -153,6 +154,7 @@ int Find(TInvocation& inv, const TArgs& args, const TCore& core)
     else
         found = nodelist::FindNodeByName(index, charset::FromUtf8(key, charset::kCp866), args.Has("case"),
                                          args.Has("prefix"));
+    NoteShippedStandIns(core, inv);
     const auto texts = [&core](const char* k) { return core.strings.Text(k); };
     if (!found) {
         const std::string text = AnsiUtf8(nodelist::NodeNotFoundText(texts));

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -17,9 +18,27 @@ using TRecord = nlohmann::ordered_json;
 
 class TPrinter {
 public:
-    virtual ~TPrinter() = default;
+    explicit TPrinter(std::ostream& out) : m_out(out) {}
+    /// Writes out what is still buffered.
+    virtual ~TPrinter();
+    TPrinter(const TPrinter&) = delete;
+    TPrinter& operator=(const TPrinter&) = delete;
+
     /// One item: `record` for the JSON form, `text` (without its line end) for the text form.
     virtual void Item(const TRecord& record, const std::string& text) = 0;
+    /// Whether items are JSON objects (else lines of text).
+    virtual bool Json() const = 0;
+    /// One item already in this printer's form (JSON or text, without its line end): for the
+    /// commands that write thousands of items and build only the form asked for.
+    void Formatted(std::string_view item);
+
+protected:
+    /// Output is gathered and written in large pieces.
+    void Put(std::string_view bytes);
+
+private:
+    std::ostream& m_out;
+    std::string m_buffer;
 };
 
 /// The printer of `--json` (true) or of the text form.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
 #include "charset/Recode.h"
 #include "cli/Commands.h"
@@ -14,24 +15,27 @@ namespace {
 const TCommandUsage kUsage{
     "read", "AREA N [--kludges] [--hidden] [--charset K]",
     "The text of message N as the viewer shows it, written as UTF-8: the kludge lines when asked,\n"
-    "the body, the hidden lines (SEEN-BY, PATH) when asked. The message text is read in code page\n"
-    "K (a number 0-25 or a name such as CP866 or KOI8-R; default: the settings' Charset).\n"
+    "the body, the hidden lines (SEEN-BY, PATH) when asked. The message text is read in the set its\n"
+    "CHRS kludge names, else in the settings' Charset; --charset K reads it in K instead (a number\n"
+    "0-26 or a name such as CP866, KOI8-R or UTF-8).\n"
     "Reading here does not mark the message read (see mark). A message whose text the base has\n"
     "lost (a JAM base without its text file) shows what is left and exits with status 1.",
     {{"kludges", nullptr, "show the kludge lines"},
      {"hidden", nullptr, "show the hidden lines"},
-     {"charset", "K", "code page of the message text"}}};
+     {"charset", "K", "character set of the message text"}}};
 
 int CodePageArg(const std::string& text)
 {
     if (!text.empty() && text.size() <= 2 && text.find_first_not_of("0123456789") == std::string::npos) {
         const int n = std::stoi(text);
-        if (charset::IsValidCodePage(n))
+        if (charset::IsValidCharset(n))
             return n;
     }
-    if (std::optional<int> byName = charset::FindCodePage(text))
+    if (std::optional<int> byName = charset::FindCharset(text))
         return *byName;
-    throw TUsageError("unknown code page '" + text + "' (0-25 or a name such as CP866, KOI8-R, CP1251)");
+    if (std::optional<int> byName = charset::FidoCharsetByName(text))
+        return *byName;
+    throw TUsageError("unknown character set '" + text + "' (0-26 or a name such as CP866, KOI8-R, CP1251, UTF-8)");
 }
 
 }  // namespace
@@ -55,10 +59,12 @@ int RunRead(TInvocation& inv)
 
     const std::string kludges = msg->KludgeText();
     charset::TViewerSource source{kludges, msg->body, msg->tail, args.Has("kludges"), args.Has("hidden")};
-    const bool useDos = core->settings.editor.useDos;
-    const std::string shown =
-        charset::ViewerText(source, codePage ? *codePage : charset::NormalizeCodePage(core->settings.charset), useDos);
-    std::string text = charset::ToUtf8(shown, useDos ? charset::kCp866 : charset::kCp1251);
+    const TSettings& settings = core->settings;
+    const bool useDos = settings.editor.useDos;
+    const int set = codePage ? *codePage
+                             : msg->ReadingCharset(settings.charsetKludges, charset::NormalizeCharset(settings.charset));
+    const charset::TViewerDisplay shown = charset::ViewerDisplay(source, set, useDos, settings.charsetKludges);
+    std::string text = shown.set == charset::kUtf8 ? shown.text : charset::ToUtf8(shown.text, shown.set);
     // The viewer breaks lines at CR; a terminal wants LF.
     std::string out;
     out.reserve(text.size() + 1);

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <ostream>
 
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
 #include "cli/Commands.h"
 #include "cli/MessageRecord.h"
+#include "compose/MessageSearch.h"
 #include "model/EchoArea.h"
 #include "textedit/MessageMatch.h"
 
@@ -44,30 +46,32 @@ int RunSearch(TInvocation& inv)
     auto core = LoadCore(inv);
     TEchoArea& area = ResolveArea(*core, inv, args.positional[0]);
     auto printer = MakePrinter(args.Has("json"), inv.out);
-    auto field = [](const char* f, size_t size) { return std::string_view(f, strnlen(f, size)); };
+    const bool byKludge = core->settings.charsetKludges;
+    std::string ctrl, line;
     for (uint32_t n = 1; n <= area.MessageCount(); ++n) {
         MbHeader header;
         bool found;
+        // Each message is matched in the set its kludges name.
+        int set = charset::kCp866;
         if (matcher.NeedsBody()) {
             auto msg = area.OpenMessage(n);
             if (!msg)
                 continue;  // an unreadable message does not match
             header = msg->header;
-            found = matcher.Matches(msg->body, field(header.fromName, sizeof header.fromName),
-                                    field(header.toName, sizeof header.toName),
-                                    field(header.subject, sizeof header.subject));
+            set = MessageSet(msg.get(), byKludge);
+            found = MatchesInSet(matcher, msg->body, header, set);
         } else {
-            header = area.ReadHeader(n);
-            found = matcher.Matches({}, field(header.fromName, sizeof header.fromName),
-                                    field(header.toName, sizeof header.toName),
-                                    field(header.subject, sizeof header.subject));
+            // With the addresses completed from the kludges, which also name the set.
+            if (!area.ReadListedHeader(n, header, ctrl))
+                header = area.ReadHeader(n);
+            set = ListedSet(area, n, header, ctrl, byKludge);
+            found = MatchesInSet(matcher, {}, header, set);
         }
         if (found) {
-            if (!matcher.NeedsBody())
-                if (auto msg = area.OpenMessage(n))
-                    header = msg->header;  // with the addresses completed from the kludges
             const uint32_t id = MbNumberToId(area.Base(), n);
-            printer->Item(HeaderRecord(n, id, header), HeaderLine(n, id, header));
+            line.clear();
+            AppendHeaderItem(line, printer->Json(), n, id, header, set);
+            printer->Formatted(line);
         }
     }
     return kExitOk;

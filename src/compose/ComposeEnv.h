@@ -29,6 +29,9 @@ struct TComposeEnv {
     /// The editor and the viewer work in the DOS code page: texts made from the Windows code page
     /// (descriptions, month names, the song title) are converted before they enter a message.
     bool useDos = false;
+    /// A message answered or quoted is read in the set its CHRS kludge names ([Common]
+    /// CharsetKludges); off, in the stored code page.
+    bool charsetKludges = true;
     /// Texts of the strings file (month names, the song texts); null gives every text empty.
     const TMessageStrings* strings = nullptr;
     /// The media player asked by the "winamp" macro; null when the program has none.

@@ -15,6 +15,7 @@ TComposeEnv ComposeEnvOf(const TSettings& settings, const TMessageStrings& strin
     env.names = settings.names;
     env.addresses = settings.addresses;
     env.useDos = settings.editor.useDos;
+    env.charsetKludges = settings.charsetKludges;
     env.strings = &strings;
     env.player = player;
     return env;

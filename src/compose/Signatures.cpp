@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "charset/CharClass.h"
+#include "charset/Charsets.h"
+#include "charset/Utf8.h"
 #include "compose/TemplateEngine.h"
 #include "model/EchoMessage.h"
 #include "msgbase/Control.h"
@@ -22,6 +24,20 @@ constexpr size_t kMaxFileLine = 254;
 constexpr size_t kQuoteMarkLimit = 15;
 /// The most name characters (the author's initials) a quote prefix holds before its ">".
 constexpr size_t kQuoteNameLimit = 4;
+
+/// Bytes of the word character (a letter or a digit) at `pos`, 0 when there is none. In UTF-8 a
+/// character beyond ASCII counts as a letter unless it is punctuation, a symbol or a space.
+size_t WordCharLength(std::string_view text, size_t pos, int codePage)
+{
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (codePage != charset::kUtf8 || byte < 0x80)
+        return charset::IsWordChar(byte, codePage == charset::kUtf8 ? charset::kCp866 : codePage) ? 1 : 0;
+    size_t length = 1;
+    const char32_t ch = charset::Utf8CharAt(text, pos, &length);
+    const bool symbol = ch < 0xC0 || ch == 0xD7 || ch == 0xF7 || (ch >= 0x2000 && ch <= 0x2BFF) ||
+                        (ch >= 0x3000 && ch <= 0x303F) || ch == 0xFFFD || (ch >= 0xFF00 && ch <= 0xFF0F);
+    return symbol ? 0 : length;
+}
 
 /// A tagline, tearline or origin line.
 bool IsSignatureLine(std::string_view line)
@@ -101,9 +117,8 @@ std::string QuotePrefix(std::string_view name, int codePage)
 {
     std::string prefix = " ";
     for (size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if ((i == 0 || platform::IsSpaceOrLineEnd(name[i - 1])) && charset::IsWordChar(byte, codePage))
-            prefix += name[i];
+        if (i == 0 || platform::IsSpaceOrLineEnd(name[i - 1]))
+            prefix += name.substr(i, WordCharLength(name, i, codePage));
     }
     prefix += "> ";
     return prefix;
@@ -115,14 +130,21 @@ std::string QuoteLine(std::string_view prefix, std::string_view line, int codePa
     while (i < line.size() && platform::IsSpaceOrLineEnd(line[i]))
         ++i;
     size_t name = i;
-    while (name < line.size() && name - i < kQuoteNameLimit + 1
-           && charset::IsWordChar(static_cast<unsigned char>(line[name]), codePage))
-        ++name;
+    size_t letters = 0;
+    while (name < line.size() && letters < kQuoteNameLimit + 1) {
+        const size_t length = WordCharLength(line, name, codePage);
+        if (length == 0)
+            break;
+        name += length;
+        ++letters;
+    }
     size_t k = name;
     while (k < line.size() && line[k] == '>')
         ++k;
-    // k is one past the last ">" of the prefix; a line without one is not quoted yet.
-    if (k == name || name - i > kQuoteNameLimit || k > kQuoteMarkLimit)
+    // k is one past the last ">" of the prefix; a line without one is not quoted yet. The mark
+    // limit counts bytes, so a UTF-8 prefix may reach as far in characters as a CP866 one.
+    const size_t markLimit = codePage == charset::kUtf8 ? kQuoteMarkLimit + (name - i) - letters : kQuoteMarkLimit;
+    if (k == name || letters > kQuoteNameLimit || k > markLimit)
         return std::string(prefix) + std::string(line);
     std::string out = " ";
     out += line.substr(i, k - i);

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
 #include "charset/Recode.h"
 #include "compose/MediaPlayer.h"
+#include "compose/OutgoingCharset.h"
 #include "compose/Signatures.h"
 #include "compose/Version.h"
 #include "model/EchoArea.h"
@@ -97,19 +99,19 @@ std::string SourceMacro(const std::string& name, const TEchoMessage& o, const TC
         return DestAddrText(o);
     if (name == "origsubj")
         return Subject(o);
-    // Names and bodies are stored text: their letters are those of the DOS code page.
+    // Names and bodies are text of the message's set: the DOS code page unless it is UTF-8.
     if (name == "qbody")
-        return QuoteText(o.body, QuotePrefix(FromName(o), charset::kCp866));
+        return QuoteText(o.body, QuotePrefix(FromName(o), o.textSet), o.textSet);
     if (name == "body")
-        return QuoteText(o.body, "");
+        return QuoteText(o.body, "", o.textSet);
     if (name == "origdate")
-        return DateText(o.header.written, env);
+        return ComposerTextIn(DateText(o.header.written, env), env, o.textSet);
     if (name == "origtime")
         return TimeText(o.header.written);
     if (name == "origarea")
         return AreaTag(o);
     if (name == "origareadescr")
-        return AreaDescription(o, env);
+        return ComposerTextIn(AreaDescription(o, env), env, o.textSet);
     return {};
 }
 
@@ -230,13 +232,13 @@ std::string MessageMacro(const std::string& macro, TMacroContext& context)
     if (macro == "subj")
         return Subject(m);
     if (macro == "date")
-        return DateText(m.header.written, env);
+        return ComposerTextIn(DateText(m.header.written, env), env, m.textSet);
     if (macro == "time")
         return TimeText(m.header.written);
     if (macro == "area")
         return AreaTag(m);
     if (macro == "areadescr")
-        return AreaDescription(m, env);
+        return ComposerTextIn(AreaDescription(m, env), env, m.textSet);
     if (macro == "noorigin") {
         context.flags |= TF_NO_ORIGIN;
         return {};
@@ -252,7 +254,7 @@ std::string MessageMacro(const std::string& macro, TMacroContext& context)
     if (macro == "random") {
         context.flags |= TF_TAGLINE_PLACED;
         const std::string line = PickLine(env.taglines, env.choose);
-        return line.empty() ? std::string() : "... " + line;
+        return line.empty() ? std::string() : ComposerTextIn("... " + line, env, m.textSet);
     }
     if (macro.starts_with("kludge ")) {
         KludgeCommand(std::string_view(macro).substr(7), m);
@@ -381,8 +383,10 @@ int ApplyTemplate(TEchoMessage& message, const TAreaGroup& group, int templateIn
         index = group.templ[size_t(index)];
     // A damaged settings file may map a kind to a template that does not exist: that reads as a
     // missing template file would, empty.
-    const std::string text =
-        index >= 0 && size_t(index) < env.templates.size() ? env.templates[size_t(index)].text : std::string();
+    // Template files are CP866; a message in another set gets their text in its own.
+    const std::string text = charset::ConvertText(
+        index >= 0 && size_t(index) < env.templates.size() ? env.templates[size_t(index)].text : std::string(),
+        charset::kCp866, message.textSet);
 
     TMacroContext context(env, message, source, flags);
     std::string body = ExpandTemplate(text, context);
@@ -396,6 +400,7 @@ int ApplyTemplate(TEchoMessage& message, const TAreaGroup& group, int templateIn
             signature += TearlineText(env);
         if (!(flags & TF_NO_ORIGIN))
             signature += OriginText(message, env);
+        signature = ComposerTextIn(signature, env, message.textSet);
         // A template whose last line has no line end must not run into the signature lines.
         if (!signature.empty() && !body.empty() && body.back() != '\r' && body.back() != '\n')
             body += '\r';
@@ -408,7 +413,10 @@ int ApplyTemplate(TEchoMessage& message, const TAreaGroup& group, int templateIn
 std::string RenderExport(const TEchoMessage& message, const TComposeEnv& env)
 {
     constexpr size_t kExportTemplate = 4;
-    TEchoMessage work(message);
+    // The file is written in the Windows code page: a message in another set is read in its own
+    // first, and whatever CP866 can hold of it goes through as every message does.
+    const std::unique_ptr<TEchoMessage> inCp866 = SourceInCharset(message, env, charset::kCp866);
+    TEchoMessage& work = *inCp866;
     const std::string text = kExportTemplate < env.templates.size() ? env.templates[kExportTemplate].text : std::string();
     TMacroContext context(env, work, &work, 0);
     return charset::OemToChar(ExpandTemplate(text, context));

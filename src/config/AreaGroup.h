@@ -16,4 +16,13 @@ struct TAreaGroup {
     std::string whoTo;                     ///< default addressee (at most 35 characters used)
     int attr = 256;                        ///< attribute bits shown on the groups page (256 Local)
     std::string sysop;                     ///< sender name (at most 35 characters used)
+    /// The set new messages of the group are written in: 25 (CP866) or 26 (UTF-8); -1 in a
+    /// group read from the settings file that names none, which then takes [Common] OutCharset.
+    int outCharset = -1;
 };
+
+/// The value of an OutCharset key: 25 for "CP866", 26 for "UTF-8" (any case, with or without the
+/// hyphen); -1 for an empty or any other value.
+int ParseOutCharset(const std::string& value);
+/// The OutCharset text of a set: "UTF-8" or "CP866".
+const char* OutCharsetName(int set);

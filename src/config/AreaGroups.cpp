@@ -3,7 +3,10 @@
 #include "config/AreaGroups.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "config/SettingsSections.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
@@ -20,12 +23,24 @@ std::string SectionName(int index) { return "Group." + std::to_string(index); }
 
 }  // namespace
 
+int ParseOutCharset(const std::string& value)
+{
+    const std::optional<int> set = charset::FindCharset(value);
+    return set && (*set == charset::kCp866 || *set == charset::kUtf8) ? *set : -1;
+}
+
+const char* OutCharsetName(int set) { return charset::CharsetName(set == charset::kUtf8 ? set : charset::kCp866); }
+
 TAreaGroup GroupOf(const TEchoArea& area, const TSettings& settings)
 {
     for (const TAreaGroup& group : settings.groups)
         for (const std::string& member : group.members)
-            if (platform::EqualIgnoringAsciiCase(member, area.Tag()))
-                return group;
+            if (platform::EqualIgnoringAsciiCase(member, area.Tag())) {
+                TAreaGroup found = group;
+                if (found.outCharset < 0)
+                    found.outCharset = settings.outCharset;
+                return found;
+            }
 
     TAreaGroup group;
     // A JAM netmail base is opened as a local one (kind 3); it still is a netmail area. Without a
@@ -40,6 +55,7 @@ TAreaGroup GroupOf(const TEchoArea& area, const TSettings& settings)
     group.useTagline = (settings.taglines.use & bit) != 0;
     group.useTearline = (settings.tearlines.use & bit) != 0;
     group.sysop = settings.names.empty() ? std::string() : settings.names.front();
+    group.outCharset = settings.outCharset;
     return group;
 }
 
@@ -96,6 +112,7 @@ TAreaGroup ReadAreaGroup(const platform::ProfileFile& file, int index)
     g.useTagline = ReadSettingBool(file, section, "UseTagline", true);
     g.sysop = ReadSettingString(file, section, "Sysop", "");
     g.whoTo = ReadSettingString(file, section, "WhoTo", "");
+    g.outCharset = ParseOutCharset(ReadSettingString(file, section, "OutCharset", ""));
     for (size_t j = 0; j < g.templ.size(); ++j)
         g.templ[j] = file.ReadInt(section, "Templ" + std::to_string(j), static_cast<int>(j));
     return g;
@@ -112,6 +129,11 @@ void WriteAreaGroup(platform::ProfileFile& file, int index, const TAreaGroup& g)
     WriteSettingBool(file, section, "UseTagline", g.useTagline);
     file.WriteString(section, "Sysop", g.sysop);
     file.WriteString(section, "WhoTo", g.whoTo);
+    // A group that takes the common set keeps no key of its own.
+    if (g.outCharset >= 0)
+        file.WriteString(section, "OutCharset", OutCharsetName(g.outCharset));
+    else if (file.HasKey(section, "OutCharset"))
+        file.WriteString(section, "OutCharset", "");
     for (size_t j = 0; j < g.templ.size(); ++j)
         file.WriteInt(section, "Templ" + std::to_string(j), g.templ[j]);
 }

@@ -99,6 +99,7 @@ TEchoAreaPtr OpenDirectArea(const TAreaRef& ref, const TFidoAddr& address)
         flags |= kMbOpenEcho;
     if (ref.kind == TAreaRef::Kind::MsgDir && !platform::DirectoryExists(path)) {
         MbLastError = MB_ENOTFOUND;
+        MbLastSysError = 0;
         return TEchoAreaPtr(nullptr, DeleteArea);
     }
     std::unique_ptr<TEchoArea> area;

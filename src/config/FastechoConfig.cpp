@@ -69,7 +69,7 @@ constexpr const char kGroupLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456";
 
 class FileReader {
 public:
-    explicit FileReader(const std::string& path) : m_fd(platform::OpenFile(path, platform::FileMode::Read))
+    explicit FileReader(const std::string& path) : m_fd(platform::OpenRegularFile(path))
     {
         if (m_fd >= 0)
             m_size = platform::FileSize(m_fd);

@@ -7,7 +7,7 @@
 #include "charset/CodePages.h"
 #include "platform/File.h"
 
-const std::array<std::string_view, 49> kMessageKeys = {
+const std::array<std::string_view, 56> kMessageKeys = {
     "NODEINFO",        "MININODEINFO",    "TEXTNOTFOUND",  "NODENOTFOUND",   "COMPILING",
     "NLCERROR",        "NLCERROR_WRITE",  "NCLWRITING",    "SQLCONFIRM",     "UNABLECREATEFILE",
     "CONFIRMSAVE",     "COOLCHANGE",      "BADSENDALSO",   "CROSSPOST",      "BADADDRS",
@@ -18,6 +18,11 @@ const std::array<std::string_view, 49> kMessageKeys = {
     "UNABLECHMSG",     "UNABLEOPENORIG",  "MS_JAN",        "MS_FEB",         "MS_MAR",
     "MS_APR",          "MS_MAY",          "MS_JUN",        "MS_JUL",         "MS_AUG",
     "MS_SEP",          "MS_OCT",          "MS_NOV",        "MS_DEC",
+    // The faults of reading and of the settings files, each naming the file at fault.
+    "BADINIFILE",      "UNABLEREADMSG",   "UNABLEMARKREAD", "UNABLECONFIRM", "UNABLELASTREAD",
+    "UNABLESAVESETTINGS",
+    // Characters the outgoing set cannot hold, before they become '?'.
+    "CHARSLOST",
 };
 
 namespace {

@@ -24,6 +24,7 @@
 #include "config/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -123,15 +124,16 @@ void WriteTemplateNames(ProfileFile& ini, const TSettings& s)
         ini.WriteString("Templates", "Template" + std::to_string(i - kStandardTemplateCount + 1), s.templates[i].name);
 }
 
-void WriteTemplateFiles(const TSettings& s, std::vector<std::string>& failed)
+void WriteTemplateFiles(const TSettings& s, TSettingsSaveResult& failed)
 {
     for (size_t i = 0; i < s.templates.size(); ++i) {
         int index = static_cast<int>(i);
         std::string path = index < kStandardTemplateCount
                                ? StandardTemplatePath(s.programDir, index)
                                : ExtraTemplatePath(s.programDir, index - kStandardTemplateCount + 1);
+        errno = 0;
         if (!WriteTemplateFile(path, s.templates[i].text))
-            failed.push_back(path);
+            failed.AddFailure(path, errno);
     }
 }
 
@@ -353,6 +355,8 @@ void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
     WriteEditor(ini, s.editor);
 
     ini.WriteInt("Common", "Charset", s.charset);
+    WriteSettingBool(ini, "Common", "CharsetKludges", s.charsetKludges);
+    ini.WriteString("Common", "OutCharset", OutCharsetName(s.outCharset));
     // Groups and key bindings are written only from a record that was loaded (its key tables
     // hold their command ids), so that an empty list never replaces the file's own.
     if (s.keys[0].command != 0) {
@@ -470,6 +474,10 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     result.stringsFile = strings.Load(InProgramDir(s.programDir, "lorvanta.str"));
 
     s.charset = ini.ReadInt("Common", "Charset", 25);
+    s.charsetKludges = ReadSettingBool(ini, "Common", "CharsetKludges", true);
+    s.outCharset = ParseOutCharset(ReadSettingString(ini, "Common", "OutCharset", "CP866"));
+    if (s.outCharset < 0)
+        s.outCharset = 25;
     s.groups = ReadAreaGroups(ini);
     s.keys = LoadKeyBindings(ini);
     return result;
@@ -480,12 +488,39 @@ TSettingsSaveResult SaveSettings(TSettings& s)
     TSettingsSaveResult result;
     ProfileFile ini, disk;
     const bool iniReadable = MergedDocument(s, ini, disk);
-    WriteTemplateFiles(s, result.failedFiles);
+    WriteTemplateFiles(s, result);
+    errno = 0;
     if (!iniReadable || !ini.Save())
-        result.failedFiles.insert(result.failedFiles.begin(), s.iniPath);
+        result.AddFailure(s.iniPath, iniReadable ? errno : 0, true);
     else
         s.fileAsRead = ini;
     return result;
+}
+
+ProfileFile SettingsKeys(const TSettings& s)
+{
+    ProfileFile keys;
+    WriteSettingsKeys(keys, s);
+    return keys;
+}
+
+TSettingsSaveResult SaveChangedSettings(TSettings& s, const ProfileFile& before)
+{
+    const ProfileFile after = SettingsKeys(s);
+    ProfileFile disk(s.iniPath);
+    disk.Load();
+    // A key changed just now counts as not edited by hand: the file's value is taken as the one
+    // last read, so the save writes the record's.
+    for (const std::string& section : after.Sections()) {
+        for (const std::string& key : after.Keys(section)) {
+            const std::string now = after.ReadString(section, key, "");
+            if (before.HasKey(section, key) && before.ReadString(section, key, "") == now)
+                continue;
+            if (disk.HasKey(section, key))
+                s.fileAsRead.WriteString(section, key, disk.ReadString(section, key, ""));
+        }
+    }
+    return SaveSettings(s);
 }
 
 ProfileFile ReloadSettingsFile(TSettings& s)

@@ -79,7 +79,13 @@ struct TSettings {
     std::vector<int> areaSortRules;  ///< never empty after loading; each -6..6
     TEditorSettings editor;
     std::string programDir;  ///< no trailing separator; "" when the working directory is unknown
-    int charset = 25;        ///< code page number the viewer reads message text in
+    int charset = 25;        ///< set the viewer reads a message in that names none (0..25, 26 UTF-8)
+    /// A message's CHRS (CHARSET, CODEPAGE) kludge picks the set it is read in ([Common]
+    /// CharsetKludges); off, every message is read in `charset`.
+    bool charsetKludges = true;
+    /// The set new messages are written in where their group names none: 25 CP866, 26 UTF-8
+    /// ([Common] OutCharset).
+    int outCharset = 25;
     std::vector<TAreaGroup> groups;
     std::array<TKeyBinding, kKeyBindingCount> keys{};  ///< main, navigation, editor tables
     /// The settings file as this program last read or wrote it. A key whose value on disk differs
@@ -121,7 +127,14 @@ struct TSettingsSaveResult {
     /// listed (and left alone) when it exists but cannot be read, since writing it then would drop
     /// the sections this program does not know.
     std::vector<std::string> failedFiles;
+    /// Why each of them failed: the system's error number (errno), 0 when it was not the system.
+    std::vector<int> failedErrors;
     bool Ok() const { return failedFiles.empty(); }
+    void AddFailure(std::string path, int sysError, bool first = false)
+    {
+        failedFiles.insert(first ? failedFiles.begin() : failedFiles.end(), std::move(path));
+        failedErrors.insert(first ? failedErrors.begin() : failedErrors.end(), sysError);
+    }
 };
 
 /// Fills `settings` from lorvanta.ini in the program directory, reads the template files and the
@@ -136,6 +149,16 @@ TSettingsLoadResult LoadSettings(TSettings& settings, TMessageStrings& strings, 
 /// user's value wins over the record's). The file is replaced atomically: after a failure the old
 /// file is intact. Template files are replaced one by one, each atomically.
 TSettingsSaveResult SaveSettings(TSettings& settings);
+
+/// The record's keys as a save writes them, in a document of their own (no file behind it).
+platform::ProfileFile SettingsKeys(const TSettings& settings);
+
+/// Saves as SaveSettings does after the user changed settings in the program itself: every key
+/// whose value differs between `before` (SettingsKeys taken before the change) and the record now
+/// gets the record's value even when it was also edited by hand in the file meanwhile, since the
+/// user's latest word on it is the one just given. Other hand edits are kept as SaveSettings keeps
+/// them.
+TSettingsSaveResult SaveChangedSettings(TSettings& settings, const platform::ProfileFile& before);
 
 /// Reads the settings file again for a rescan of the areas: keys edited by hand since the file was
 /// last read or written are taken into the record for the sections the area list depends on

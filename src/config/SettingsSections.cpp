@@ -108,3 +108,38 @@ void WriteLineList(platform::ProfileFile& file, std::string_view section, const 
     file.WriteString(section, "Path", list.path);
     file.WriteInt(section, "Use", list.use);
 }
+
+std::optional<TFidoAddr> ParseTypedAddress(const std::string& text)
+{
+    size_t at = 0;
+    const auto blanks = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+    };
+    const auto number = [&](uint16_t& out) {
+        const size_t start = at;
+        unsigned long value = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 6)
+            value = value * 10 + unsigned(text[at++] - '0');
+        if (at == start || value > 0xFFFF || (at < text.size() && text[at] >= '0' && text[at] <= '9'))
+            return false;
+        out = uint16_t(value);
+        return true;
+    };
+    const auto sep = [&](char c) {
+        if (at >= text.size() || text[at] != c)
+            return false;
+        ++at;
+        return true;
+    };
+    TFidoAddr a{};
+    blanks();
+    if (!number(a.zone) || !sep(':') || !number(a.net) || !sep('/') || !number(a.node))
+        return std::nullopt;
+    if (at < text.size() && text[at] == '.' && (++at, !number(a.point)))
+        return std::nullopt;
+    blanks();
+    if (at != text.size())
+        return std::nullopt;
+    return a;
+}

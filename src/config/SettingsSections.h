@@ -3,6 +3,7 @@
 // ("Count"/"Line%d", "NNames"/"Name%d") and the line sets of origins, tearlines and taglines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ void WriteStringList(platform::ProfileFile& file, std::string_view section, std:
 /// "%hu:%hu/%hu.%hu" reads: numbers are taken in that order while the separators match, and the
 /// numbers the text does not give are 0 ("2:5020/1" has point 0, "2:5020" node and point 0).
 TFidoAddr ScanAddress(const std::string& text);
+/// An address typed by the user: "zone:net/node" or "zone:net/node.point", each number 0..65535,
+/// blanks around it allowed and nothing else. Nothing when the text is not such an address.
+std::optional<TFidoAddr> ParseTypedAddress(const std::string& text);
 
 /// Bits of TLineList::use: where a set of lines is used.
 constexpr int kUseInNetmail = 1;

@@ -223,6 +223,10 @@ private:
 
     void Include(const std::string& from, int lineNumber, const std::string& name)
     {
+        if (m_stack.size() >= kMaxIncludeDepth) {
+            Issue(TTosserIssue::Kind::IncludeTooDeep, from, lineNumber, name);
+            return;
+        }
         const std::string wanted = SubstitutePath(name, m_context);
         std::vector<std::string> candidates;
         if (!wanted.empty() && wanted[0] == '/') {
@@ -448,6 +452,9 @@ TTosserReadResult ReadTosserConfig(TSettings& settings, const std::string& path,
 {
     settings.tosserPath = path;
     settings.tosserType = type;
+    // Areas are kept by the thousand in one folder: each base name looked up ignoring case would
+    // list the folder once more.
+    platform::ScopedListingCache listings;
     TTosserReadResult result = ReadTosserAreas(path, type, ReadContextOf(settings));
     if (result.status == TosserReadStatus::NoTosser)
         return result;

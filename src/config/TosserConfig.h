@@ -23,6 +23,8 @@ TTosserReadContext ReadContextOf(const TSettings& settings);
 
 /// Longest line the text readers take; the rest of a longer line is dropped.
 constexpr size_t kMaxConfigLineLength = 510;
+/// Deepest nesting of HPT include files followed (real configurations nest a few levels).
+constexpr size_t kMaxIncludeDepth = 64;
 
 /// Splits a configuration line into tokens. Outside quotes a space or a tab ends a non-empty token,
 /// and a double quote ends one the same way and opens a quoted token, which takes every character
@@ -52,8 +54,9 @@ TTosserReadResult ReadSquishConfig(const std::string& path, const TTosserReadCon
 /// HPT: as squish.cfg plus NetmailArea, with -g, -b, -a, -d; EchoAreaDefaults options go in front of
 /// the options of every EchoArea line after them. -b Jam, Squish or Msg names the base kind; without
 /// it the folder test decides (*.msg for an existing folder, else JAM). "include FILE" lines are
-/// followed to any depth (a relative name counts from the including file's folder, then from the
-/// working directory; the name passes through the substitutions first); each file is read once.
+/// followed up to kMaxIncludeDepth files deep (a relative name counts from the including file's
+/// folder, then from the working directory; the name passes through the substitutions first);
+/// each file is read once.
 TTosserReadResult ReadHptConfig(const std::string& path, const TTosserReadContext& context);
 /// areas.bbs: "path tag" lines; a path starting with '$' names a Squish base.
 TTosserReadResult ReadAreasBbs(const std::string& path, const TTosserReadContext& context);

@@ -57,6 +57,7 @@ struct TTosserIssue {
         MissingInclude,   ///< an included file could not be found or opened
         IncludeLoop,      ///< a file includes itself, directly or through others: not followed
         RepeatedInclude,  ///< a file already read was included again: not read twice
+        IncludeTooDeep,   ///< includes nested deeper than kMaxIncludeDepth: this one not followed
     };
     Kind kind;
     std::string file;  ///< the file in which the line stands

@@ -14,9 +14,10 @@ namespace framework {
 QString FromAnsi(std::string_view bytes);
 /// A QString as CP1251 bytes; a character without a CP1251 byte becomes '?'.
 std::string ToAnsi(const QString& text);
-/// Bytes of code page `codePage` (0..25) as a QString.
+/// Bytes of code page `codePage` (0..25) as a QString, or of UTF-8 for 26 (charset::kUtf8; a
+/// malformed byte becomes U+FFFD).
 QString FromCodePage(std::string_view bytes, int codePage);
-/// A QString as bytes of code page `codePage`; missing characters become '?'.
+/// A QString as bytes of code page `codePage` (missing characters become '?') or as UTF-8 (26).
 std::string ToCodePage(const QString& text, int codePage);
 
 }  // namespace framework

@@ -9,7 +9,11 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <utility>
 
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
+#include "charset/Utf8.h"
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
@@ -38,13 +42,23 @@ uint32_t SaneLength(uint32_t len)
     return (len == 0xFFFFFFFFu || len > kMaxMessageBytes) ? 0 : len;
 }
 
+// Removes the bytes below 0x20 from a NUL-terminated field of `size` bytes, closing the gaps.
+void DropControlCharacters(char* field, size_t size)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < size && field[i] != '\0'; ++i)
+        if (static_cast<unsigned char>(field[i]) >= 0x20)
+            field[out++] = field[i];
+    std::memset(field + out, 0, size - out);
+}
+
 }  // namespace
 
 TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
 {
     if (num == 0 || !owner || !owner->Base())
         return;
-    MbMessage* msg = MbOpenMessage(owner->Base(), kMsgReadWrite, num);
+    MbMessage* msg = MbOpenMessage(owner->Base(), owner->ReadOnly() ? kMsgRead : kMsgReadWrite, num);
     if (!msg || MbCheckMessage(msg) != 0)
         return;
     const uint32_t textLen = SaneLength(MbTextLength(msg));
@@ -73,11 +87,12 @@ TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
     textMissing = missing;
     SplitText(text);
     ParseControl(ctrl);
+    textSet = DeclaredCharset().value_or(charset::kCp866);
 }
 
 TEchoMessage::TEchoMessage(const TEchoMessage& other)
     : area(other.area), header(other.header), body(other.body), tail(other.tail),
-      kludges(other.kludges), textMissing(other.textMissing)
+      kludges(other.kludges), textMissing(other.textMissing), textSet(other.textSet)
 {
 }
 
@@ -97,6 +112,86 @@ std::string TEchoMessage::Kludge(std::string_view name) const
         if (n == name)
             return v;
     return {};
+}
+
+void CopyHeaderField(char* field, size_t size, std::string_view text, int set)
+{
+    if (size == 0)
+        return;
+    if (set == charset::kUtf8)
+        text = text.substr(0, charset::Utf8PrefixLength(text, size - 1));
+    CopyField(field, size, text);
+}
+
+namespace {
+
+// The set named by the values of the CHRS, CHARSET and CODEPAGE kludges ("" for one absent).
+std::optional<int> CharsetOfKludges(std::string_view chrs, std::string_view charsetValue, std::string_view codePageValue)
+{
+    const std::optional<int> codePage =
+        codePageValue.empty() ? std::nullopt : charset::FidoCharsetByNumber(codePageValue);
+    for (std::string_view value : {chrs, charsetValue}) {
+        if (value.empty())
+            continue;
+        // "IBMPC" names the PC's character set in general; a CODEPAGE kludge beside it says which.
+        const bool ibmpc = value.size() >= 5 && std::equal(value.begin(), value.begin() + 5, "IBMPC",
+                                                           [](char a, char b) { return (a & ~0x20) == b; });
+        if (ibmpc && codePage)
+            return codePage;
+        if (std::optional<int> set = charset::FidoCharsetByName(value))
+            return set;
+    }
+    return codePage;
+}
+
+}  // namespace
+
+std::optional<int> TEchoMessage::DeclaredCharset() const
+{
+    return CharsetOfKludges(Kludge("CHRS"), Kludge("CHARSET"), Kludge("CODEPAGE"));
+}
+
+std::optional<int> DeclaredCharsetOfControl(std::string_view ctrl)
+{
+    std::string_view values[3];  // CHRS, CHARSET, CODEPAGE: the first of each
+    static constexpr std::string_view kNames[3] = {"CHRS", "CHARSET", "CODEPAGE"};
+    size_t pos = 0;
+    while (pos < ctrl.size()) {
+        size_t end = ctrl.find(kSoh, pos);
+        if (end == std::string_view::npos)
+            end = ctrl.size();
+        const std::string_view field = ctrl.substr(pos, end - pos);
+        for (size_t i = 0; i < 3; ++i)
+            if (values[i].empty() && field.size() > kNames[i].size() && field.substr(0, kNames[i].size()) == kNames[i]
+                && (field[kNames[i].size()] == ':' || field[kNames[i].size()] == ' ')) {
+                size_t v = kNames[i].size() + 1;
+                while (v < field.size() && field[v] == ' ')
+                    ++v;
+                values[i] = field.substr(v);
+            }
+        pos = end + 1;
+    }
+    // An area's messages nearly all name the same set the same way: the last answer is kept.
+    thread_local std::string lastKey;
+    thread_local std::optional<int> lastSet;
+    std::string key;
+    for (std::string_view v : values) {
+        key += v;
+        key += '\x01';
+    }
+    if (key != lastKey) {
+        lastSet = CharsetOfKludges(values[0], values[1], values[2]);
+        lastKey = std::move(key);
+    }
+    return lastSet;
+}
+
+int TEchoMessage::ReadingCharset(bool byKludge, int fallback) const
+{
+    if (byKludge)
+        if (std::optional<int> set = DeclaredCharset())
+            return *set;
+    return fallback;
 }
 
 void TEchoMessage::SetKludge(std::string_view name, std::string_view value)
@@ -150,62 +245,95 @@ void TEchoMessage::SplitText(std::string_view text)
 
     // A line ends at CR, LF or CR LF: tossers and gates store CR, but packets from some systems
     // carry LF or CR LF, often mixed within one message (a body in CR, SEEN-BY lines in CR LF).
-    // Lines are walked from the end; trailing line ends belong to no line.
+    // Trailing line ends belong to no line. Every message read passes through here, so the text
+    // is walked without building a list of its lines: the tail from the end, the body's ^A lines
+    // by looking for the ^A bytes.
+    const size_t n = text.size();
     auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
-    size_t end = text.size();
+    size_t end = n;
     while (end > 0 && isLineEnd(text[end - 1]))
         --end;
-
-    struct Line {
-        size_t start;
-        size_t len;
-        size_t next;  ///< where the next line starts, past this one's line end
+    // A line starts at 0 and after each line end, where CR LF is one line end.
+    auto isLineStart = [&](size_t p) {
+        return p == 0 || text[p - 1] == '\n' || (text[p - 1] == '\r' && (p >= n || text[p] != '\n'));
     };
-    std::vector<Line> lines;
-    for (size_t start = 0; start < end;) {
-        size_t stop = start;
-        while (stop < end && !isLineEnd(text[stop]))
-            ++stop;
+    // The last CR or LF before `limit`, npos when there is none.
+    auto lastLineEndBefore = [&](size_t limit) {
+        const auto at = [&](const void* hit) {
+            return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+        };
+        const size_t cr = at(memrchr(text.data(), '\r', limit));
+        const size_t lf = at(memrchr(text.data(), '\n', limit));
+        if (cr == std::string_view::npos)
+            return lf;
+        return lf == std::string_view::npos ? cr : std::max(cr, lf);
+    };
+    // The start of the line that `p` (< n) lies in.
+    auto startOf = [&](size_t p) {
+        for (;;) {
+            if (isLineStart(p))
+                return p;
+            if (text[p - 1] == '\r') {  // p is the LF of a CR LF: the line is the CR's
+                --p;
+                continue;
+            }
+            // text[p - 1] is a character of the line: it starts after the line end before it.
+            const size_t q = lastLineEndBefore(p - 1);
+            return q == std::string_view::npos ? 0 : q + 1;
+        }
+    };
+    auto stopOf = [&](size_t start) {
+        const char* from = text.data() + start;
+        const size_t len = end - start;
+        const void* cr = std::memchr(from, '\r', len);
+        const void* lf = std::memchr(from, '\n', cr ? size_t(static_cast<const char*>(cr) - from) : len);
+        const void* stop = lf ? lf : cr;
+        return stop ? size_t(static_cast<const char*>(stop) - text.data()) : end;
+    };
+    auto nextOf = [&](size_t stop) {
         size_t next = stop;
-        if (next < text.size() && text[next] == '\r')
+        if (next < n && text[next] == '\r')
             ++next;
-        if (next < text.size() && text[next] == '\n')
+        if (next < n && text[next] == '\n')
             ++next;
-        lines.push_back({start, stop - start, next});
-        start = next;
-    }
+        return next;
+    };
 
-    size_t i = lines.size();
-    size_t tailStart = text.size();
-    while (i > 0) {
-        std::string_view line = text.substr(lines[i - 1].start, lines[i - 1].len);
-        if (!(line.starts_with("\x01") || line.starts_with("SEEN-BY:")))
-            break;
-        tailStart = lines[i - 1].start;
-        --i;
+    size_t tailStart = n;
+    if (end > 0) {
+        for (size_t s = startOf(end - 1);;) {
+            const std::string_view line = text.substr(s, stopOf(s) - s);
+            if (!(line.starts_with("\x01") || line.starts_with("SEEN-BY:")))
+                break;
+            tailStart = s;
+            if (s == 0)
+                break;
+            s = startOf(s - 1);
+        }
     }
-    if (tailStart < text.size())
+    if (tailStart < n)
         tail = std::string(text.substr(tailStart));
 
     // The body keeps the text as it stands up to the tail, less its ^A lines (each with the line
     // end that ends it). Kludges found here come before those of the control string.
     std::vector<TKludge> found;
-    const size_t bodyEnd = tail.empty() ? text.size() : tailStart;
+    const size_t bodyEnd = tail.empty() ? n : tailStart;
+    const size_t linesEnd = tail.empty() ? end : tailStart;  // where the body's lines start no more
     size_t pos = 0;
-    for (size_t k = 0; k < i; ++k) {
-        const Line& l = lines[k];
-        std::string_view line = text.substr(l.start, l.len);
-        if (line.starts_with("\x01")) {
-            body.append(text.substr(pos, l.start - pos));
-            found.push_back(ParseKludge(line.substr(1)));
-            pos = std::min(l.next, bodyEnd);
-            // A CR above the kludge line and an empty line in LF below it would join into one
-            // CR LF and lose that empty line: it ends in CR instead.
-            if (!body.empty() && body.back() == '\r' && pos < bodyEnd && text[pos] == '\n') {
-                body += '\r';
-                ++pos;
-            }
+    for (size_t h = text.find('\x01'); h != std::string_view::npos && h < linesEnd; h = text.find('\x01', h + 1)) {
+        if (!isLineStart(h))
+            continue;
+        const size_t stop = stopOf(h);
+        body.append(text.substr(pos, h - pos));
+        found.push_back(ParseKludge(text.substr(h + 1, stop - h - 1)));
+        pos = std::min(nextOf(stop), bodyEnd);
+        // A CR above the kludge line and an empty line in LF below it would join into one CR LF
+        // and lose that empty line: it ends in CR instead.
+        if (!body.empty() && body.back() == '\r' && pos < bodyEnd && text[pos] == '\n') {
+            body += '\r';
+            ++pos;
         }
+        h = std::max(h, stop);
     }
     if (pos < bodyEnd)
         body.append(text.substr(pos, bodyEnd - pos));
@@ -292,9 +420,16 @@ TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefa
         if (!defaults.pid.empty())
             SetKludge("PID", defaults.pid);
         SetKludge("TZUTC", defaults.tzutc.empty() ? TzutcOf(platform::Now()) : defaults.tzutc);
-        if (!defaults.chrs.empty())
+        // A message in another set than the stored code page says which, whatever the default.
+        if (textSet != charset::kCp866)
+            SetKludge("CHRS", charset::ChrsKludgeValue(textSet));
+        else if (!defaults.chrs.empty())
             SetKludge("CHRS", defaults.chrs);
     }
+    for (auto [field, size] : {std::pair{header.fromName, sizeof header.fromName},
+                               std::pair{header.toName, sizeof header.toName},
+                               std::pair{header.subject, sizeof header.subject}})
+        DropControlCharacters(field, size);
     // Whatever wrote the text (a template, the editor, a file), the base gets CR line ends, and
     // the body of a message composed here is text from its first line to its last. A message
     // copied as it is (a tossed one) keeps its body as its author wrote it.
@@ -306,7 +441,8 @@ TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefa
     while (tail.size() >= 2 && tail.ends_with("\r\r"))
         tail.pop_back();
     const std::string ctrl = ControlString();
-    const std::string text = Text();
+    std::string text = Text();
+    std::erase(text, '\0');
     if (isNew) {
         header.written = DosStampNow();
         header.arrived = header.written;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +67,12 @@ public:
     void SetKludge(std::string_view name, std::string_view value);
     /// Removes every kludge named `name`.
     void RemoveKludge(std::string_view name);
+    /// The character set the message's kludges name (charset/Charsets.h: a code page number or
+    /// kUtf8): CHRS, else CHARSET, else CODEPAGE; nullopt when none names a set we know.
+    std::optional<int> DeclaredCharset() const;
+    /// The set to read the message in: the declared one when `byKludge` and there is one, else
+    /// `fallback` (the code page the user chose).
+    int ReadingCharset(bool byKludge, int fallback) const;
     /// Splits one kludge field (no leading ^A): the name ends at the first colon or blank; the
     /// value starts after the colon or at the blank, leading blanks skipped.
     static TKludge ParseKludge(std::string_view field);
@@ -84,15 +91,18 @@ public:
     std::string Text() const { return body + tail; }
 
     /// Writes the message into `area` (becoming its area): at its number, or as a new message when
-    /// the number is 0. `isNew` gives it a fresh MSGID, the kludge defaults and the present date,
+    /// the number is 0. `isNew` gives it a fresh MSGID, the kludge defaults and the present date
+    /// (the CHRS of the defaults for a CP866 message, the kludge of its own `textSet` for another),
     /// and is refused (NoOriginAddress, nothing written) when the origin address is not one.
     /// In a netmail area INTL (and FMPT/TOPT for points) are set from the header. Before writing,
     /// body and tail get CR line ends in the message itself (the tail without empty lines below
     /// it), and a new message's body is made text throughout (StoredBody). On success the
     /// message keeps the open handle, its number is its position in the base, a reply is linked
     /// to its parent, and in a *.msg area the high-water mark is lowered below it so the tosser
-    /// scans it. A failed write leaves the base
-    /// as the format leaves one (MbLastError tells why).
+    /// scans it. Control characters (below 0x20) are dropped from the sender, recipient and
+    /// subject first, so that no field can carry a kludge or an AREA line into a stored text, and
+    /// NUL bytes from the text, which would end it early in the bases that end texts with one. A
+    /// failed write leaves the base as the format leaves one (MbLastError tells why).
     TSaveStatus Write(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults);
     /// Write(...) == TSaveStatus::Saved.
     bool Save(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults)
@@ -117,10 +127,22 @@ public:
     /// only, a text file cut short): `body` is empty for that reason, not because the author
     /// wrote nothing. The tail and the kludges are there all the same.
     bool textMissing = false;
+    /// The set the header fields, body and tail are written in: the declared one of a message
+    /// read from a base (CP866 when it declares none), the outgoing set of a new one. A new UTF-8
+    /// message is stored as UTF-8 throughout and says so in its CHRS kludge.
+    int textSet = 25;
 
 private:
     void CloseHandle();
 };
+
+/// DeclaredCharset over a control string (^A-separated kludge fields) without building a message:
+/// for the lists, which read only the headers and the control information.
+std::optional<int> DeclaredCharsetOfControl(std::string_view ctrl);
+
+/// Copies `text` into a header field of `size` bytes (NUL-terminated, as CopyField does), cut
+/// where it would not fit at a character boundary of `set`: never inside a UTF-8 sequence.
+void CopyHeaderField(char* field, size_t size, std::string_view text, int set);
 
 /// Eight upper-case hex digits: the larger of the UTC seconds since 1970 and the last serial
 /// handed out + 1. The last serial is kept in `stateFile` (created when missing), read and written

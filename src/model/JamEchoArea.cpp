@@ -42,7 +42,11 @@ TJamEchoArea::TJamEchoArea(std::string tag, std::string basePath, uint16_t flags
     : TEchoArea(std::move(tag), std::move(basePath), flags, mode, addrZoneNet, addrNodePoint,
                 std::move(description), std::move(group), typeCode)
 {
-    if (Base() && !platform::FileExists(JlrPath(BasePath()))) {
+}
+
+void TJamEchoArea::BaseOpened() const
+{
+    if (!platform::FileExists(JlrPath(BasePath()))) {
         const int fd = platform::OpenFile(JlrPath(BasePath()), platform::FileMode::OpenOrCreate);
         if (fd >= 0)
             platform::CloseFile(fd);
@@ -88,6 +92,8 @@ bool TJamEchoArea::StoreLastRead(int32_t value, uint32_t key)
     }
     return platform::CloseFile(fd) == 0 && stored;
 }
+
+std::string TJamEchoArea::LastReadFile() const { return JlrPath(BasePath()); }
 
 int32_t TJamEchoArea::LoadLastRead(uint32_t key) const
 {

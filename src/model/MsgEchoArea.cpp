@@ -25,6 +25,8 @@ bool TMsgEchoArea::StoreLastRead(int32_t value, uint32_t key)
                                                uint32_t(value) & 0xFFFF);
 }
 
+std::string TMsgEchoArea::LastReadFile() const { return LastReadPath(BasePath()); }
+
 int32_t TMsgEchoArea::LoadLastRead(uint32_t key) const
 {
     uint32_t value = 0;

@@ -21,6 +21,8 @@ bool TSqEchoArea::StoreLastRead(int32_t value, uint32_t key)
                                                uint32_t(value));
 }
 
+std::string TSqEchoArea::LastReadFile() const { return SqlPath(BasePath()); }
+
 int32_t TSqEchoArea::LoadLastRead(uint32_t key) const
 {
     uint32_t value = 0;

@@ -132,9 +132,8 @@
 #include "msgbase/Control.h"
 #include "msgbase/Crc32.h"
 #include "msgbase/MsgbaseInternal.h"
-#include "msgbase/WindowBuffer.h"
+#include "msgbase/ReadWindow.h"
 #include "platform/Ascii.h"
-#include "platform/BackgroundRead.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
 #include "platform/Time.h"
@@ -331,32 +330,9 @@ const Subfield* FindSubfield(const std::vector<Subfield>& subs, uint16_t id)
 // sees at once that its read-ahead windows may be behind (CheckWindows).
 uint64_t g_jamWrites = 0;
 
-// Bytes of .jhr or .jdt read at a time by a reader going through the file in order.
-constexpr size_t kReadWindow = 64 * 1024;
-// A window's buffer holds this much room before the stretch read into it, for the unread end of
-// the window before: a message that runs on past one stretch is copied there from the end of the
-// old window, so that it lies whole in the new one (a read is at most kReadWindow bytes). The
-// stretch itself stays page-aligned, as the system copies into it fastest.
-constexpr size_t kWindowLead = kReadWindow;
-constexpr size_t kWindowBufferSize = kWindowLead + kReadWindow;
-
-// A stretch of .jhr or .jdt read ahead for a reader going through the file in order, and the
-// stretch after it, which a helper thread reads while the reader works on this one.
-struct ReadWindow {
-    // Shared with the messages whose subfields were read from it (they view its bytes instead of
-    // copying them); a buffer still shared when it is to be filled again is replaced by a new one.
-    WindowBuffer bytes;
-    const unsigned char* data = nullptr;  // the window's first byte, inside `bytes`
-    uint64_t start = 0;
-    size_t size = 0;           // bytes from `data` that hold file data; 0: empty
-    uint64_t lastReadEnd = 0;  // where the last read through this window ended; 0: none yet
-    // The stretch from `nextStart`, the end of the window it was started for, read into `next`
-    // at kWindowLead by `ahead`. The window moves onto it only from that window: once the window
-    // is emptied (its bytes no longer what the file holds), the stretch is given up with it.
-    WindowBuffer next;
-    uint64_t nextStart = 0;
-    platform::BackgroundRead ahead;  // declared last: gone before the buffers it fills
-};
+// A reader going through .jhr or .jdt in order reads 64 KiB at a time, the next stretch read by a
+// helper thread while it works on this one; a read through a window is at most 64 KiB.
+constexpr ReadWindow::Options kJamWindow{64 * 1024, 64 * 1024, false, true};
 
 // One active message of the in-memory index.
 struct IndexEntry {
@@ -438,11 +414,9 @@ struct JamArea {
     // Read-ahead windows of .jhr (headers and subfields) and .jdt (texts), used only to read
     // messages. Valid while the modification counter on disk is `windowCounter`; dropped when
     // this handle writes anything and when the counter is seen to change (see CheckWindows).
-    ReadWindow hdrWindow;
-    ReadWindow textWindow;
-    uint32_t windowCounter = 0;
-    uint64_t windowCheckedAt = 0;          // monotonic milliseconds of the last look at the counter
-    uint64_t windowCheckedGeneration = ~uint64_t(0);  // g_jamWrites at that look; none yet
+    ReadWindow hdrWindow{kJamWindow};
+    ReadWindow textWindow{kJamWindow};
+    WindowCheck windowCheck;
     // The state and the handle of the last message closed, taken by the next one opened: a
     // reader going through the base allocates nothing per message.
     std::unique_ptr<JamMessage> spare;
@@ -482,10 +456,8 @@ bool FileReaches(JamArea& a, int fd, uint64_t end) { return end <= SeenSize(a, f
 
 void DropWindows(JamArea& a)
 {
-    for (ReadWindow* w : {&a.hdrWindow, &a.textWindow}) {
-        w->size = 0;
-        w->lastReadEnd = 0;
-    }
+    a.hdrWindow.Reset();
+    a.textWindow.Reset();
 }
 
 uint32_t RecordCount(JamArea& a) { return uint32_t(SizeNow(a, a.jdx) / kIndexRecordSize); }
@@ -1270,121 +1242,12 @@ void FillMbHeader(const JamMessage& m, MbHeader& out)
 
 // --- Messages --------------------------------------------------------------------------------------
 
-// Moves the window on to `offset`, for a read there that runs past the window's end: onto the
-// stretch read ahead when the window runs on into it (the unread end of the window is copied in
-// front of it), else onto a stretch read now. Then hands the stretch after the new window to a
-// helper, unless the window reached the end of the file. Returns false when the window is empty afterwards:
-// `failed` tells a failed read from a lack of memory.
-bool MoveWindow(ReadWindow& w, int fd, uint64_t offset, bool& failed)
-{
-    failed = false;
-    const ssize_t ahead = w.ahead.Started() ? w.ahead.Collect() : -1;
-    const uint64_t end = w.start + w.size;
-    size_t stretch = 0;  // bytes read into the new window's buffer by the last read
-    if (ahead >= 0 && w.size > 0 && w.nextStart == end && offset >= w.start && offset <= end
-        && end - offset <= kWindowLead) {
-        const size_t tail = size_t(end - offset);  // less than the read that did not fit
-        unsigned char* from = w.next.get() + kWindowLead - tail;
-        std::memcpy(from, w.data + (offset - w.start), tail);
-        std::swap(w.bytes, w.next);
-        w.data = from;
-        w.start = offset;
-        w.size = tail + size_t(ahead);
-        stretch = size_t(ahead);
-    } else {
-        if (!w.bytes || w.bytes.Shared()) {
-            w.bytes = WindowBuffer::Allocate(kWindowBufferSize);
-            if (!w.bytes) {
-                w.size = 0;
-                return false;  // read straight from the file instead
-            }
-        }
-        w.size = 0;
-        unsigned char* into = w.bytes.get() + kWindowLead;
-        const ssize_t filled = platform::PreadAt(fd, offset, into, kReadWindow);
-        if (filled < 0) {
-            w.lastReadEnd = 0;
-            failed = true;
-            return false;
-        }
-        w.data = into;
-        w.start = offset;
-        w.size = size_t(filled);
-        stretch = size_t(filled);
-    }
-    w.nextStart = 0;  // none
-    if (stretch == kReadWindow) {
-        if (!w.next || w.next.Shared())
-            w.next = WindowBuffer::Allocate(kWindowBufferSize);
-        if (w.next) {
-            w.nextStart = w.start + w.size;
-            w.ahead.Start(fd, w.nextStart, w.next.get() + kWindowLead, kReadWindow);
-        }
-    }
-    return true;
-}
-
-// For a read of up to `n` bytes at `offset` of `fd` by a reader going through the file in order:
-// the bytes in the window, which is moved forward when the read starts at or a little after where
-// the previous one ended. Returns where they start in the window and sets `got` to how many of
-// the `n` it holds (fewer only at the end of the file); returns nullptr when the read is not one
-// for the window (out of order, or too large) or the window could not be filled (`got` -1).
-const unsigned char* WindowBytes(ReadWindow& w, int fd, uint64_t offset, size_t n, ssize_t& got)
-{
-    got = 0;
-    const bool inWindow = w.size > 0 && offset >= w.start && offset - w.start <= w.size
-                          && n <= w.size - size_t(offset - w.start);
-    if (!inWindow) {
-        if (n > kReadWindow || w.lastReadEnd == 0 || offset < w.lastReadEnd
-            || offset - w.lastReadEnd > kReadWindow)
-            return nullptr;
-        bool failed = false;
-        if (!MoveWindow(w, fd, offset, failed)) {
-            got = failed ? -1 : 0;
-            return nullptr;
-        }
-    }
-    const size_t at = size_t(offset - w.start);
-    const size_t take = std::min(n, w.size - std::min(at, w.size));
-    w.lastReadEnd = offset + take;
-    got = ssize_t(take);
-    return w.data + at;
-}
-
-// Reads up to `n` bytes at `offset` of `fd` into `out` for a message being read; returns the
-// bytes read or -1, like a positioned read. Served from the window when WindowBytes serves it;
-// `fromWindow` tells the caller whether the bytes came from a window rather than the file.
-ssize_t ReadThrough(ReadWindow& w, int fd, uint64_t offset, void* out, size_t n, bool& fromWindow)
-{
-    ssize_t got = 0;
-    const unsigned char* bytes = WindowBytes(w, fd, offset, n, got);
-    fromWindow = bytes != nullptr;
-    if (bytes) {
-        std::memcpy(out, bytes, size_t(got));
-        return got;
-    }
-    if (got < 0)
-        return -1;
-    got = platform::PreadAt(fd, offset, out, n);
-    w.lastReadEnd = got > 0 ? offset + uint64_t(got) : 0;
-    return got;
-}
-
-// How long a look at the modification counter stays good for the windows of a reader going
-// through the base. A reader that opens messages one by one, as a person does, looks at every
-// open; one that runs through thousands looks a few times a second, not once a message (the
-// look is a system call, which would cost as much as the reading itself). What another program
-// writes in between shows at the latest this much later, as it would had the reader come a
-// moment earlier; what this program writes shows at once.
-constexpr uint64_t kWindowTrustMs = 10;
-
 // Before a message is opened for reading: the windows hold what the files held when the
 // modification counter was `windowCounter`; another writer that changed the base since has
 // changed the counter, and then they are dropped.
 void CheckWindows(JamArea& a)
 {
-    const uint64_t now = platform::MonotonicMilliseconds();
-    if (a.windowCheckedGeneration == g_jamWrites && now - a.windowCheckedAt < kWindowTrustMs)
+    if (!a.windowCheck.Due(g_jamWrites))
         return;
     unsigned char raw[4];
     if (platform::PreadAt(a.jhr, kBhModCounter, raw, sizeof raw) != ssize_t(sizeof raw)) {
@@ -1392,13 +1255,9 @@ void CheckWindows(JamArea& a)
         return;
     }
     const uint32_t counter = Get32LE(raw);
-    if (counter != a.windowCounter) {
-        a.hdrWindow.size = 0;
-        a.textWindow.size = 0;
-        a.windowCounter = counter;
-    }
-    a.windowCheckedAt = now;
-    a.windowCheckedGeneration = g_jamWrites;
+    a.hdrWindow.CheckVersion(counter);
+    a.textWindow.CheckVersion(counter);
+    a.windowCheck.Looked(g_jamWrites);
 }
 
 // A header and its subfields are read together in one read. Its size is guessed from where the
@@ -1425,7 +1284,7 @@ bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfield
     }
     const size_t want = withSubfields ? std::max<size_t>(guess, kMsgHeaderSize) : kMsgHeaderSize;
     ssize_t got = 0;
-    const unsigned char* bytes = useWindow ? WindowBytes(a.hdrWindow, a.jhr, offset, want, got) : nullptr;
+    const unsigned char* bytes = useWindow ? a.hdrWindow.Bytes(a.jhr, offset, want, got) : nullptr;
     if (bytes && (got < ssize_t(want) || !HasJamSignature(bytes))) {
         // Short or not a header: the window may be behind the file; the file has the last word.
         DropWindows(a);
@@ -1438,7 +1297,7 @@ bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfield
             buf.resize(want);
         got = platform::PreadAt(a.jhr, offset, buf.data(), want);
         if (useWindow)
-            a.hdrWindow.lastReadEnd = got > 0 ? offset + uint64_t(got) : 0;
+            a.hdrWindow.NoteRead(offset, got);
         bytes = buf.data();
     }
     if (got < ssize_t(kMsgHeaderSize)) {
@@ -1453,7 +1312,7 @@ bool ReadMessageAt(JamArea& a, uint32_t offset, JamMessage& m, bool withSubfield
     if (m.hdr.subfieldLen <= have || size_t(got) < want) {
         // All of them are here, or the file ends before they do.
         ParseSubfields(bytes + kMsgHeaderSize, std::min<size_t>(m.hdr.subfieldLen, have), m,
-                       fromWindow ? &a.hdrWindow.bytes : nullptr);
+                       fromWindow ? &a.hdrWindow.Buffer() : nullptr);
         return true;
     }
     // The rest is read as far as the file reaches, never as far as the length alone claims.
@@ -1505,7 +1364,7 @@ bool ReadStoredText(JamArea& a, const MsgHeader& h, uint32_t from, uint32_t n, c
     // window result is as good as the file's; a short one is read again from the file.
     const uint64_t at = uint64_t(h.textOffset) + from;
     bool fromWindow = false;
-    ssize_t got = ReadThrough(a.textWindow, a.jdt, at, out, n, fromWindow);
+    ssize_t got = a.textWindow.Read(a.jdt, at, out, n, fromWindow);
     if (fromWindow && got != ssize_t(n)) {
         DropWindows(a);
         got = platform::PreadAt(a.jdt, at, out, n);
@@ -1534,8 +1393,8 @@ void FreeArea(MbArea* area)
 {
     JamArea* a = static_cast<JamArea*>(area->state);
     if (a) {
-        a->hdrWindow.ahead.Cancel();  // no helper reads the files once they are closed
-        a->textWindow.ahead.Cancel();
+        a->hdrWindow.Stop();  // no helper reads the files once they are closed
+        a->textWindow.Stop();
         platform::CloseFile(a->jhr);
         platform::CloseFile(a->jdt);
         platform::CloseFile(a->jdx);
@@ -1561,7 +1420,7 @@ int16_t JamCloseArea(MbArea* area)
     // A base that was only read is left as it is: no lock, no write, the same counter, so
     // readers that cache by the counter keep their copies and read-only media close cleanly.
     // Left to write are a changed high-water mark and an active count the index put right.
-    if (a.highWaterChanged || BaseGet(a, kBhActive) != a.diskActive) {
+    if (!area->readOnly && (a.highWaterChanged || BaseGet(a, kBhActive) != a.diskActive)) {
         LockGuard lock(area, true);
         if (!lock.Held())
             return -1;
@@ -2327,14 +2186,35 @@ MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
         }
         fresh = true;
     } else {
-        for (int i = 0; i < 3; ++i)
-            fds[i] = platform::OpenFile(paths[i], platform::FileMode::ReadWrite);
+        int openError = 0;  // why .jhr or .jdx did not open
+        auto openAll = [&](platform::FileMode fileMode) {
+            bool refused = false;
+            for (int i = 0; i < 3; ++i) {
+                fds[i] = platform::OpenFile(paths[i], fileMode);
+                if (fds[i] < 0 && i != 1 && openError == 0)
+                    openError = errno;
+                refused = refused || (fds[i] < 0 && MbWritingRefused(errno));
+            }
+            return refused;
+        };
+        if (openAll(platform::FileMode::ReadWrite)) {
+            // Files we may only read (another user's, read-only media): the base is read, never
+            // written.
+            for (int& fd : fds)
+                platform::CloseFile(fd);
+            openError = 0;
+            openAll(platform::FileMode::Read);
+            area->readOnly = 1;
+        }
         if (fds[0] < 0 || fds[2] < 0) {
             // A base that is missing as a whole may be made in mode 2; a partial one is not ours to
             // complete. A missing .jdt alone leaves a base of headers only.
             bool none = fds[0] < 0 && fds[1] < 0 && fds[2] < 0;
-            if (mode != kMbModeOpenOrCreate || !none)
-                return fail(MB_ENOTFOUND, __FILE__, __LINE__);
+            if (mode != kMbModeOpenOrCreate || !none || area->readOnly) {
+                fail(MB_ENOTFOUND, __FILE__, __LINE__);
+                MbLastSysError = openError == ENOENT ? 0 : openError;
+                return nullptr;
+            }
             if (!CreateExclusively(paths, fds))
                 return fail(MB_EWRITE, __FILE__, __LINE__);
             fresh = true;

@@ -11,7 +11,8 @@
 
 #include "msgbase/MsgbaseInternal.h"
 
-uint16_t MbLastError = MB_OK;
+thread_local uint16_t MbLastError = MB_OK;
+thread_local int MbLastSysError = 0;
 uint16_t MbDefaultZone = 2;
 
 namespace {
@@ -124,7 +125,13 @@ void CloseSquishAreasAtExit() { SquishCloseAll(); }
 
 void MbFail(uint16_t code, const char* file, int line)
 {
+    MbFailSys(code, code == MB_EWRITE ? errno : 0, file, line);
+}
+
+void MbFailSys(uint16_t code, int sysError, const char* file, int line)
+{
     MbLastError = code;
+    MbLastSysError = sysError;
     static const bool trace = std::getenv("LV_MSGBASE_TRACE") != nullptr;
     if (trace)
         std::fprintf(stderr, "msgbase: error %u at %s:%d\n", unsigned(code), file, line);
@@ -245,9 +252,21 @@ int16_t MbCheckArea(const MbArea* area)
         return msg->area->ops.slot(__VA_ARGS__);                                               \
     } while (0)
 
+// A base opened for reading only refuses every operation that would write it, here, before its
+// format is asked.
+#define MB_REFUSE_WRITE(failValue)                                                             \
+    do {                                                                                       \
+        if (MbCheckArea(area) == 0 && area->readOnly) {                                        \
+            MB_FAIL(MB_EREADONLY);                                                             \
+            return failValue;                                                                  \
+        }                                                                                      \
+    } while (0)
+
 int16_t MbCloseArea(MbArea* area) { MB_AREA_CALL(-1, CloseArea, area); }
 MbMessage* MbOpenMessage(MbArea* area, uint16_t mode, uint32_t number)
 {
+    if (mode != kMsgRead)
+        MB_REFUSE_WRITE(nullptr);
     MB_AREA_CALL(nullptr, OpenMessage, area, mode, number);
 }
 int16_t MbCloseMessage(MbMessage* msg) { MB_MSG_CALL(-1, CloseMessage, msg); }
@@ -261,8 +280,16 @@ int16_t MbWriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, 
 {
     MB_MSG_CALL(-1, WriteMessage, msg, append, header, text, textLen, totalLen, ctrlLen, ctrl);
 }
-int16_t MbDeleteMessage(MbArea* area, uint32_t number) { MB_AREA_CALL(-1, DeleteMessage, area, number); }
-int16_t MbLockBase(MbArea* area) { MB_AREA_CALL(-1, LockBase, area); }
+int16_t MbDeleteMessage(MbArea* area, uint32_t number)
+{
+    MB_REFUSE_WRITE(-1);
+    MB_AREA_CALL(-1, DeleteMessage, area, number);
+}
+int16_t MbLockBase(MbArea* area)
+{
+    MB_REFUSE_WRITE(-1);
+    MB_AREA_CALL(-1, LockBase, area);
+}
 int16_t MbUnlockBase(MbArea* area) { MB_AREA_CALL(-1, UnlockBase, area); }
 int16_t MbSeekText(MbMessage* msg, uint32_t offset) { MB_MSG_CALL(-1, SeekText, msg, offset); }
 uint32_t MbTellText(MbMessage* msg) { MB_MSG_CALL(0xFFFFFFFFu, TellText, msg); }
@@ -272,7 +299,11 @@ uint32_t MbIdToNumber(MbArea* area, uint32_t id, uint16_t mode)
     MB_AREA_CALL(0u, IdToNumber, area, id, mode);
 }
 uint32_t MbQueryHighWater(MbArea* area) { MB_AREA_CALL(0xFFFFFFFFu, QueryHighWater, area); }
-int16_t MbStoreHighWater(MbArea* area, uint32_t number) { MB_AREA_CALL(-1, StoreHighWater, area, number); }
+int16_t MbStoreHighWater(MbArea* area, uint32_t number)
+{
+    MB_REFUSE_WRITE(-1);
+    MB_AREA_CALL(-1, StoreHighWater, area, number);
+}
 uint32_t MbTextLength(MbMessage* msg) { MB_MSG_CALL(0u, TextLength, msg); }
 uint32_t MbControlLength(MbMessage* msg) { MB_MSG_CALL(0u, ControlLength, msg); }
 uint32_t MbNextId(MbArea* area) { MB_AREA_CALL(0u, NextId, area); }

@@ -136,6 +136,9 @@ struct MbArea {
     uint32_t highWater = 0;     ///< highest message already processed by the tosser
     uint8_t locked = 0;         ///< set while the caller holds the base lock
     uint8_t kind = 0;           ///< 0 netmail, 1 echomail, 3 local (JAM only)
+    /// Opened for reading only, because the files refused writing (the permissions of another
+    /// user's files, read-only media): every operation that would write fails with error 14.
+    uint8_t readOnly = 0;
     MbAreaOps ops{};            ///< this handle's copy of its format's table
     void* state = nullptr;      ///< the format's private state
 };
@@ -195,10 +198,16 @@ enum : uint16_t {
     /// bytes of what follows the text (SEEN-BY and PATH kept in the header), as if the stored
     /// text were empty.
     MB_ENOTEXT = 13,
+    MB_EREADONLY = 14,   ///< the base was opened for reading only
 };
 
-/// Set by every operation: 0 on success, else one of the codes above.
-extern uint16_t MbLastError;
+/// Set by every operation: 0 on success, else one of the codes above. Each thread has its own, so
+/// a worker reading a base (an export, a search) never changes what the interface thread sees.
+extern thread_local uint16_t MbLastError;
+/// The system's error number (errno) behind the last failure when a system call failed (a write
+/// on a full disk, a file the permissions refuse), else 0. Meaningful only right after a failure;
+/// each thread has its own, as MbLastError.
+extern thread_local int MbLastSysError;
 /// The zone handed to MbStartup; *.msg stores no zones and uses it for both addresses.
 extern uint16_t MbDefaultZone;
 

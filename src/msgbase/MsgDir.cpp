@@ -47,14 +47,20 @@
 ** list is built at open and kept by this handle's own creates and deletes; files other programs
 ** add are seen when a new message's file unexpectedly exists, which triggers a rescan.
 **
-** New messages. The file of a new message is created exclusively (O_CREAT|O_EXCL) under the
-** number highest + 1 (2 in an echomail area without messages). When the name is taken (another
-** writer got there first, or left a file too short to list) the directory is rescanned and the
-** next free number above both tried: two writers never share a number, and nothing somebody else
-** wrote is truncated. The new file is written in place: a writer killed while writing it leaves
-** what it wrote, an empty or header-short file (which no scan lists and the next create steps
-** over) or a readable message with part of its text. Files created meanwhile
-** under another spelling of the same number (8.MSG) are not seen by the exclusive create.
+** New messages. A new message is written whole into a temporary file (named as for a
+** replacement, below) and published when whole, at the same moments a replacement is put in
+** place: synced, then renamed to its message name by a rename that replaces nothing (or, where
+** the file system cannot, a hard link and the removal of the temporary name), which fails when
+** the name exists. The number tried first is
+** highest + 1 (2 in an echomail area without messages); when the name is taken (another writer
+** got there first, or left a file too short to list) the directory is rescanned and the next free
+** number above both tried: two writers never share a number, and nothing somebody else wrote is
+** replaced. So a tosser scanning the folder sees a
+** new message whole or not at all: a writer killed while writing, or a create that failed (a full
+** disk), leaves no N.msg behind, at most a stray temporary file (a failed create removes its
+** own). Until it is published the handle lists its message under the number it will try first.
+** Files created meanwhile under another spelling of the same number (8.MSG) are not seen by the
+** link.
 **
 ** Replacing a message (OpenMessage mode 0 with the number of a file that exists). The new version
 ** is written into a temporary file "~lv<n>-<pid>-<seq>.tmp" in the same directory (no *.msg
@@ -180,7 +186,8 @@ struct DirState {
 /// Where the writes of a message handle go.
 enum class Target {
     InPlace,  ///< into the message file itself
-    Pending,  ///< into a temporary file that replaces the message file once the message is whole
+    Pending,  ///< into a temporary file that replaces the message file once the message is whole,
+              ///< or for a new message becomes its message file
     Lost,     ///< the replacement could not be put in place: the old file stands, writes fail
 };
 
@@ -191,6 +198,7 @@ struct MsgState {
     Target target = Target::InPlace;
     std::string finalPath;          ///< Pending: the message file the new version replaces
     std::string tempPath;           ///< Pending: the temporary file `fd` writes
+    bool isNew = false;             ///< Pending: a new message, published under a free number
     bool wrote = false;             ///< Pending: something was written into the temporary file
     bool broken = false;            ///< Pending: a write into it failed since its last full write
     uint64_t textWritten = 0;       ///< text bytes written since the last write from the start
@@ -537,6 +545,57 @@ bool Commit(MsgState& m)
     return ok;
 }
 
+// Makes the temporary file of a new message its message file under the first free number from
+// m.number on, then removes the temporary name (see "New messages"). Updates the number list and
+// m.number. On failure nothing is published, the temporary file goes and later writes fail.
+uint32_t FirstFreeNumber(const MbArea* area);
+
+bool Publish(MbArea* area, MsgState& m)
+{
+    DirState& d = *Dir(area);
+    const uint32_t tried = m.number;
+    uint32_t number = m.number;
+    bool clashed = false;
+    bool ok = platform::SyncFile(m.fd);
+    int why = ok ? 0 : errno;
+    while (ok) {
+        if (number > kMaxFileNumber) {
+            ok = false;
+            why = ENOSPC;
+            break;
+        }
+        if (platform::PublishFile(m.tempPath, d.dir + CanonicalName(number)))
+            break;
+        if (errno != EEXIST) {
+            ok = false;
+            why = errno;
+            break;
+        }
+        clashed = true;
+        Scan(area);
+        number = std::max(number + 1, FirstFreeNumber(area));
+    }
+    if (!ok)
+        platform::RemoveFile(m.tempPath);  // published, the temporary name is gone with the rename
+    m.tempPath.clear();
+    // The number listed at open goes; after a clash the rescan has listed what is there instead.
+    if (!clashed)
+        std::erase(d.numbers, tried);
+    if (!ok) {
+        m.target = Target::Lost;
+        SyncAreaCounts(area);
+        errno = why;
+        return false;
+    }
+    m.target = Target::InPlace;
+    m.isNew = false;
+    m.number = number;
+    d.numbers.insert(std::upper_bound(d.numbers.begin(), d.numbers.end(), number), number);
+    area->current = number;
+    SyncAreaCounts(area);
+    return true;
+}
+
 // Writes a whole new version of a message file that exists: into a temporary file, then renamed
 // over it. On failure the old file is untouched and no temporary file is left.
 bool ReplaceFile(const DirState& d, uint32_t number, const std::string& path, const std::string& bytes)
@@ -674,25 +733,6 @@ uint32_t FirstFreeNumber(const MbArea* area)
     return area->kind == 1 && area->highest == 0 ? 2 : area->highest + 1;
 }
 
-// Creates the file of a new message exclusively, so that two writers never take one number: when
-// the name is taken (another program wrote meanwhile, or left a file too short to list), the
-// directory is rescanned and the next free number tried. Sets `fileNumber`; -1 with errno when no
-// file could be made (`fileNumber` above kMaxFileNumber when the numbers ran out).
-int CreateNewMessageFile(MbArea* area, uint32_t& fileNumber)
-{
-    DirState& d = *Dir(area);
-    fileNumber = FirstFreeNumber(area);
-    while (fileNumber <= kMaxFileNumber) {
-        int fd = platform::OpenFileExact(d.dir + CanonicalName(fileNumber), platform::FileMode::CreateNew);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-        Scan(area);
-        d.numbers.reserve(d.numbers.size() + 1);
-        fileNumber = std::max(fileNumber + 1, FirstFreeNumber(area));
-    }
-    return -1;
-}
-
 MbMessage* OpenMessage(MbArea* area, uint16_t mode, uint32_t number)
 {
     if (MbCheckArea(area) != 0)
@@ -729,9 +769,19 @@ MbMessage* OpenMessage(MbArea* area, uint16_t mode, uint32_t number)
         d.numbers.reserve(d.numbers.size() + 1);
 
         if (mode == kMsgCreate && number == 0) {
-            state->fd = CreateNewMessageFile(area, fileNumber);
+            // Written aside and published under a free number when whole (see "New messages").
+            fileNumber = FirstFreeNumber(area);
+            if (fileNumber <= kMaxFileNumber) {
+                state->target = Target::Pending;
+                state->isNew = true;
+                state->tempPath = TempPath(d, fileNumber);
+                state->fd = platform::OpenFileExact(state->tempPath, platform::FileMode::CreateNew);
+            }
             if (state->fd < 0) {
-                MB_FAIL(fileNumber > kMaxFileNumber ? MB_ENOTFOUND : MB_EDAMAGED);
+                if (fileNumber > kMaxFileNumber)
+                    MB_FAIL(MB_ENOTFOUND);
+                else
+                    MB_FAIL_SYS(MB_EWRITE, errno);
                 delete state;
                 delete msg;
                 return nullptr;
@@ -813,9 +863,14 @@ int16_t CloseMessage(MbMessage* msg)
     bool committed = true;
     if (m->target == Target::Pending) {
         if (m->wrote && !m->broken) {
-            committed = Commit(*m);
+            committed = m->isNew ? Publish(msg->area, *m) : Commit(*m);
         } else {
             platform::RemoveFile(m->tempPath);
+            // A new message that was never whole leaves nothing behind, not even its number.
+            if (m->isNew && !platform::ExistsAsSpelt(d.dir + CanonicalName(m->number))) {
+                std::erase(d.numbers, m->number);
+                SyncAreaCounts(msg->area);
+            }
         }
     }
     platform::CloseFile(m->fd);
@@ -1045,7 +1100,7 @@ int16_t WriteMessage(MbMessage* msg, uint16_t append, const MbHeader* header, co
             // A write from the start with header and text makes the temporary file whole again.
             if (header && hasText && !append)
                 m.broken = false;
-            if (!m.broken && hasText && m.textWritten >= totalLen && !Commit(m)) {
+            if (!m.broken && hasText && m.textWritten >= totalLen && !(m.isNew ? Publish(area, m) : Commit(m))) {
                 MB_FAIL(MB_EWRITE);
                 return -1;
             }
@@ -1310,7 +1365,7 @@ MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags)
         const std::string parent = platform::DirectoryOf(dir.substr(0, dir.size() - 1));
         if (mode == kMbModeOpen || !platform::DirectoryExists(parent.empty() ? "." : parent)
             || !platform::MakeDirectories(dir)) {
-            MB_FAIL(MB_ENOTFOUND);
+            MB_FAIL_SYS(MB_ENOTFOUND, mode == kMbModeOpen ? 0 : errno);
             return nullptr;
         }
     }
@@ -1339,6 +1394,8 @@ MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags)
     area->highWater = kUnknown;
     area->locked = 0;
     area->kind = (flags & kMbOpenEcho) ? 1 : 0;
+    // A folder we may not write into (another user's, read-only media) is read, never written.
+    area->readOnly = platform::DirectoryWritable(d->dir) ? 0 : 1;
     area->ops = kMsgDirOps;
     MbRegisterArea(area);
     MbOk();

@@ -160,12 +160,11 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "msgbase/Control.h"
 #include "msgbase/MsgbaseInternal.h"
-#include "msgbase/WindowBuffer.h"
+#include "msgbase/ReadWindow.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
 
@@ -193,14 +192,11 @@ constexpr uint32_t kIndexPreExtend = 64;
 constexpr size_t kReadAhead = 4096;        // at most this much is read with a frame header at open
 constexpr uint32_t kTailScanBlock = 256;   // index records read at a time when trimming blank ones
 constexpr uint32_t kRecordsAhead = 256;    // index records read at a time for look-ups
-// A reader going through the frames in file order is served from a window over .sqd, read
-// kReadWindow bytes at a time into a buffer with kWindowLead bytes of room in front: the unread
-// end of the old window is copied there, so that a message running on past one stretch lies whole
-// in the next, and no byte of the file is read twice. A read through the window is at most
-// kWindowLead bytes. The stretches start on file pages, at page-aligned places of the buffer,
-// where the system copies fastest.
-constexpr size_t kReadWindow = 128 * 1024;
+// A reader going through the frames in file order is served from a window over .sqd, read 128 KiB
+// at a time on its own thread, each stretch not running on starting on a file page; a read
+// through the window is at most kWindowLead bytes.
 constexpr size_t kWindowLead = 64 * 1024;
+constexpr ReadWindow::Options kSquishWindow{128 * 1024, kWindowLead, true, false};
 constexpr int kLockTries = 50;
 constexpr auto kLockRetryDelay = std::chrono::milliseconds(100);
 
@@ -515,17 +511,15 @@ struct SquishArea {
     std::string sqiPath;
     int sqd = -1;
     int sqi = -1;
+    bool readOnly = false;    // the files were opened for reading only
     BaseHeader hdr;
     BaseHeader snapshot;      // the header as on disk when the open update began (or was last written)
     uint32_t diskCount = 0;   // the count the header on disk holds, blank records at its end included
     std::vector<IndexRecord> records;  // index records read ahead while the index is not loaded
     uint32_t recordsFirst = 0;         // the position of records[0]
-    WindowBuffer window;      // .sqd bytes read ahead for frames read in file order (kReadWindow)
-    const unsigned char* windowData = nullptr;  // the byte at windowStart, inside `window`
-    size_t windowSize = 0;
-    uint64_t windowStart = 0;
-    uint64_t lastReadEnd = 0;          // where the last frame read ended (0: none)
+    ReadWindow window{kSquishWindow};  // .sqd bytes read ahead for frames read in file order
     bool updating = false;
+    uint64_t sqdSizeAtBegin = 0;       // the size of .sqd when the open update began
     MbMessage* updateOwner = nullptr;  // the mode-0 message whose first write ends the update
     int fileLocks = 0;
     int baseLocks = 0;        // LockBase count
@@ -589,10 +583,7 @@ void ForgetCachedRecords(SquishArea* st)
 {
     st->records.clear();
     st->recordsFirst = 0;
-    st->window.reset();
-    st->windowData = nullptr;
-    st->windowSize = 0;
-    st->lastReadEnd = 0;
+    st->window.Reset();
 }
 
 // ---- raw file access ---------------------------------------------------------------------------
@@ -671,82 +662,31 @@ bool WriteHeaderImage(SquishArea* st, const BaseHeader& h)
 
 bool WriteBaseHeader(SquishArea* st) { return WriteHeaderImage(st, st->hdr); }
 
-// Moves the window on for a read at `offset` that runs past its end, `offset` at or a little after
-// where the last read ended: the window's unread end goes in front of the next stretch, read now.
-// Returns false when the window is empty afterwards: `failed` tells a failed read (the window is
-// then forgotten with the records) from a lack of memory.
-bool MoveWindow(SquishArea* st, uint64_t offset, bool& failed)
-{
-    failed = false;
-    const uint64_t end = st->windowStart + st->windowSize;
-    const bool runsOn = st->windowSize > 0 && offset >= st->windowStart && offset < end;
-    const size_t tail = runsOn ? size_t(end - offset) : 0;  // less than the read, so within the lead
-    const uint64_t from = runsOn ? end : offset & ~uint64_t(WindowBuffer::kPage - 1);
-    WindowBuffer buffer = std::move(st->window);
-    if (!buffer || buffer.Shared()) {
-        WindowBuffer own = WindowBuffer::Allocate(kWindowLead + kReadWindow);
-        if (own && tail > 0)
-            std::memcpy(own.get() + kWindowLead - tail, st->windowData + (offset - st->windowStart), tail);
-        buffer = std::move(own);
-    } else if (tail > 0) {
-        std::memmove(buffer.get() + kWindowLead - tail, st->windowData + (offset - st->windowStart), tail);
-    }
-    st->windowData = nullptr;
-    st->windowSize = 0;
-    if (!buffer)
-        return false;
-    unsigned char* stretch = buffer.get() + kWindowLead;
-    const uint64_t left = st->hdr.endFrame - std::min<uint64_t>(from, st->hdr.endFrame);
-    const ssize_t got = platform::PreadAt(st->sqd, from, stretch, size_t(std::min<uint64_t>(kReadWindow, left)));
-    if (got < 0) {
-        ForgetCachedRecords(st);
-        failed = true;
-        return false;
-    }
-    st->window = std::move(buffer);
-    st->windowData = stretch - tail;
-    st->windowStart = from - tail;
-    st->windowSize = tail + size_t(got);
-    return true;
-}
-
 // Reads up to `n` bytes at `offset` for a message being opened into `ahead`; returns the bytes
-// read or -1. Read in file order, they come from the window (kReadWindow), which is as fresh as
-// the index records read ahead and is forgotten with them; elsewhere at most kReadAhead bytes are
-// read on their own.
+// read or -1. Read in file order, they come from the window, which is as fresh as the index
+// records read ahead and is forgotten with them; elsewhere at most kReadAhead bytes are read on
+// their own.
 ssize_t ReadFrameBytes(SquishArea* st, uint64_t offset, size_t n, ReadAhead* ahead)
 {
-    bool inWindow = st->windowSize > 0 && offset >= st->windowStart
-                    && offset - st->windowStart <= st->windowSize
-                    && n <= st->windowSize - size_t(offset - st->windowStart);
-    const bool inOrder = st->lastReadEnd != 0 && offset >= st->lastReadEnd
-                         && offset - st->lastReadEnd <= kReadWindow;
-    if (!inWindow && inOrder && n <= kWindowLead) {
-        bool failed = false;
-        inWindow = MoveWindow(st, offset, failed);
-        if (failed)
-            return -1;
-    }
-    if (!inWindow) {
-        n = std::min(n, kReadAhead);
-        WindowBuffer own = WindowBuffer::Allocate(n);
-        if (!own)
-            throw std::bad_alloc();
-        const ssize_t got = platform::PreadAt(st->sqd, offset, own.get(), n);
-        st->window.reset();
-        st->windowData = nullptr;
-        st->windowSize = 0;
-        st->lastReadEnd = got > 0 ? offset + uint64_t(got) : 0;
-        ahead->buffer = std::move(own);
-        ahead->data = ahead->buffer.get();
+    ssize_t got = 0;
+    if (const unsigned char* bytes = st->window.Bytes(st->sqd, offset, n, got, st->hdr.endFrame)) {
+        ahead->buffer = st->window.Buffer();
+        ahead->data = bytes;
         return got;
     }
-    const size_t at = size_t(offset - st->windowStart);
-    const size_t take = std::min(n, st->windowSize - at);
-    ahead->buffer = st->window;
-    ahead->data = st->windowData + at;
-    st->lastReadEnd = offset + take;
-    return ssize_t(take);
+    if (got < 0) {
+        ForgetCachedRecords(st);
+        return -1;
+    }
+    n = std::min(n, kReadAhead);
+    WindowBuffer own = WindowBuffer::Allocate(n);
+    if (!own)
+        throw std::bad_alloc();
+    got = platform::PreadAt(st->sqd, offset, own.get(), n);
+    st->window.NoteRead(offset, got);
+    ahead->buffer = std::move(own);
+    ahead->data = ahead->buffer.get();
+    return got;
 }
 
 // Reads a frame header at `offset`; offsets inside the base header are a bad argument (error 6),
@@ -830,14 +770,9 @@ uint32_t TextLengthOf(const FrameHeader& fh) { return fh.msgLength - fh.ctrlLeng
 bool TakeFileLock(SquishArea* st)
 {
     if (st->fileLocks == 0) {
-        bool got = false;
-        for (int i = 0; i < kLockTries && !got; ++i) {
-            got = platform::TryLockByte0(st->sqd);
-            // The tosser may hold the byte for a moment; try again before giving up.
-            if (!got && i + 1 < kLockTries)
-                std::this_thread::sleep_for(kLockRetryDelay);
-        }
-        if (!got) {
+        // The tosser may hold the byte for a moment; try again before giving up. A handle that
+        // may only read holds off writers with a read lock while it loads.
+        if (!platform::WaitLockByte0(st->sqd, kLockTries, kLockRetryDelay, st->readOnly)) {
             MB_FAIL(MB_ELOCKED);
             return false;
         }
@@ -902,6 +837,8 @@ bool BeginUpdate(SquishArea* st)
     }
     AdoptHeader(st, fresh);
     st->snapshot = st->hdr;
+    const int64_t size = platform::FileSize(st->sqd);
+    st->sqdSizeAtBegin = size < 0 ? 0 : uint64_t(size);
     st->updating = true;
     return true;
 }
@@ -912,6 +849,11 @@ void AbandonUpdate(SquishArea* st)
     if (!st->updating)
         return;
     st->hdr = st->snapshot;
+    // A new frame written at the end and given up (a full disk) is cut off again: nothing past the
+    // end frame of the header on disk belongs to the base.
+    const uint64_t keep = std::max<uint64_t>(st->sqdSizeAtBegin, st->hdr.endFrame);
+    if (platform::FileSize(st->sqd) > int64_t(keep))
+        platform::TruncateFile(st->sqd, keep);
     if (!st->index.Loaded())
         TrimBlankTail(st, st->hdr);  // a record removal may be on disk without the header's count
     if (st->index.Loaded() && st->index.Count() > st->hdr.numMsg)
@@ -2201,9 +2143,22 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
             // An existing data file is never truncated here; a missing index beside it is made
             // empty, and the count check below then tells whether the base is usable.
             st->sqd = platform::OpenFile(st->sqdPath, platform::FileMode::ReadWrite);
+            if (st->sqd < 0 && MbWritingRefused(errno)) {
+                // Files we may only read (another user's, read-only media): the base is read,
+                // never written.
+                st->sqd = platform::OpenFile(st->sqdPath, platform::FileMode::Read);
+                st->readOnly = st->sqd >= 0;
+            }
             if (st->sqd >= 0) {
-                if (mode == kMbModeOpen || haveSqi) {
-                    st->sqi = platform::OpenFile(st->sqiPath, platform::FileMode::ReadWrite);
+                if (st->readOnly || mode == kMbModeOpen || haveSqi) {
+                    st->sqi = platform::OpenFile(st->sqiPath, st->readOnly ? platform::FileMode::Read
+                                                                           : platform::FileMode::ReadWrite);
+                    if (st->sqi < 0 && !st->readOnly && MbWritingRefused(errno)) {
+                        platform::CloseFile(st->sqd);
+                        st->sqd = platform::OpenFile(st->sqdPath, platform::FileMode::Read);
+                        st->sqi = st->sqd < 0 ? -1 : platform::OpenFile(st->sqiPath, platform::FileMode::Read);
+                        st->readOnly = true;
+                    }
                 } else {
                     st->sqi = OpenCreating(st->sqiPath, platform::FileMode::OpenOrCreate);
                     madeSqi = st->sqi >= 0;
@@ -2237,13 +2192,18 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
         MB_FAIL(code);
         return nullptr;
     };
-    if (st->sqd < 0 || st->sqi < 0)
-        return fail(MB_ENOTFOUND, false);
+    if (st->sqd < 0 || st->sqi < 0) {
+        const int why = errno;
+        fail(MB_ENOTFOUND, false);
+        MbLastSysError = why == ENOENT ? 0 : why;
+        return nullptr;
+    }
 
     auto* area = new MbArea;
     area->signature = kMbAreaSignature;
     area->type = uint16_t(flags & ~kMbOpenEcho);
     area->kind = (flags & kMbOpenEcho) ? 1 : 0;
+    area->readOnly = st->readOnly ? 1 : 0;
     area->ops = kSquishOps;
     st->area = area;
     std::unique_ptr<MbArea> areaGuard(area);

@@ -108,6 +108,29 @@ std::optional<TNodeRecord> FindNodeByName(const TNodelistIndex& index, std::stri
     return std::nullopt;
 }
 
+std::vector<TNodeRecord> FindNodesByNamePrefix(const TNodelistIndex& index, std::string_view key, size_t limit)
+{
+    std::string k(key.substr(0, 32));
+    std::replace(k.begin(), k.end(), ' ', '_');
+    std::vector<TNodeRecord> out;
+    if (k.empty() || limit == 0)
+        return out;
+    const std::vector<TNodeRecord>& recs = index.records;
+    if (index.recordsSorted) {
+        for (Iter it = LowerFolded(recs, k); it != recs.end() && HasFoldedPrefix(it->Name(), k) && out.size() < limit; ++it)
+            out.push_back(*it);
+        return out;
+    }
+    for (const TNodeRecord& r : recs)
+        if (HasFoldedPrefix(r.Name(), k))
+            out.push_back(r);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TNodeRecord& a, const TNodeRecord& b) { return CompareNames(a.Name(), b.Name()) < 0; });
+    if (out.size() > limit)
+        out.resize(limit);
+    return out;
+}
+
 std::optional<TNodeRecord> FindNodeByAddress(const TNodelistIndex& index, const TFidoAddr& addr)
 {
     for (const TNodeRecord& r : index.records)

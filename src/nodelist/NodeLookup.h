@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "msgbase/MsgBase.h"
 #include "nodelist/NodelistCompiler.h"
@@ -19,6 +20,11 @@ namespace nodelist {
 /// name that is itself the start of the key. Nothing when no record matches.
 std::optional<TNodeRecord> FindNodeByName(const TNodelistIndex& index, std::string_view key,
                                           bool caseSensitive, bool prefix);
+
+/// Up to `limit` records whose names start with `key` ignoring case, in name order, for offering
+/// names while one is typed. A blank in the key stands for the underscore nodelists write between
+/// the parts of a name. Nothing for an empty key.
+std::vector<TNodeRecord> FindNodesByNamePrefix(const TNodelistIndex& index, std::string_view key, size_t limit);
 
 /// The first record, in record order, with exactly this zone, net, node and point.
 std::optional<TNodeRecord> FindNodeByAddress(const TNodelistIndex& index, const TFidoAddr& addr);

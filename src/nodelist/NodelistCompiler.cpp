@@ -52,14 +52,29 @@ struct DayFile {
 // next year's.
 std::optional<std::string> NewestDayFile(const std::string& stem)
 {
+    // "<stem>.<3 digits>", ignoring case, from one listing of the folder: a look-up per day number
+    // would list the folder hundreds of times for a list that is not there.
     std::vector<DayFile> files;
-    for (int n = 0; n <= 367; ++n) {
-        char ext[16];
-        std::snprintf(ext, sizeof ext, ".%.3d", n);
-        const std::string candidate = stem + ext;
-        if (platform::FileExists(candidate))
-            files.push_back({n, platform::ModifiedTimeOf(candidate), candidate});
+    const std::string folder = platform::DirectoryOf(stem);
+    const std::string base = platform::FileNameOf(stem);
+    const std::string spelt = platform::ResolvePath(folder);
+    for (const platform::DirEntry& e : platform::ListDirectory(folder)) {
+        if (e.isDirectory || e.name.size() != base.size() + 4 || e.name[base.size()] != '.'
+            || !platform::EqualIgnoringAsciiCase(std::string_view(e.name).substr(0, base.size()), base))
+            continue;
+        const std::string digits = e.name.substr(base.size() + 1);
+        if (digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int n = std::stoi(digits);
+        if (n > 367)
+            continue;
+        const std::string path = spelt + e.name;
+        files.push_back({n, platform::ModifiedTimeOf(path), path});
     }
+    // In day order, the first spelling of a day kept (as the look-ups by day found one).
+    std::stable_sort(files.begin(), files.end(), [](const DayFile& a, const DayFile& b) { return a.day < b.day; });
+    files.erase(std::unique(files.begin(), files.end(), [](const DayFile& a, const DayFile& b) { return a.day == b.day; }),
+                files.end());
     if (files.empty())
         return std::nullopt;
     const int highest = files.back().day;

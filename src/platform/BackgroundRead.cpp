@@ -3,13 +3,15 @@
 // Queued reads form a short list under one lock. A helper takes the read at its head, marks it
 // copying and reads; its owner, when it comes for the result, takes it back out of the list if
 // no helper got to it and reads itself. Both ways out of the list go through the lock, so each
-// read is done exactly once. After a read a helper keeps looking for the next one for a moment
-// before it sleeps: a reader going through a file hands over the next stretch every few tens of
-// microseconds, and a helper that slept would be too late for most of them. The helpers live as
-// long as the process, so no exit path waits for a thread.
+// read is done exactly once. A helper with nothing queued sleeps at once, never spinning: a helper
+// that kept looking burned a processor beside the reader (half of all the time a read took was
+// spent so), and on a machine with few processors took it from the reader itself. A helper woken
+// too late for a read finds it withdrawn and the reader copying it. The helpers live as long as
+// the process, so no exit path waits for a thread.
 
 #include "platform/BackgroundRead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,7 +25,25 @@ namespace platform {
 namespace {
 
 constexpr unsigned kMaxHelpers = 2;
-constexpr auto kLinger = std::chrono::microseconds(200);
+// How often the owner of a read looks whether the helper copying it is done before it sleeps:
+// a copy under way takes a few microseconds.
+constexpr int kCopySpins = 2000;
+// A read is kept by its owner while the owner's work on a stretch takes this many times as long
+// as copying one; every kProbeEvery-th is handed over all the same, to measure again.
+constexpr uint64_t kKeepFactor = 3;
+constexpr unsigned kProbeEvery = 16;
+// Bounds the score of helpers coming in time, so that a change is seen within a few reads.
+constexpr int kScoreLimit = 8;
+
+uint64_t NowNanos()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+// A running mean that follows changes within a few samples.
+void Follow(uint64_t& mean, uint64_t sample) { mean = mean == 0 ? sample : (3 * mean + sample) / 4; }
 
 void Pause()
 {
@@ -88,7 +108,7 @@ public:
     // sleeps on.
     void WaitWhileCopying(const BackgroundRead* r)
     {
-        for (int spins = 0; spins < 20000; ++spins) {
+        for (int spins = 0; spins < kCopySpins; ++spins) {
             if (r->m_state.load(std::memory_order_acquire) != BackgroundRead::kCopying)
                 return;
             Pause();
@@ -114,34 +134,25 @@ private:
     {
         for (;;) {
             BackgroundRead* r = Take();
+            const uint64_t start = NowNanos();
             r->m_result = PreadAt(r->m_fd, r->m_offset, r->m_out, r->m_size);
+            r->m_copyNanos = NowNanos() - start;
             r->m_state.store(BackgroundRead::kDone, std::memory_order_release);
             m_finished.fetch_add(1, std::memory_order_release);
             m_finished.notify_all();
         }
     }
 
-    // The read at the head of the queue, marked copying; waits for one.
+    // The read at the head of the queue, marked copying; sleeps until there is one.
     BackgroundRead* Take()
     {
-        auto lingerUntil = std::chrono::steady_clock::now() + kLinger;
-        for (unsigned spins = 0;; ++spins) {
-            if (m_queued.load(std::memory_order_acquire) > 0) {
-                std::lock_guard<std::mutex> guard(m_lock);
-                if (BackgroundRead* r = PopLocked())
-                    return r;
-            } else if (spins % 64 == 0 && std::chrono::steady_clock::now() >= lingerUntil) {
-                std::unique_lock<std::mutex> guard(m_lock);
-                ++m_sleeping;
-                m_wake.wait(guard, [this] { return m_head != nullptr; });
-                --m_sleeping;
-                if (BackgroundRead* r = PopLocked())
-                    return r;
-            } else {
-                Pause();
-                continue;
-            }
-            lingerUntil = std::chrono::steady_clock::now() + kLinger;
+        std::unique_lock<std::mutex> guard(m_lock);
+        for (;;) {
+            if (BackgroundRead* r = PopLocked())
+                return r;
+            ++m_sleeping;
+            m_wake.wait(guard, [this] { return m_head != nullptr; });
+            --m_sleeping;
         }
     }
 
@@ -177,7 +188,10 @@ void BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
     m_size = n;
     m_result = -1;
     m_started = true;
-    if (!BackgroundReadHelpers::Get().Queue(this))
+    m_startedAt = NowNanos();
+    const bool notWorthIt = (m_copyMean > 0 && m_workMean > kKeepFactor * m_copyMean) || m_helperScore < 0;
+    const bool keep = notWorthIt && ++m_keptOwn % kProbeEvery != 0;
+    if (keep || !BackgroundReadHelpers::Get().Queue(this))
         m_state.store(kIdle, std::memory_order_relaxed);  // read by Collect
 }
 
@@ -186,10 +200,21 @@ ssize_t BackgroundRead::Collect()
     if (!m_started)
         return -1;
     m_started = false;
-    if (BackgroundReadHelpers::Get().Withdraw(this) || m_state.load(std::memory_order_acquire) == kIdle)
-        return PreadAt(m_fd, m_offset, m_out, m_size);
+    const uint64_t now = NowNanos();
+    Follow(m_workMean, now - m_startedAt);
+    const bool withdrawn = BackgroundReadHelpers::Get().Withdraw(this);
+    if (withdrawn || m_state.load(std::memory_order_acquire) == kIdle) {
+        if (withdrawn)
+            m_helperScore = std::max(m_helperScore - 2, -kScoreLimit);  // no helper came in time
+        const ssize_t got = PreadAt(m_fd, m_offset, m_out, m_size);
+        Follow(m_copyMean, NowNanos() - now);
+        return got;
+    }
+    if (m_state.load(std::memory_order_acquire) == kDone)
+        m_helperScore = std::min(m_helperScore + 1, kScoreLimit);
     BackgroundReadHelpers::Get().WaitWhileCopying(this);
     m_state.store(kIdle, std::memory_order_relaxed);
+    Follow(m_copyMean, m_copyNanos);
     return m_result;
 }
 

@@ -15,6 +15,15 @@ namespace platform {
 /// of a virtual machine can take milliseconds to do, only, at worst, for one already copying, and
 /// the worst case is the time of reading on the calling thread.
 ///
+/// A read is handed over only while that pays. An owner that spends far longer on each stretch
+/// than copying it takes (a list going through headers) gains a few percent from a helper and
+/// pays for it with a helper's wake and sleep per stretch, more processor time than the copy
+/// itself. And helpers sleep while idle, so one may wake too late to be of use (the idle
+/// processors of a virtual machine can take longer to wake than an owner takes over a stretch):
+/// once most reads handed over were found not yet taken, the owner copies them itself. Either
+/// way the owner copies each stretch itself when it gets there, and hands one over now and then
+/// to see whether that is still so.
+///
 /// The helpers (a few, started on first use) live as long as the process. An object is used by
 /// one thread at a time; its destructor waits for a read a helper is copying.
 class BackgroundRead {
@@ -52,7 +61,15 @@ private:
     void* m_out = nullptr;
     size_t m_size = 0;
     ssize_t m_result = -1;
+    uint64_t m_copyNanos = 0;  ///< how long the last copy took, on whichever thread did it
     BackgroundRead* m_nextQueued = nullptr;  ///< the helpers' queue; guarded by their lock
+    // What decides whether the next read is handed over: running means of the owner's time
+    // from one Start to its Collect and of a copy, in nanoseconds (0: none seen yet).
+    uint64_t m_startedAt = 0;
+    uint64_t m_workMean = 0;
+    uint64_t m_copyMean = 0;
+    unsigned m_keptOwn = 0;  ///< reads kept by the owner since the last one handed over
+    int m_helperScore = 0;   ///< up for a read a helper had copied when collected, down for one not taken
 };
 
 }  // namespace platform

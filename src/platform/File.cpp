@@ -3,6 +3,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace platform {
@@ -20,10 +23,23 @@ namespace {
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int RealFcntl(int fd, int cmd, void* arg) { return ::fcntl(fd, cmd, arg); }
 int RealExchange(const char* a, const char* b) { return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE); }
+int RealPublish(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system that cannot rename without replacing: a hard link refuses a name that is
+    // taken just the same; the first name goes after it.
+    if (::link(from, to) != 0)
+        return -1;
+    ::unlink(from);
+    return 0;
+}
 
 const SyscallTable kReal = {
     RealOpen, ::close, ::read, ::write, ::lseek, ::ftruncate, ::fsync, RealFcntl, ::rename, ::unlink,
-    ::mkdir, ::pread, RealExchange,
+    ::mkdir, ::pread, RealExchange, RealPublish, ::opendir,
 };
 
 SyscallTable g_table = kReal;
@@ -38,10 +54,55 @@ bool Exists(const std::string& path, struct stat* st = nullptr)
     return true;
 }
 
+// Lower-cases ASCII letters, as strcasecmp compares.
+std::string FoldCase(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+// The listings kept while a ScopedListingCache lives: per directory, each folded name with the
+// first spelling the directory gave for it and its type as readdir gave it (DT_UNKNOWN when the
+// file system does not say).
+struct CachedEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+struct Listing {
+    bool listed = false;  // the directory could be listed
+    std::unordered_map<std::string, CachedEntry> entries;
+};
+thread_local std::unordered_map<std::string, Listing>* t_listings = nullptr;
+thread_local int t_cacheDepth = 0;
+
+// The listing of `dir` while a cache is active (made at the first question), else null.
+const Listing* CachedListing(const std::string& dir)
+{
+    if (!t_listings)
+        return nullptr;
+    auto [it, fresh] = t_listings->try_emplace(dir);
+    if (fresh) {
+        if (DIR* d = g_table.opendir(dir.empty() ? "." : dir.c_str())) {
+            it->second.listed = true;
+            while (dirent* e = ::readdir(d))
+                it->second.entries.try_emplace(FoldCase(e->d_name), CachedEntry{e->d_name, e->d_type});
+            ::closedir(d);
+        }
+    }
+    return &it->second;
+}
+
 // The entry of `dir` whose name equals `name` ignoring ASCII case, or "" when there is none.
 std::string FindIgnoringCase(const std::string& dir, const std::string& name)
 {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (const Listing* listing = CachedListing(dir)) {
+        auto found = listing->entries.find(FoldCase(name));
+        return found == listing->entries.end() ? std::string() : found->second.name;
+    }
+    DIR* d = g_table.opendir(dir.empty() ? "." : dir.c_str());
     if (!d)
         return {};
     std::string found;
@@ -53,6 +114,27 @@ std::string FindIgnoringCase(const std::string& dir, const std::string& name)
     }
     ::closedir(d);
     return found;
+}
+
+// While a cache is active: the entry a path's last component names in its folder's listing.
+// False when no cache is active or the folder could not be listed (the caller asks the system);
+// true with `entry` null when the folder has no such name.
+bool CachedEntryOf(const std::string& path, const CachedEntry*& entry)
+{
+    entry = nullptr;
+    if (!t_listings)
+        return false;
+    const size_t slash = path.rfind('/');
+    if (slash + 1 >= path.size() && slash != std::string::npos)
+        return false;
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const Listing* listing = CachedListing(dir);
+    if (!listing || !listing->listed)
+        return false;
+    auto found = listing->entries.find(FoldCase(std::string_view(path).substr(slash + 1)));
+    if (found != listing->entries.end())
+        entry = &found->second;
+    return true;
 }
 
 bool LockCommand(int fd, int cmd, short type)
@@ -91,12 +173,50 @@ ssize_t ReadFully(void* buf, size_t n, ReadChunk chunk)
 }  // namespace
 
 SyscallTable& Syscalls() { return g_table; }
+
+ScopedListingCache::ScopedListingCache()
+{
+    if (t_cacheDepth++ == 0)
+        t_listings = new std::unordered_map<std::string, Listing>;
+}
+
+ScopedListingCache::~ScopedListingCache()
+{
+    if (--t_cacheDepth == 0) {
+        delete t_listings;
+        t_listings = nullptr;
+    }
+}
 const SyscallTable& DefaultSyscalls() { return kReal; }
 
 std::string ResolvePath(const std::string& path)
 {
-    if (path.empty() || Exists(path))
+    if (path.empty())
         return path;
+    // While a configuration is loaded, the listing of the folder answers without asking the system.
+    if (const CachedEntry* entry = nullptr; CachedEntryOf(path, entry)) {
+        if (!entry)
+            return path;
+        const size_t slash = path.rfind('/');
+        if (entry->name == std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1))
+            return path;
+        if (Exists(path))  // spelt both ways in the folder
+            return path;
+        return path.substr(0, slash == std::string::npos ? 0 : slash + 1) + entry->name;
+    }
+    if (Exists(path))
+        return path;
+    // Most often only the last component is spelt otherwise (a base name without its extension,
+    // 17.MSG): when the folder exists as spelt, that one is looked up and nothing else.
+    const size_t lastSlash = path.rfind('/');
+    if (lastSlash != std::string::npos && lastSlash + 1 < path.size()) {
+        const std::string dir = path.substr(0, lastSlash + 1);
+        struct stat st;
+        if (Exists(dir, &st) && S_ISDIR(st.st_mode)) {
+            const std::string match = FindIgnoringCase(dir, path.substr(lastSlash + 1));
+            return match.empty() ? path : dir + match;
+        }
+    }
     // Walk the components, keeping each one that exists as spelt and looking the others up.
     std::string out;
     size_t pos = 0;
@@ -217,32 +337,51 @@ bool TruncateFile(int fd, uint64_t size) { return g_table.ftruncate(fd, off_t(si
 bool SyncFile(int fd) { return g_table.fsync(fd) == 0; }
 
 bool TryLockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_WRLCK); }
+bool TryReadLockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_RDLCK); }
 
-bool LockByte0(int fd, bool blocking)
+namespace {
+
+void SleepOnThisThread(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
+
+std::atomic<LockSleep> g_lockSleep{&SleepOnThisThread};
+
+}  // namespace
+
+LockSleep SetLockSleep(LockSleep sleep)
 {
-    const int tries = blocking ? 10 : 1;
+    const LockSleep old = g_lockSleep.exchange(sleep ? sleep : &SleepOnThisThread);
+    return old == &SleepOnThisThread ? nullptr : old;
+}
+
+bool WaitLockByte0(int fd, int tries, std::chrono::milliseconds delay, bool readLock)
+{
     for (int i = 0; i < tries; ++i) {
-        if (TryLockByte0(fd))
+        if (readLock ? TryReadLockByte0(fd) : TryLockByte0(fd))
             return true;
         if (i + 1 < tries)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            g_lockSleep.load()(delay);
     }
     return false;
 }
 
+bool LockByte0(int fd, bool blocking) { return WaitLockByte0(fd, blocking ? 10 : 1, std::chrono::seconds(1)); }
+
 bool LockByte0Within(int fd, int milliseconds)
 {
     constexpr int kStep = 2;
-    for (int waited = 0;; waited += kStep) {
-        if (TryLockByte0(fd))
-            return true;
-        if (waited >= milliseconds)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStep));
-    }
+    return WaitLockByte0(fd, std::max(milliseconds, 0) / kStep + 1, std::chrono::milliseconds(kStep));
 }
 
 bool UnlockByte0(int fd) { return LockCommand(fd, F_OFD_SETLK, F_UNLCK); }
+
+bool DirectoryWritable(const std::string& path)
+{
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return true;
+    return errno != EACCES && errno != EROFS && errno != EPERM;
+}
+
+bool ExistsAsSpelt(const std::string& path) { return Exists(path); }
 
 bool FileExists(const std::string& path)
 {
@@ -256,6 +395,13 @@ bool DirectoryExists(const std::string& path)
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
+    // A cached listing tells a missing name and a plain file from a folder without a look-up.
+    if (const CachedEntry* entry = nullptr; CachedEntryOf(p, entry)) {
+        if (!entry)
+            return false;
+        if (entry->type != DT_DIR && entry->type != DT_LNK && entry->type != DT_UNKNOWN)
+            return false;
+    }
     return Exists(ResolvePath(p), &st) && S_ISDIR(st.st_mode);
 }
 
@@ -311,13 +457,15 @@ bool ExchangeFiles(const std::string& a, const std::string& b)
     return g_table.exchange(ResolvePath(a).c_str(), ResolvePath(b).c_str()) == 0;
 }
 
+bool PublishFile(const std::string& from, const std::string& to) { return g_table.publish(from.c_str(), to.c_str()) == 0; }
+
 bool StartWriteback(int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0; }
 
 std::vector<DirEntry> ListDirectory(const std::string& path)
 {
     std::vector<DirEntry> out;
     std::string dir = ResolvePath(path.empty() ? std::string(".") : path);
-    DIR* d = ::opendir(dir.c_str());
+    DIR* d = g_table.opendir(dir.c_str());
     if (!d)
         return out;
     while (dirent* e = ::readdir(d)) {
@@ -337,25 +485,97 @@ std::vector<DirEntry> ListDirectory(const std::string& path)
     return out;
 }
 
+namespace {
+
+// The file a path finally names: symbolic links of its last component followed (a link to a file
+// not yet there gives that file's path).
+std::string FollowLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || size_t(n) >= target.size())
+            return path;
+        const std::string to(target.data(), size_t(n));
+        path = !to.empty() && to[0] == '/' ? to : DirectoryOf(path) + to;
+    }
+    return path;
+}
+
+// Writes into a pipe or a character device as it stands.
+bool WriteIntoSpecialFile(const std::string& path, const std::string& data)
+{
+    const int fd = g_table.open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const bool ok = WriteFile(fd, data.data(), data.size());
+    const int why = errno;
+    g_table.close(fd);
+    errno = why;
+    return ok;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, const std::string& data)
 {
-    std::string target = ResolvePath(path);
+    std::string target = FollowLinks(ResolvePath(path));
+    struct stat old;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        if (S_ISFIFO(old.st_mode) || S_ISCHR(old.st_mode))
+            return WriteIntoSpecialFile(target, data);
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     std::string temp = target + ".tmp" + std::to_string(::getpid());
     int fd = g_table.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
+    if (exists) {
+        // The replacement is the same file to everybody else: same permissions, same owner where
+        // we may give it (root writing another user's file).
+        ::fchmod(fd, old.st_mode & 07777);
+        if (::geteuid() == 0)
+            (void)!::fchown(fd, old.st_uid, old.st_gid);
+    }
     bool ok = WriteFile(fd, data.data(), data.size()) && SyncFile(fd);
     ok = (g_table.close(fd) == 0) && ok;
     if (ok)
         ok = g_table.rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int why = errno;
         ::unlink(temp.c_str());
+        errno = why;
+    }
     return ok;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out)
+int OpenRegularFile(const std::string& path)
 {
-    int fd = OpenFile(path, FileMode::Read);
+    const std::string resolved = ResolvePath(path);
+    // Non-blocking, so that opening a FIFO nobody writes does not wait for a writer.
+    const int fd = g_table.open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        g_table.close(fd);
+        errno = why;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, uint64_t maxBytes)
+{
+    int fd = OpenRegularFile(path);
     if (fd < 0)
         return false;
     out.clear();
@@ -371,10 +591,33 @@ bool ReadWholeFile(const std::string& path, std::string& out)
         }
         if (r == 0)
             break;
+        // A file that keeps growing (a log being written) is cut off here rather than read on.
+        if (out.size() + size_t(r) > maxBytes) {
+            ok = false;
+            errno = EFBIG;
+            break;
+        }
         out.append(buf, size_t(r));
     }
+    const int why = errno;
     g_table.close(fd);
+    if (!ok) {
+        out.clear();
+        errno = why;
+    }
     return ok;
+}
+
+std::string WholeFileProblem(const std::string& path, uint64_t maxBytes)
+{
+    struct stat st;
+    if (::stat(ResolvePath(path).c_str(), &st) != 0)
+        return {};
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file (a pipe or a device)";
+    if (uint64_t(st.st_size) > maxBytes)
+        return "is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+    return {};
 }
 
 std::string DirectoryOf(const std::string& path)

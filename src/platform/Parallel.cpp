@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <system_error>
+#include <sched.h>
 #include <thread>
 
 namespace platform {
@@ -23,9 +24,6 @@ namespace platform {
 namespace {
 
 constexpr unsigned kMaxHelpers = 3;
-// How long a helper keeps looking for the next job before it sleeps: a caller often has a second
-// job right after the first, and a sleeping helper can take milliseconds to wake.
-constexpr auto kLinger = std::chrono::microseconds(200);
 
 struct Job {
     const std::function<void(size_t)>* task = nullptr;
@@ -76,14 +74,9 @@ private:
         uint64_t seen = 0;
         std::unique_lock<std::mutex> guard(m_lock);
         while (true) {
-            if (m_generation.load(std::memory_order_relaxed) == seen) {
-                guard.unlock();
-                const auto until = std::chrono::steady_clock::now() + kLinger;
-                while (m_generation.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-                guard.lock();
-                m_wake.wait(guard, [&] { return m_generation.load(std::memory_order_relaxed) != seen; });
-            }
+            // Sleeps until a job is posted, without spinning: the caller never waits for a helper
+            // to wake, and a helper that kept looking would burn a processor for nothing.
+            m_wake.wait(guard, [&] { return m_generation.load(std::memory_order_relaxed) != seen; });
             seen = m_generation.load(std::memory_order_relaxed);
             Job* job = m_job;
             if (!job)
@@ -108,9 +101,22 @@ private:
 
 }  // namespace
 
+unsigned UsableProcessors()
+{
+    // The processors this process may run on (taskset, cgroup cpusets), not those of the machine.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return unsigned(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned StartHelperThreads(unsigned most, const std::function<void()>& serve)
 {
-    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned processors = UsableProcessors();
     const unsigned wanted = processors > 1 ? std::min(processors - 1, most) : 0;
     unsigned started = 0;
     for (; started < wanted; ++started) {

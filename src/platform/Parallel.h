@@ -14,8 +14,13 @@ namespace platform {
 /// from a second thread is done on that thread alone. `task` must not throw.
 void RunShared(size_t count, const std::function<void(size_t)>& task);
 
-/// Starts up to `most` threads, never more than the processors less one, that run `serve` for the
-/// life of the process (they are detached); returns how many could be started.
+/// The processors this process may run on: its affinity mask (taskset, a container's cpuset),
+/// which may be fewer than the machine has.
+unsigned UsableProcessors();
+
+/// Starts up to `most` threads, never more than the usable processors less one, that run `serve`
+/// for the life of the process (they are detached); returns how many could be started. The
+/// threads should sleep while they have nothing to do.
 unsigned StartHelperThreads(unsigned most, const std::function<void()>& serve);
 
 }  // namespace platform

@@ -84,8 +84,8 @@ ProfileFile::LoadStatus ProfileFile::Load()
 {
     m_lines.clear();
     m_crlf = false;
-    if (!FileExists(m_path))
-        return LoadStatus::Missing;
+    if (!FileExists(m_path))  // a pipe or a device of that name is there but is no settings file
+        return WholeFileProblem(m_path).empty() ? LoadStatus::Missing : LoadStatus::Unreadable;
     std::string text;
     if (!ReadWholeFile(m_path, text))
         return LoadStatus::Unreadable;

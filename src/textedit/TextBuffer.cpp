@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string_view>
 #include <utility>
+
+#include "charset/Utf8.h"
 
 namespace {
 
@@ -167,7 +170,48 @@ void CTextBuffer::GetText(int startLine, int startChar, int endLine, int endChar
     out.shrink_to_fit();
 }
 
-bool CTextBuffer::IsTrailByte(int, int) const { return false; }
+namespace {
+
+// The start of the well-formed UTF-8 sequence that byte `i` belongs to; `i` itself for a lead
+// byte, an ASCII byte or a malformed byte.
+int SequenceStart(const char* text, int length, int i)
+{
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+        return i;
+    const std::string_view line(text, size_t(length));
+    for (int j = i - 1; j >= 0 && j >= i - 3; --j) {
+        if ((static_cast<unsigned char>(text[j]) & 0xC0) == 0x80)
+            continue;
+        size_t n = 1;
+        charset::Utf8CharAt(line, size_t(j), &n);
+        return j + int(n) > i ? j : i;
+    }
+    return i;
+}
+
+}  // namespace
+
+bool CTextBuffer::IsTrailByte(int line, int ch) const
+{
+    if (!m_utf8 || line < 0 || line >= GetLineCount())
+        return false;
+    const SLineInfo& l = m_lines[size_t(line)];
+    if (ch <= 0 || ch >= l.length)
+        return false;
+    if (SequenceStart(l.text, l.length, ch) != ch)
+        return true;
+    return charset::IsCombiningChar(charset::Utf8CharAt(std::string_view(l.text, size_t(l.length)), size_t(ch), nullptr));
+}
+
+int CTextBuffer::CharCells(int line, int ch) const
+{
+    if (!m_utf8 || line < 0 || line >= GetLineCount())
+        return 1;
+    const SLineInfo& l = m_lines[size_t(line)];
+    if (ch < 0 || ch >= l.length || static_cast<unsigned char>(l.text[ch]) < 0x80)
+        return 1;
+    return charset::CharCells(charset::Utf8CharAt(std::string_view(l.text, size_t(l.length)), size_t(ch), nullptr));
+}
 
 bool CTextBuffer::InsertRaw(TextBufferView* source, TextPos pos, const char* text, size_t n,
                             TextPos& end)

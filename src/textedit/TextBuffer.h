@@ -138,8 +138,19 @@ public:
     /// Copies the range into `out`, lines joined by `separator` ("\r\n" when null).
     void GetText(int startLine, int startChar, int endLine, int endChar, std::string& out,
                  const char* separator = nullptr) const;
-    /// Always false: every code page of this program is single-byte.
+    /// True when byte `ch` of `line` continues the character that starts before it. Only a UTF-8
+    /// buffer has such bytes: the continuation bytes of a sequence, and the combining marks that
+    /// follow a character (drawn over it, so caret and selection step over them with it). A
+    /// malformed byte is a character of its own.
     bool IsTrailByte(int line, int ch) const;
+    /// Character cells of the character that starts at byte `ch` of `line`: 2 for a wide East
+    /// Asian character of a UTF-8 buffer, else 1.
+    int CharCells(int line, int ch) const;
+    /// The buffer's text is UTF-8 (a message written in it) instead of a single-byte code page.
+    bool IsUtf8() const { return m_utf8; }
+    /// Says how the bytes are to be read; set it before the text goes in, as the views lay the
+    /// text out by it.
+    void SetUtf8(bool utf8) { m_utf8 = utf8; }
 
     bool IsInitialised() const { return m_initialised; }
     bool IsModified() const { return m_modified; }
@@ -189,6 +200,7 @@ private:
 
     bool m_initialised = false;
     bool m_readOnly = false;
+    bool m_utf8 = false;
     bool m_modified = false;
     std::vector<SLineInfo> m_lines;
     std::deque<SUndoRecord> m_undo;

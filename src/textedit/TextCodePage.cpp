@@ -23,11 +23,16 @@ struct Tables {
     std::array<unsigned char, 256> upper{};
 };
 
-Tables Build(int codePage)
+Tables Build(int codePage, bool utf8 = false)
 {
     Tables t;
     for (int b = 0; b < 256; ++b) {
         const auto c = (unsigned char)b;
+        if (utf8 && c >= 0x80) {
+            t.cls[size_t(b)] = kAlnum;
+            t.upper[size_t(b)] = c;
+            continue;
+        }
         t.cls[size_t(b)] = uint8_t((charset::IsUpper(c, codePage) ? kUpper : 0) |
                                    (charset::IsLower(c, codePage) ? kLower : 0) |
                                    (charset::IsAlnum(c, codePage) ? kAlnum : 0));
@@ -40,7 +45,8 @@ const Tables& TablesFor(TextCodePage cp)
 {
     static const Tables cp866 = Build(kCp866);
     static const Tables cp1251 = Build(kCp1251);
-    return cp == TextCodePage::Cp866 ? cp866 : cp1251;
+    static const Tables utf8 = Build(kCp1251, true);
+    return cp == TextCodePage::Cp866 ? cp866 : cp == TextCodePage::Utf8 ? utf8 : cp1251;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Letter classes, upper-casing and the Windows-to-DOS conversion for the two code pages that text
-// in a buffer can be in: CP866 (stored message text, and the editor with pseudographics on) and
-// CP1251 (the editor otherwise), as the character-set layer defines them: Latin and Cyrillic
-// letters (Ё/ё included) have case; digits are the ASCII digits.
+// Letter classes, upper-casing and the Windows-to-DOS conversion for the sets that text in a
+// buffer can be in: CP866 (stored message text, and the editor with pseudographics on), CP1251
+// (the editor otherwise), as the character-set layer defines them: Latin and Cyrillic letters
+// (Ё/ё included) have case; digits are the ASCII digits. And UTF-8 (a message written in it),
+// compared byte by byte: only ASCII letters have case there, and every byte of a character
+// beyond ASCII counts as a letter, so that words and matches never end inside a character.
 #pragma once
 
 #include <string>
@@ -10,6 +12,7 @@
 enum class TextCodePage {
     Cp866,
     Cp1251,
+    Utf8,
 };
 
 /// The code page of the editor's text: CP866 with `UseDos` on, CP1251 otherwise.

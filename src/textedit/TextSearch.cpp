@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "textedit/RegexInternal.h"
 
 #if defined(__SSE2__)
@@ -36,10 +38,11 @@ SearchKeys BuildKeys(TextCodePage cp)
 {
     SearchKeys k;
     for (int b = 0; b < 256; ++b) {
-        unsigned char pre = b == kSoftBreak ? 'H' : (unsigned char)b;
+        // In UTF-8 the byte 0x8D is part of a character, never the soft break.
+        unsigned char pre = b == kSoftBreak && cp != TextCodePage::Utf8 ? 'H' : (unsigned char)b;
         k.exact[size_t(b)] = pre;
         unsigned char up = TextCharUpper(cp, pre);
-        k.fold[size_t(b)] = up == kSoftBreak ? 'H' : up;
+        k.fold[size_t(b)] = up == kSoftBreak && cp != TextCodePage::Utf8 ? 'H' : up;
     }
     return k;
 }
@@ -48,7 +51,8 @@ const SearchKeys& KeysFor(TextCodePage cp)
 {
     static const SearchKeys cp866 = BuildKeys(TextCodePage::Cp866);
     static const SearchKeys cp1251 = BuildKeys(TextCodePage::Cp1251);
-    return cp == TextCodePage::Cp866 ? cp866 : cp1251;
+    static const SearchKeys utf8 = BuildKeys(TextCodePage::Utf8);
+    return cp == TextCodePage::Cp866 ? cp866 : cp == TextCodePage::Utf8 ? utf8 : cp1251;
 }
 
 // How common a byte is in message text, higher for more common: blanks, the letters of Russian and
@@ -62,7 +66,11 @@ int ComputeCommonness(unsigned char b, TextCodePage cp)
                                                     9,  11, 4,  0,  13, 7,  6,  5,  14, 30, 23,
                                                     27, 21, 25, 28, 31, 16, 17, 29, 26, 15, 32};
     int letter = -1;
-    if (cp == TextCodePage::Cp866) {
+    if (cp == TextCodePage::Utf8) {
+        // The lead bytes of Cyrillic letters are in nearly every character of a Russian text.
+        if (b == 0xD0 || b == 0xD1)
+            return 99;
+    } else if (cp == TextCodePage::Cp866) {
         if (b >= 0x80 && b <= 0xAF)
             letter = (b - 0x80) % 32;
         else if (b >= 0xE0 && b <= 0xEF)
@@ -100,7 +108,8 @@ const CommonnessTable& CommonnessFor(TextCodePage cp)
 {
     static const CommonnessTable cp866 = BuildCommonness(TextCodePage::Cp866);
     static const CommonnessTable cp1251 = BuildCommonness(TextCodePage::Cp1251);
-    return cp == TextCodePage::Cp866 ? cp866 : cp1251;
+    static const CommonnessTable utf8 = BuildCommonness(TextCodePage::Utf8);
+    return cp == TextCodePage::Cp866 ? cp866 : cp == TextCodePage::Utf8 ? utf8 : cp1251;
 }
 
 // The text bytes whose key is `k`, collected into four places.
@@ -541,13 +550,17 @@ bool SearchBuffer(const CTextBuffer& buffer, const TTextSearchOpts& options, Tex
 {
     if (buffer.GetLineCount() == 0)
         return false;
-    std::string pattern = useDos ? TextAnsiToOem(options.text) : options.text;
+    const bool utf8 = buffer.IsUtf8();
+    std::string pattern = utf8     ? charset::ConvertText(options.text, charset::kCp1251, charset::kUtf8)
+                          : useDos ? TextAnsiToOem(options.text)
+                                   : options.text;
     // The search reads the pattern as a terminated string.
     pattern.erase(std::find(pattern.begin(), pattern.end(), '\0'), pattern.end());
-    std::replace(pattern.begin(), pattern.end(), char(kSoftBreak), 'H');
+    if (!utf8)
+        std::replace(pattern.begin(), pattern.end(), char(kSoftBreak), 'H');
     if (pattern.empty())
         return false;
-    const TextCodePage cp = EditorCodePage(useDos);
+    const TextCodePage cp = utf8 ? TextCodePage::Utf8 : EditorCodePage(useDos);
     const TextPos caret = Clamp(buffer, pos);
     TextPos found;
     if (options.useRegexp) {
@@ -603,7 +616,9 @@ bool FindNextInBuffer(const CTextBuffer& buffer, const TTextSearchOpts& options,
 int ReplaceNextInBuffer(CTextBuffer& buffer, const TTextReplOpts& options, TextSelection& selection,
                         bool all, bool useDos, TextBufferView* source)
 {
-    const std::string replacement = useDos ? TextAnsiToOem(options.replacement) : options.replacement;
+    const std::string replacement = buffer.IsUtf8() ? charset::ConvertText(options.replacement, charset::kCp1251, charset::kUtf8)
+                                    : useDos        ? TextAnsiToOem(options.replacement)
+                                                    : options.replacement;
     int count = 0;
     while (true) {
         TextPos start = selection.caret;

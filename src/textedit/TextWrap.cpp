@@ -8,11 +8,30 @@
 namespace {
 
 bool IsTrail(const TLineChars* chars, int i) { return chars != nullptr && chars->IsTrailByte(i); }
+int Cells(const TLineChars* chars, int i) { return chars != nullptr ? chars->Cells(i) : 1; }
+
+// The marks' characters in UTF-8: » for a tab, · for a space.
+constexpr char kUtf8TabMark[] = "\xC2\xBB";
+constexpr char kUtf8SpaceMark[] = "\xC2\xB7";
 
 }  // namespace
 
+std::string_view TTabLayout::TabMarkBytes() const
+{
+    static const char marks[2] = {char(0xFD), char(0xBB)};
+    return utf8 ? std::string_view(kUtf8TabMark) : std::string_view(&marks[useDos ? 0 : 1], 1);
+}
+
+std::string_view TTabLayout::SpaceMarkBytes() const
+{
+    static const char marks[2] = {char(0xFA), char(0x95)};
+    return utf8 ? std::string_view(kUtf8SpaceMark) : std::string_view(&marks[useDos ? 0 : 1], 1);
+}
+
 bool IsWordChar(unsigned char c, TextCodePage cp)
 {
+    if (cp == TextCodePage::Utf8)
+        return c >= 0x80 || charset::IsWordChar(c, charset::kCp1251);
     return charset::IsWordChar(c, cp == TextCodePage::Cp866 ? charset::kCp866 : charset::kCp1251);
 }
 
@@ -26,7 +45,7 @@ int DisplayColumnAt(const char* text, int length, int end, const TTabLayout& tab
         if (text[i] == '\t')
             column += tabs.TabWidth(column);
         else if (!IsTrail(chars, i))
-            ++column;
+            column += Cells(chars, i);
     }
     return column;
 }
@@ -41,16 +60,19 @@ int ExpandTabsFrom(const char* text, int from, int count, int startColumn, const
         if (c == '\t') {
             const int width = tabs.TabWidth(column);
             if (tabs.showTabs) {
-                out.push_back(char(tabs.TabMark()));
+                out += tabs.TabMarkBytes();
                 out.append(size_t(width - 1), ' ');
             } else {
                 out.append(size_t(width), ' ');
             }
             column += width;
         } else {
-            out.push_back(c == ' ' && tabs.showTabs ? char(tabs.SpaceMark()) : c);
+            if (c == ' ' && tabs.showTabs)
+                out += tabs.SpaceMarkBytes();
+            else
+                out.push_back(c);
             if (!IsTrail(chars, i))
-                ++column;
+                column += Cells(chars, i);
         }
     }
     return column;
@@ -99,7 +121,7 @@ void ComputeRowBreaks(const char* text, int length, int width, const TTabLayout&
             afterBlank = false;
         }
         const char c = text[i];
-        const int advance = c == '\t' ? tabs.TabStopWidth(col) : 1;
+        const int advance = c == '\t' ? tabs.TabStopWidth(col) : Cells(chars, i);
         w += advance;
         col += advance;
         if (c == ' ' || c == '\t')
@@ -107,7 +129,9 @@ void ComputeRowBreaks(const char* text, int length, int width, const TTabLayout&
         if (w >= width) {
             if ((breaks.empty() && b == 0) || (!breaks.empty() && b == breaks.back())) {
                 b = i;
-                cb = col;
+                // The character that reached the width starts the next row; of a wide one the
+                // cells past the first count there, so that its row stays inside the width.
+                cb = c == '\t' ? col : col - (advance - 1);
             }
             if (b > 0 && (breaks.empty() || b > breaks.back()))
                 breaks.push_back(b);

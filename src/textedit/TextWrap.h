@@ -3,14 +3,15 @@
 // character classes that word moves and the quote test use. Nothing here knows fonts or pixels; the
 // views multiply cells by their character width.
 //
-// Characters and bytes. A line is bytes of the display code page. Every code page in use is
-// single-byte, but a view may lay out a multibyte one: it then passes a `TLineChars` that marks the
-// continuation bytes of a character. A continuation byte takes no cell, is never a break point and
-// is copied to the drawn bytes behind its lead byte, so the code page's own mapping from bytes to
-// characters turns each character into exactly one cell.
+// Characters and bytes. A line is bytes of the display code page. The code pages are single-byte,
+// but a view may lay out a multibyte text (UTF-8): it then passes a `TLineChars` that marks the
+// continuation bytes of a character (combining marks included) and gives the cells each character
+// takes (two for a wide East Asian one). A continuation byte takes no cell, is never a break point
+// and is copied to the drawn bytes behind its lead byte, so each character becomes its cells.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Ascii.h"
@@ -29,6 +30,8 @@ public:
     virtual ~TLineChars() = default;
     /// True when byte `i` of the line continues the character that starts before it.
     virtual bool IsTrailByte(int i) const = 0;
+    /// Cells of the character that starts at byte `i` (not a tab): 1, or 2 for a wide one.
+    virtual int Cells(int) const { return 1; }
 };
 
 /// The tab rule and the marks of a view.
@@ -37,6 +40,7 @@ struct TTabLayout {
     bool equalTabs = false;   ///< every tab is tabSize columns, instead of reaching the next stop
     bool showTabs = false;    ///< draw the tab and space marks
     bool useDos = false;      ///< the marks are those of CP866 instead of CP1251
+    bool utf8 = false;        ///< the text and so the marks are UTF-8
 
     int TabSize() const { return tabSize < 1 ? 1 : tabSize; }
     /// Columns a tab takes when it starts at `column`.
@@ -45,6 +49,9 @@ struct TTabLayout {
     int TabStopWidth(int column) const { return TabSize() - column % TabSize(); }
     unsigned char TabMark() const { return useDos ? 0xFD : 0xBB; }
     unsigned char SpaceMark() const { return useDos ? 0xFA : 0x95; }
+    /// The marks as drawn bytes of the text's own encoding.
+    std::string_view TabMarkBytes() const;
+    std::string_view SpaceMarkBytes() const;
 };
 
 /// Display column reached after the first `end` bytes of the line (tabs expanded by the tab rule).

@@ -18,7 +18,9 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
+#include "charset/Utf8.h"
 #include "config/Settings.h"
 #include "framework/CommandMenu.h"
 #include "textedit/LineColours.h"
@@ -207,6 +209,13 @@ int CEditWnd::TypeText(const QString& text)
         }
         if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0))
             continue;
+        // A UTF-8 message takes every character as it is typed.
+        if (HasTrailBytes()) {
+            std::string bytes;
+            charset::AppendUtf8(bytes, ch);
+            TypeBytes(bytes);
+            continue;
+        }
         // The keyboard's character is a CP1251 byte first; with pseudographics on, that byte's
         // character in CP866. Either step may find no byte: the character is refused, never
         // stored as a stand-in.
@@ -226,8 +235,8 @@ int CEditWnd::TypeText(const QString& text)
 
 void CEditWnd::TypeByte(unsigned char byte)
 {
-    CTextBuffer* buffer = Buffer();
     if (byte == 13) {
+        CTextBuffer* buffer = Buffer();
         buffer->OpenUndoGroup(false);
         OnEnter();
         buffer->CloseUndoGroup(this);
@@ -235,17 +244,22 @@ void CEditWnd::TypeByte(unsigned char byte)
     }
     if (byte < 32)
         return;
+    TypeBytes(std::string(1, char(byte)));
+}
+
+void CEditWnd::TypeBytes(const std::string& bytes)
+{
+    CTextBuffer* buffer = Buffer();
     TextPos pos = ClampPosition(CaretPosition());
     TextPos last = pos;
     if (IsSelection())
         GetSelection(pos, last);
-    buffer->OpenUndoGroup(byte != ' ' && pos == last && pos == buffer->LastChange());
+    buffer->OpenUndoGroup(bytes != " " && pos == last && pos == buffer->LastChange());
     if (!(pos == last)) {
         CollapseTo(pos);
         DeleteRange(pos, last);
     }
-    const char text[2] = {char(byte), 0};
-    CollapseTo(InsertAt(pos, text));
+    CollapseTo(InsertAt(pos, bytes.c_str()));
     buffer->CloseUndoGroup(this);
 }
 
@@ -313,8 +327,10 @@ void CEditWnd::OnBackspace()
     const TextPos caret = ClampPosition(CaretPosition());
     if (caret == TextPos(0, 0))
         return;
-    const TextPos start = caret.x > 0 ? TextPos(caret.x - 1, caret.y)
-                                      : TextPos(GetLineLength(caret.y - 1), caret.y - 1);
+    TextPos start = caret.x > 0 ? TextPos(caret.x - 1, caret.y) : TextPos(GetLineLength(caret.y - 1), caret.y - 1);
+    // The whole character before the caret goes, with its combining marks.
+    while (caret.x > 0 && start.x > 0 && IsTrailByte(start.y, start.x))
+        --start.x;
     CollapseTo(start);
     DeleteRange(start, caret);
 }
@@ -328,7 +344,10 @@ void CEditWnd::OnDelete()
     const TextPos caret = ClampPosition(CaretPosition());
     const int length = GetLineLength(caret.y);
     if (caret.x < length) {
-        DeleteRange(caret, TextPos(caret.x + 1, caret.y));
+        int end = caret.x + 1;
+        while (end < length && IsTrailByte(caret.y, end))
+            ++end;
+        DeleteRange(caret, TextPos(end, caret.y));
         return;
     }
     if (caret.y + 1 >= GetLineCount())
@@ -515,10 +534,13 @@ void CEditWnd::PasteFrom(QClipboard::Mode mode)
         const TMessageStrings& strings = GlobalMessageStrings();
         const std::string& begin = strings.Text("CLIPBOARD_BEGIN");
         const std::string& end = strings.Text("CLIPBOARD_END");
+        auto mark = [this](const std::string& ansi) {
+            return HasTrailBytes() ? charset::ConvertText(ansi, charset::kCp1251, charset::kUtf8) : TextAnsiToOem(ansi);
+        };
         if (!begin.empty())
-            text.insert(0, TextAnsiToOem(begin));
+            text.insert(0, mark(begin));
         if (!end.empty())
-            text += TextAnsiToOem(end);
+            text += mark(end);
     }
     ReplaceSelectionWith(text);
 }
@@ -618,6 +640,8 @@ unsigned CEditWnd::CharCodeAtCaret() const
 {
     const TextPos caret = ClampPosition(CaretPosition());
     const int length = GetLineLength(caret.y);
+    if (caret.x < length && HasTrailBytes())
+        return unsigned(charset::Utf8CharAt(std::string_view(LineText(caret.y), size_t(length)), size_t(caret.x), nullptr));
     if (caret.x < length)
         return (unsigned char)LineText(caret.y)[caret.x];
     return caret.y + 1 < GetLineCount() ? 10u : 0u;

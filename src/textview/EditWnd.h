@@ -118,7 +118,8 @@ public:
     CReplaceDialog* ReplaceDialog() const;
 
     // ---- Status ----
-    /// The byte at the caret; 10 at the end of a line that is not the last; 0 at the end of text.
+    /// The byte at the caret (in UTF-8 text the character, its code point); 10 at the end of a line
+    /// that is not the last; 0 at the end of text.
     unsigned CharCodeAtCaret() const;
 
     // ---- Commands ----
@@ -150,6 +151,8 @@ private:
     void InitEditor();
     /// One typed byte of the display code page: Enter (13) or a printable byte.
     void TypeByte(unsigned char byte);
+    /// Puts the bytes of one typed character in place of the selection or at the caret.
+    void TypeBytes(const std::string& bytes);
     void OnEnter();
     void OnTab();
     void OnBackspace();

@@ -45,7 +45,42 @@ int TextRenderer::CellWidth(const TLinePaint& job, int i, int column) const
 {
     if (job.text[i] == '\t')
         return job.tabs.TabWidth(column);
-    return job.chars && job.chars->IsTrailByte(i) ? 0 : 1;
+    if (!job.chars)
+        return 1;
+    return job.chars->IsTrailByte(i) ? 0 : job.chars->Cells(i);
+}
+
+// A multibyte text is drawn a run at a time where every character is one ASCII byte, and one
+// character (with its combining marks) at a time elsewhere, each at the x of its first cell: the
+// font's glyphs for other scripts, often from a fallback font, need not be one cell wide.
+void TextRenderer::PaintCharacters(QPainter& painter, int baseline, int left, const TLinePaint& job, int from,
+                                   int to, int column, int rowStartColumn)
+{
+    int i = from;
+    int c = column;
+    while (i < to) {
+        int end = i;
+        int ce = c;
+        while (end < to && (unsigned char)job.text[end] < 0x80 && job.text[end] != '\t' &&
+               (end + 1 >= to || !job.chars->IsTrailByte(end + 1))) {
+            ++end;
+            ++ce;
+        }
+        if (end == i) {
+            // One character: its lead byte and every byte that continues it.
+            const int width = CellWidth(job, i, c);
+            ++end;
+            while (end < to && job.chars->IsTrailByte(end))
+                ++end;
+            ce = c + width;
+        }
+        m_bytes.clear();
+        ExpandTabsFrom(job.text, i, end - i, c, job.tabs, job.chars, m_bytes);
+        if (m_bytes.find_first_not_of(' ') != std::string::npos)
+            painter.drawText(QPoint(left + (c - rowStartColumn) * m_charWidth, baseline), job.toDisplay(m_bytes));
+        i = end;
+        c = ce;
+    }
 }
 
 void TextRenderer::PaintVoid(QPainter& painter, const QRect& rect)
@@ -162,13 +197,17 @@ int TextRenderer::PaintPart(QPainter& painter, const QRect& rowRect, int left, c
     while (k < to && job.chars && job.chars->IsTrailByte(k))
         ++k;
     if (k > j) {
-        m_bytes.clear();
-        ExpandTabsFrom(job.text, j, k - j, c, job.tabs, job.chars, m_bytes);
         const int x = left + (c - rowStartColumn) * m_charWidth;
         painter.fillRect(QRect(x, rowRect.top(), (ck - c) * m_charWidth, m_lineHeight), background);
         painter.setFont(FontFor(cls, job));
         painter.setPen(text);
-        painter.drawText(QPoint(x, rowRect.top() + m_ascent), job.toDisplay(m_bytes));
+        if (!job.chars) {
+            m_bytes.clear();
+            ExpandTabsFrom(job.text, j, k - j, c, job.tabs, job.chars, m_bytes);
+            painter.drawText(QPoint(x, rowRect.top() + m_ascent), job.toDisplay(m_bytes));
+        } else {
+            PaintCharacters(painter, rowRect.top() + m_ascent, left, job, j, k, c, rowStartColumn);
+        }
     }
     for (int m = k; m < to; ++m)
         ck += CellWidth(job, m, ck);

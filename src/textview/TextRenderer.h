@@ -3,8 +3,8 @@
 // text. It knows no buffer, no caret and no events: the view hands it everything one line needs in
 // a TLinePaint and owns the decision of what to paint where.
 //
-// Cells. Every character takes one cell of the font's character width, so that a column of the
-// layout is a fixed x; the bytes of a stretch become characters through the view's mapping from
+// Cells. Every character takes one cell of the font's character width (a wide East Asian one
+// two), so that a column of the layout is a fixed x; the bytes of a stretch become characters through the view's mapping from
 // bytes to drawn characters, which the job carries.
 #pragma once
 
@@ -71,6 +71,8 @@ private:
                   int to, int column, int rowStartColumn, const QColor& background, const QColor& text,
                   ColourClass cls);
     int CellWidth(const TLinePaint& job, int i, int column) const;
+    void PaintCharacters(QPainter& painter, int baseline, int left, const TLinePaint& job, int from, int to,
+                         int column, int rowStartColumn);
 
     std::array<QColor, kColourClassCount> m_colours;
     std::array<QFont, 4> m_fonts;  // normal, bold, italic, bold italic

@@ -17,7 +17,9 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "charset/Charsets.h"
 #include "charset/CodePages.h"
+#include "charset/Utf8.h"
 #include "config/Settings.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
@@ -49,6 +51,7 @@ class ViewLineChars : public TLineChars {
 public:
     ViewLineChars(const CTextWnd& view, int line) : m_view(view), m_line(line) {}
     bool IsTrailByte(int i) const override { return m_view.IsTrailByte(m_line, i); }
+    int Cells(int i) const override { return m_view.CharCells(m_line, i); }
 
 private:
     const CTextWnd& m_view;
@@ -173,17 +176,52 @@ bool CTextWnd::IsTrailByte(int line, int ch) const
     return m_buffer && line >= 0 && line < m_buffer->GetLineCount() && m_buffer->IsTrailByte(line, ch);
 }
 
-bool CTextWnd::HasTrailBytes() const { return false; }
+int CTextWnd::CharCells(int line, int ch) const { return m_buffer ? m_buffer->CharCells(line, ch) : 1; }
+
+bool CTextWnd::HasTrailBytes() const { return m_buffer && m_buffer->IsUtf8(); }
 
 const TLineChars* CTextWnd::CharsOf(const TLineChars& chars) const { return HasTrailBytes() ? &chars : nullptr; }
 
 QString CTextWnd::DisplayChars(std::string_view bytes) const
 {
-    QString s(qsizetype(bytes.size()), Qt::Uninitialized);
-    QChar* out = s.data();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        out[i] = m_glyphs[(unsigned char)bytes[i]];
+    if (!HasTrailBytes()) {
+        QString s(qsizetype(bytes.size()), Qt::Uninitialized);
+        QChar* out = s.data();
+        for (size_t i = 0; i < bytes.size(); ++i)
+            out[i] = m_glyphs[(unsigned char)bytes[i]];
+        return s;
+    }
+    QString s;
+    s.reserve(qsizetype(bytes.size()));
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = (unsigned char)bytes[i];
+        if (b < 0x80) {
+            s += m_glyphs[b];
+            ++i;
+            continue;
+        }
+        size_t length = 1;
+        const char32_t ch = charset::Utf8CharAt(bytes, i, &length);
+        if (ch > 0xFFFF) {
+            s += QChar(QChar::highSurrogate(ch));
+            s += QChar(QChar::lowSurrogate(ch));
+        } else {
+            s += QChar(char16_t(ch));
+        }
+        i += length;
+    }
     return s;
+}
+
+QString CTextWnd::BytesToText(std::string_view bytes) const
+{
+    return framework::FromCodePage(bytes, HasTrailBytes() ? charset::kUtf8 : DisplayCodePage(m_tabs.useDos));
+}
+
+std::string CTextWnd::TextToBytes(const QString& text) const
+{
+    return framework::ToCodePage(text, HasTrailBytes() ? charset::kUtf8 : DisplayCodePage(m_tabs.useDos));
 }
 
 // ---- Settings ----
@@ -539,7 +577,7 @@ TextPos CTextWnd::PositionInRow(int row, int column)
     for (int i = rowStart; i < rowEnd; ++i) {
         if (chars.IsTrailByte(i))
             continue;
-        const int w = text[i] == '\t' ? m_tabs.TabWidth(absolute) : 1;
+        const int w = text[i] == '\t' ? m_tabs.TabWidth(absolute) : chars.Cells(i);
         if (c + w > column)
             return TextPos(i, line);
         c += w;
@@ -825,7 +863,7 @@ bool CTextWnd::CopyTextTo(QClipboard::Mode mode, const std::string& text)
         bytes.push_back(text[i]);
     }
     auto* data = new QMimeData;
-    data->setText(framework::FromCodePage(bytes, DisplayCodePage(m_tabs.useDos)));
+    data->setText(BytesToText(bytes));
     data->setData(kOwnerMime, OwnerTag(this));
     clipboard->setMimeData(data, mode);
     return true;
@@ -858,7 +896,7 @@ bool CTextWnd::ReadClipboardText(QClipboard::Mode mode, std::string& text) const
             normal += ch == QChar(0) ? QChar(u'?') : ch;
         }
     }
-    text = framework::ToCodePage(normal, DisplayCodePage(m_tabs.useDos));
+    text = TextToBytes(normal);
     return true;
 }
 
@@ -945,6 +983,7 @@ void CTextWnd::PaintLinePart(QPainter& painter, const QRect& rect, int line)
     }
     const ViewLineChars chars(*this, line);
     job.tabs = m_tabs;
+    job.tabs.utf8 = HasTrailBytes();
     job.chars = CharsOf(chars);
     job.horizontalOffset = m_offset;
     for (int c = 0; c < kColourClassCount; ++c) {

@@ -10,9 +10,10 @@
 //
 // Coordinates are text positions (TextPos: byte index, line index), screen rows (a wrapped line
 // takes several) and display columns (cells, tabs expanded). The bytes of the buffer are in the
-// display code page (CP866 with `UseDos`, CP1251 otherwise); DisplayChars is the one place where
-// they become drawn characters, and IsTrailByte the one place that says where a character of a
-// multibyte code page continues.
+// display code page (CP866 with `UseDos`, CP1251 otherwise), or UTF-8 when the buffer says so;
+// DisplayChars is the one place where they become drawn characters, IsTrailByte the one place that
+// says where a multibyte character (with its combining marks) continues, and CharCells how many
+// cells it takes (two for a wide East Asian character).
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -97,7 +98,11 @@ public:
     /// the tab and space marks and the clipboard's conversion.
     void SetUseDos(bool useDos);
     bool UseDos() const { return m_tabs.useDos; }
-    TextCodePage CodePage() const { return EditorCodePage(m_tabs.useDos); }
+    /// The set of the buffer's bytes as the word, quote and search rules see them.
+    TextCodePage CodePage() const
+    {
+        return m_buffer && m_buffer->IsUtf8() ? TextCodePage::Utf8 : EditorCodePage(m_tabs.useDos);
+    }
     void SetFont(const QFont& font);
     QFont GetFont() const { return m_renderer.Font(); }
     /// Stops (true) or restarts the recomputing of a scroll bar; restarting recomputes it.
@@ -143,11 +148,18 @@ public:
                          int line) override;
     /// True when byte `ch` of `line` continues a multibyte character of the display code page.
     virtual bool IsTrailByte(int line, int ch) const;
-    /// True when the display code page has characters of more than one byte, so that the layout
-    /// has to ask IsTrailByte; every code page in use today is single-byte.
+    /// Cells of the character that starts at byte `ch` of `line` (not a tab): 1, or 2 for a wide one.
+    virtual int CharCells(int line, int ch) const;
+    /// True when the text has characters of more than one byte (a UTF-8 buffer), so that the
+    /// layout has to ask IsTrailByte; the code pages are single-byte.
     virtual bool HasTrailBytes() const;
-    /// The drawn characters of bytes of the display code page: one character per cell.
+    /// The drawn characters of bytes of the buffer's text: one character per cell of a code page,
+    /// the decoded characters of UTF-8 (a malformed byte as U+FFFD). Control bytes are drawn as
+    /// their control pictures.
     virtual QString DisplayChars(std::string_view bytes) const;
+    /// The text of the buffer's bytes for the clipboard, and back.
+    QString BytesToText(std::string_view bytes) const;
+    std::string TextToBytes(const QString& text) const;
 
     int LongestLineLength();
     /// Rows of one line (1 without word wrap).

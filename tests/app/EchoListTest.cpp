@@ -1,5 +1,6 @@
 // The area list and the area chooser over a settings record with many areas.
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -86,6 +87,7 @@ void EchoListTest::pairsFollowTheItemCount()
 {
     MakeAreas(100);
     CEchoList list(false);
+    QAbstractItemModelTester tester(&list.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(list.RowCount(), 100);
     list.Model().FlipTick(5);
     // The rescan made a shorter list: the pairs shrink and point at the new areas.

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 #include <set>
 
@@ -35,7 +37,6 @@
 #include "app/MsgHeaderBar.h"
 #include "app/MsgList.h"
 #include "app/ProgramSettings.h"
-#include "app/StringsFormat.h"
 #include "config/AreaDescriptions.h"
 #include "config/Settings.h"
 #include "config/Templates.h"
@@ -54,6 +55,15 @@ namespace {
 QString Shown(const CEditWnd* view) { return framework::FromCodePage(view->Text(), view->UseDos() ? 25 : 14); }
 
 }  // namespace
+
+// Takes the links the program hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+};
 
 class EditFrameTest : public QObject {
     Q_OBJECT
@@ -74,10 +84,9 @@ private slots:
     void editedMessageGoneFromTheBaseIsSavedAsNew();
     void openingARowTwiceBringsItsEditorForward();
     void menuShowsTheKeysAndTheWindowKeepsItsSize();
+    void f1OpensTheManual();
     void changedEditorSettingsKeepTheText();
     void standardKeysReachTheFocusedField();
-    void formatsOfTheStringsFile_data();
-    void formatsOfTheStringsFile();
     void typedAddresses_data();
     void typedAddresses();
     void screenshotOfAReply();
@@ -674,6 +683,23 @@ void EditFrameTest::menuShowsTheKeysAndTheWindowKeepsItsSize()
     QCOMPARE(editor->size(), QSize(820, 610));
 }
 
+void EditFrameTest::f1OpensTheManual()
+{
+    Start();
+    CEditFrame* editor = Reply("SU.GENERAL");
+    QVERIFY(editor);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    editor->activateWindow();
+    QTest::keyClick(editor->Child()->Editor(), Qt::Key_F1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls.size(), 1);
+    QVERIFY2(catcher.urls[0].toLocalFile().endsWith(QStringLiteral("docs/manual/index.html")),
+             qPrintable(catcher.urls[0].toString()));
+    CBoxAnswerer answers({QMessageBox::No});
+    editor->close();
+}
+
 void EditFrameTest::changedEditorSettingsKeepTheText()
 {
     Start();
@@ -733,24 +759,6 @@ void EditFrameTest::standardKeysReachTheFocusedField()
     QCOMPARE(*editor->TranslateKey(0x71, 0, subject), uint16_t(editcmd::kSave));  // F2, bound
     GlobalSettings().editor.useStdKeys = true;
     QCOMPARE(*editor->TranslateKey('V', 2, subject), uint16_t(editcmd::kPaste));
-}
-
-void EditFrameTest::formatsOfTheStringsFile_data()
-{
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("one string") << "Ответ - %s" << "Ответ - A";
-    QTest::newRow("numbers with width and length") << "%2.2d/%-5hu" << "A/B";
-    QTest::newRow("percent sign kept") << "100%% %s" << "100% A";
-    QTest::newRow("more conversions than arguments") << "%s %s %s %n" << "A B  ";
-    QTest::newRow("lone percent at the end") << "50%" << "50%";
-}
-
-void EditFrameTest::formatsOfTheStringsFile()
-{
-    QFETCH(QString, format);
-    QFETCH(QString, expected);
-    QCOMPARE(QString::fromStdString(FormatStringsText(format.toStdString(), {"A", "B"})), expected);
 }
 
 void EditFrameTest::typedAddresses_data()

@@ -1,8 +1,11 @@
 // The main window over a small point setup: areas, the message list, the viewer, the read mark
 // and the read confirmation, the navigation commands, key bindings and the saved layout.
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QLabel>
@@ -10,7 +13,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QMessageBox>
 #include <QProcess>
+#include <QStatusBar>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -21,18 +27,26 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 
 #include "AppFixture.h"
+#include "FaultInjection.h"
 #include "RawJam.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
 #include "app/EchoList.h"
+#include "app/FaultReport.h"
+#include "app/FirstStart.h"
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ProgramSettings.h"
+#include "config/MessageStrings.h"
 #include "config/AreaDescriptions.h"
 #include "config/Settings.h"
 #include "config/TosserConfig.h"
@@ -46,6 +60,26 @@
 #include "model/LastReadMark.h"
 #include "platform/ProfileFile.h"
 #include "textview/TextWnd.h"
+
+// Closes every message box that comes up while it lives (also inside a destructor's box), keeping
+// the text of the last one.
+class TMessageBoxCloser {
+public:
+    TMessageBoxCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->accept();
+            }
+        });
+        m_timer.start(10);
+    }
+    QString text;
+
+private:
+    QTimer m_timer;
+};
 
 class MainFrameTest : public QObject {
     Q_OBJECT
@@ -62,6 +96,7 @@ private slots:
     void togglesKludgesHiddenLinesAndCodePage();
     void saysWhenTheTextIsMissing();
     void marksReadAndConfirmsOnce();
+    void readOnlyAreaIsShownAndLeftAsItIs();
     void ownMessageAskingForAReceiptGetsNone();
     void localMessageToOurselvesGetsReceived();
     void navigationCommandsAndTheirEnabling();
@@ -71,6 +106,8 @@ private slots:
     void rescanKeepsTheSelectionInRange();
     void templateMenu();
     void storesLastReadAndSplittersAtExit();
+    void readingFaultsNameTheirFileInTheStatusBarAndTheLog();
+    void settingsFaultsAreShownAtStartAndAtExit();
     void flatLookKeepsTheMenuAndBars();
     void enterOpensTheRow();
     void sortingAgainKeepsTheRow();
@@ -92,7 +129,11 @@ private slots:
     void newMailOfAreasNotOpenedStaysNewAfterARestart();
 
 private:
-    void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false);
+    /// With `shippedFiles` the program's strings file and templates are installed first, as at a
+    /// real start.
+    /// `beforeLoad`, when given, runs after the setup is built and before the program loads it.
+    void Start(const std::string& extraIni = {}, int lastRead = -1, bool cool = false, bool shippedFiles = false,
+               const std::function<void()>& beforeLoad = {});
     void Close();
     int AreaRow(const char* tag) const;
     void OpenArea(const char* tag);
@@ -105,20 +146,31 @@ private:
     {
         return framework::FromCodePage(Viewer()->Text(), GlobalSettings().editor.useDos ? 25 : 14);
     }
+    QString StatusText() const { return m_frame->statusBar()->currentMessage(); }
     QString Cell(int row, int column) const
     {
         return MsgList()->model()->index(row, column).data(Qt::DisplayRole).toString();
     }
 
+    // Every test drives the two item models under Qt's model checker.
+    void WatchModels();
+
     std::unique_ptr<TAppFixture> m_fixture;
     QPointer<CMainFrame> m_frame;
+    std::unique_ptr<QAbstractItemModelTester> m_areaModelTester;
+    std::unique_ptr<QAbstractItemModelTester> m_messageModelTester;
 };
 
 void MainFrameTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool)
+void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool, bool shippedFiles,
+                          const std::function<void()>& beforeLoad)
 {
     m_fixture = std::make_unique<TAppFixture>(extraIni, lastRead, cool);
+    if (shippedFiles)
+        QVERIFY(InstallShippedFiles(m_fixture->Dir()).empty());
+    if (beforeLoad)
+        beforeLoad();
     LoadProgramSettings(m_fixture->Dir());
     GlobalDescriptionFill().Wait();
     m_frame = new CMainFrame;
@@ -126,10 +178,20 @@ void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool)
     m_frame->resize(1100, 750);
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    WatchModels();
+}
+
+void MainFrameTest::WatchModels()
+{
+    using Mode = QAbstractItemModelTester::FailureReportingMode;
+    m_areaModelTester = std::make_unique<QAbstractItemModelTester>(EchoList()->model(), Mode::QtTest);
+    m_messageModelTester = std::make_unique<QAbstractItemModelTester>(MsgList()->model(), Mode::QtTest);
 }
 
 void MainFrameTest::Close()
 {
+    m_areaModelTester.reset();
+    m_messageModelTester.reset();
     if (m_frame)
         m_frame->close();
     QTRY_VERIFY(m_frame.isNull());
@@ -256,6 +318,7 @@ void MainFrameTest::selectsTheLastReadRow()
     m_frame = new CMainFrame;
     m_frame->setAttribute(Qt::WA_DeleteOnClose);
     m_frame->show();
+    WatchModels();
     OpenArea("SU.GENERAL");
     QCOMPARE(MsgList()->FirstSelectedRow(), row);
 }
@@ -372,6 +435,46 @@ void MainFrameTest::marksReadAndConfirmsOnce()
     // Rows shown once are marked read, the others are not.
     QVERIFY(general->ReadMark(general->ReadHeader(1)));
     QVERIFY(!general->ReadMark(general->ReadHeader(4)));
+}
+
+namespace {
+
+// The files of the setup's bases refuse writing, as another user's files do.
+int OpenRefusingBases(const char* path, int flags, mode_t mode)
+{
+    if ((flags & (O_WRONLY | O_RDWR)) && std::strstr(path, "bases/")) {
+        errno = EACCES;
+        return -1;
+    }
+    return platform::DefaultSyscalls().open(path, flags, mode);
+}
+
+}  // namespace
+
+void MainFrameTest::readOnlyAreaIsShownAndLeftAsItIs()
+{
+    struct TRestore {
+        ~TRestore() { platform::Syscalls() = platform::DefaultSyscalls(); }
+    } restore;
+    Start({}, -1, false, false, [] { platform::Syscalls().open = OpenRefusingBases; });
+    const std::string before = testsupport::ReadFileBytes(m_fixture->GeneralBase() + ".sqd");
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    OpenArea("SU.GENERAL");
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - SU.GENERAL (только чтение)"));
+    QCOMPARE(MsgList()->RowCount(), TAppFixture::kGeneralCount);
+    // Message 3 asks for a receipt: shown, but neither marked read nor answered.
+    Splitter()->ShowMessage(2, true);
+    QVERIFY(ViewerText().size() > 0);
+    QVERIFY(!general->ReadMark(general->ReadHeader(3)));
+    QCOMPARE(int(general->MessageCount()), TAppFixture::kGeneralCount);
+    QCOMPARE(testsupport::ReadFileBytes(m_fixture->GeneralBase() + ".sqd"), before);
+    // Nothing that would change the area is offered; copying out of it is.
+    QVERIFY(!m_frame->CommandState(cmd::kDelete).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kMove).enabled);
+    QVERIFY(!m_frame->CommandState(cmd::kMarkRead).enabled);
+    QVERIFY(m_frame->CommandState(cmd::kCopy).enabled);
+    OpenArea("NETMAIL");
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Lorvanta - NETMAIL"));
 }
 
 void MainFrameTest::ownMessageAskingForAReceiptGetsNone()
@@ -626,6 +729,80 @@ void MainFrameTest::storesLastReadAndSplittersAtExit()
     QCOMPARE(LastReadPosition(*area, TAppFixture::kUser), 3u);
 }
 
+void MainFrameTest::readingFaultsNameTheirFileInTheStatusBarAndTheLog()
+{
+    Start({}, -1, false, true);
+    // A message file gone since the area was opened.
+    QVERIFY(QFile::remove(QString::fromStdString(m_fixture->Dir() + "/netmail/1.msg")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+        "^Не удалось прочитать сообщение 1 области NETMAIL \\(.*/netmail/\\)\\.$")));
+    OpenArea("NETMAIL");
+    QVERIFY2(StatusText().startsWith(QStringLiteral("Не удалось прочитать сообщение 1 области NETMAIL")),
+             qPrintable(StatusText()));
+
+    // Message 3 is unread and asks for a receipt; nothing can be written.
+    OpenArea("SU.GENERAL");
+    const QString base = QString::fromStdString(m_fixture->GeneralBase());
+    {
+        testsupport::FaultInjector failWrites(1, true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^Не удалось отметить сообщение 3 области SU.GENERAL как прочитанное: база .*/sugeneral не записана\\.$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^Не удалось записать подтверждение о прочтении сообщения 3 в область SU.GENERAL \\(.*/sugeneral\\)\\.$")));
+        Splitter()->ShowMessage(2, true);
+        QVERIFY(ViewerText().contains(QStringLiteral("Did you get this?")));  // shown all the same
+        QVERIFY(StatusText().contains(base));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^Не удалось сохранить последнее прочитанное сообщение области SU.GENERAL в файл .*/sugeneral\\.sql\\.$")));
+        Splitter()->SaveLastRead();
+        QVERIFY(StatusText().contains(base + QStringLiteral(".sql")));
+        QVERIFY(failWrites.Fired());
+    }
+    // Stored again once the file can be written: the fault is not told again.
+    m_frame->statusBar()->clearMessage();
+    Splitter()->SaveLastRead();
+    QCOMPARE(StatusText(), QString());
+}
+
+void MainFrameTest::settingsFaultsAreShownAtStartAndAtExit()
+{
+    Start({}, -1, false, true);
+    const QString ini = QString::fromStdString(m_fixture->Ini());
+    // A settings file that cannot be read, and a shipped file that could not be installed.
+    TProgramStartResult start;
+    start.settings.settingsFile = platform::ProfileFile::LoadStatus::Unreadable;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Не удалось прочитать файл настроек .*/lorvanta\\.ini\\.")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Не удалось создать файл /nowhere/new\\.tpl\\.$")));
+    const std::vector<std::string> faults = StartFaults(start, GlobalMessageStrings(), {"/nowhere/new.tpl"});
+    QCOMPARE(faults.size(), size_t(2));
+    {
+        TMessageBoxCloser boxes;
+        m_frame->ShowStartFaults(faults);
+        QVERIFY2(boxes.text.startsWith(QStringLiteral("Не удалось прочитать файл настроек ") + ini), qPrintable(boxes.text));
+        QVERIFY(boxes.text.endsWith(QStringLiteral("Не удалось создать файл /nowhere/new.tpl.")));
+    }
+    // A settings file that is only missing (a first start) is no fault.
+    QVERIFY(StartFaults(TProgramStartResult{}, GlobalMessageStrings(), {}).empty());
+
+    // At exit the settings file is named among the files that could not be written, and kept.
+    const QByteArray before = [&ini] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    // The file is followed by the system's reason.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Не удалось записать при выходе:\n.*/lorvanta\\.ini: Input/output error\n")));
+    {
+        testsupport::FaultInjector failWrites(1, true);
+        TMessageBoxCloser boxes;
+        Close();
+        QVERIFY2(boxes.text.startsWith(QStringLiteral("Не удалось записать при выходе:\n") + ini), qPrintable(boxes.text));
+    }
+    QFile after(ini);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+}
+
 void MainFrameTest::flatLookKeepsTheMenuAndBars()
 {
     Start({}, -1, true);
@@ -706,6 +883,7 @@ void MainFrameTest::screenshotOfTheDemoSetup()
     m_frame->resize(1280, 800);
     m_frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    WatchModels();
     QVERIFY(EchoList()->RowCount() > 0);
     // The area with the most messages, its last-read message shown.
     const TSettings& s = GlobalSettings();
@@ -879,6 +1057,14 @@ void MainFrameTest::areaListWithTheFocusWalksItself()
     // A letter bound to a command ("Q", reply) searches the list instead.
     QTest::keyClicks(EchoList(), QStringLiteral("su"));
     QCOMPARE(EchoList()->SelectedRow(), AreaRow("SU.GENERAL"));
+    // A key with Ctrl is no letter typed into the list: it reaches its command (Ctrl+F, search).
+    EchoList()->setFocus();
+    QTRY_VERIFY(EchoList()->hasFocus());
+    QTest::keyClick(EchoList(), Qt::Key_F, Qt::ControlModifier);
+    bool searchOpen = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        searchOpen = searchOpen || (w->isVisible() && w->windowTitle() == QStringLiteral("Поиск"));
+    QVERIFY(searchOpen);
     // With the message list focused, the bindings apply again: Down is the next message.
     OpenArea("SU.GENERAL");
     MsgList()->setFocus();

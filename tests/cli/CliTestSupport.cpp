@@ -3,6 +3,7 @@
 #include "CliTestSupport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,12 @@ void StartOnce()
 
 }  // namespace
 
-TCliResult RunCli(const std::string& cwd, const std::vector<std::string>& args, const std::string& input)
+constexpr uid_t kNobody = 65534;
+
+uid_t UnprivilegedUid() { return geteuid() == 0 ? kNobody : geteuid(); }
+
+TCliResult RunCli(const std::string& cwd, const std::vector<std::string>& args, const std::string& input,
+                  bool unprivileged)
 {
     testsupport::TempDir io;
     const std::string inPath = io.File("in"), outPath = io.File("out"), errPath = io.File("err");
@@ -49,7 +55,14 @@ TCliResult RunCli(const std::string& cwd, const std::vector<std::string>& args, 
         const int in = open(inPath.c_str(), O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0)
+        if (in < 0 || out < 0 || err < 0)
+            _exit(127);
+        // Root passes every permission check; the tests of files a user may only read run as
+        // nobody instead. A failed drop must not run the tool as root.
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0 || geteuid() == 0))
+            _exit(126);
+        if (chdir(cwd.c_str()) != 0)
             _exit(127);
         dup2(in, 0);
         dup2(out, 1);
@@ -102,6 +115,15 @@ TSetup::TSetup()
                                 "EchoArea TEST.SQ sq/test -b Squish\n");
     for (const char* tag : {"NETMAIL", "TEST.JAM", "TEST.SQ"})
         OpenArea(tag);  // creates the empty base
+}
+
+TCliResult TSetup::RunUnprivileged(const std::vector<std::string>& args, const std::string& input) const
+{
+    // mkdtemp makes the folder for its owner alone.
+    std::filesystem::permissions(Dir(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+    return RunCli(Dir(), args, input, true);
 }
 
 std::unique_ptr<TEchoArea> TSetup::OpenArea(const std::string& tag) const

@@ -1,6 +1,8 @@
 // Running the built lorvanta-cli on a small point setup made in a temporary directory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +20,13 @@ struct TCliResult {
     std::string err;
 };
 
-/// Runs the tool in `cwd` with `args`, `input` on its standard input.
-TCliResult RunCli(const std::string& cwd, const std::vector<std::string>& args, const std::string& input = "");
+/// Runs the tool in `cwd` with `args`, `input` on its standard input. With `unprivileged`, a run
+/// as root drops to the user nobody first, so that file permissions hold as for a point's user.
+TCliResult RunCli(const std::string& cwd, const std::vector<std::string>& args, const std::string& input = "",
+                  bool unprivileged = false);
+
+/// The user id an unprivileged run has: nobody's when the tests run as root, else our own.
+uid_t UnprivilegedUid();
 
 /// The JSON Lines of a command's output.
 std::vector<nlohmann::json> JsonLines(const std::string& out);
@@ -48,6 +55,8 @@ public:
     {
         return RunCli(Dir(), args, input);
     }
+    /// As Run, as an unprivileged user (see RunCli); the setup's folder is opened to that user.
+    TCliResult RunUnprivileged(const std::vector<std::string>& args, const std::string& input = "") const;
 
 private:
     testsupport::TempDir m_dir;

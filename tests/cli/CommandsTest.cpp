@@ -8,6 +8,7 @@
 #include "CliTestSupport.h"
 #include "charset/CodePages.h"
 #include "model/LastReadMark.h"
+#include "msgbase/Control.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -93,6 +94,53 @@ TEST(CliList, PrintsOneLinePerMessageWithTheListKeys)
     EXPECT_EQ(text.out.rfind("1\t", 0), 0u);
     EXPECT_NE(text.out.find("\tКниги\t"), std::string::npos) << text.out;
 }
+
+TEST(CliList, JsonAndTextFormsEscapeEveryFieldOnOneLine)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "Иван \"Ваня\" Петров", "All\\root", "Тема \"в кавычках\" \\ и ещё", "Тело\n");
+    {
+        auto area = s.OpenArea("TEST.JAM");
+        TEchoMessage m;
+        CopyField(m.header.fromName, sizeof m.header.fromName, "Nobody");
+        CopyField(m.header.subject, sizeof m.header.subject, "undated");
+        m.header.attributes = kAttrPvt | kAttrKs;
+        m.body = std::string("tab\there bell\x07 quote\" back\\\r");
+        ASSERT_TRUE(m.Save(area.get(), false, TKludgeDefaults{}));
+    }
+    const TCliResult json = s.Run({"list", "TEST.JAM", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto rows = JsonLines(json.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["from"], "Иван \"Ваня\" Петров");
+    EXPECT_EQ(rows[0]["to"], "All\\root");
+    EXPECT_EQ(rows[0]["subject"], "Тема \"в кавычках\" \\ и ещё");
+    EXPECT_TRUE(rows[1]["written"].is_null());
+    EXPECT_EQ(rows[1]["attrNames"], nlohmann::json::array({"Pvt", "K/S"}));
+    EXPECT_EQ(rows[1]["replies"].size(), 9u);
+    // The keys in the order the format gives them, and the same header in dump's record.
+    std::vector<std::string> keys;
+    for (auto it = rows[1].begin(); it != rows[1].end(); ++it)
+        keys.push_back(it.key());
+    std::vector<std::string> expected = {"number", "id", "from", "to", "subject", "orig", "dest", "written",
+                                         "arrived", "attributes", "attrNames", "replyTo", "replies", "charset"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);  // nlohmann::json sorts keys
+    const auto dumped = JsonLines(s.Run({"dump", "TEST.JAM", "--json"}).out);
+    ASSERT_EQ(dumped.size(), 2u);
+    for (const std::string& k : expected)
+        EXPECT_EQ(dumped[0][k], rows[0][k]) << k;
+    EXPECT_EQ(dumped[1]["body"], "tab\there bell\x07 quote\" back\\\r");
+    EXPECT_EQ(json.out.find("\x07"), std::string::npos);  // written escaped
+
+    const TCliResult text = s.Run({"list", "TEST.JAM"});
+    ASSERT_EQ(text.status, 0);
+    ASSERT_EQ(LineCount(text.out), 2u);
+    EXPECT_NE(text.out.find("\tТема \"в кавычках\" \\ и ещё\t"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\tundated\t0:0/0.0\t0:0/0.0\t-\t"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.substr(text.out.size() - 9), "\tPvt K/S\n");
+}
+
 
 // Post a message, dump it, and find every field given.
 struct RoundTripCase {
@@ -311,6 +359,43 @@ TEST(CliExport, WritesEachMessageThroughTheExportTemplate)
     }
     EXPECT_NE(text.find("Текст один\r\n"), std::string::npos);
     ExpectOneErrorLine(s.Run({"export", "TEST.JAM", "--file", s.File("no/such/dir/out.txt")}), 1, "out.txt");
+}
+
+TEST(CliExport, OdbcInsertsRowsIntoTheAreasTableAndAddsToItWhenItExists)
+{
+    TSetup s;
+    s.AddMessage("TEST.JAM", "Ivan Petrov", "All", "It's \"one\"; first", "Текст один\n");
+    s.AddMessage("TEST.JAM", "Olga Belova", "All", "Вторая", "Текст два\n");
+    const std::string db = s.File("export.db");
+    const std::string conn = "DRIVER=SQLite3;DATABASE=" + db;
+    TCliResult r = s.Run({"export", "TEST.JAM", "--odbc", conn});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 rows into TEST_JAM\n");
+    r = s.Run({"export", "TEST.JAM", "2", "--odbc", conn});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 rows into TEST_JAM\n");
+    EXPECT_NE(r.err.find("adding to it"), std::string::npos) << r.err;
+    int status = 0;
+    std::string rows;
+    {
+        FILE* p = ::popen(("sqlite3 " + db + " 'SELECT SUBJ, hex(MESSAGE) FROM TEST_JAM ORDER BY rowid'").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            rows.append(buf, n);
+        status = ::pclose(p);
+    }
+    ASSERT_EQ(status, 0);
+    // "Текст два" then CR LF, in UTF-8.
+    const std::string two = "D0A2D0B5D0BAD181D18220D0B4D0B2D0B00D0A";
+    EXPECT_EQ(rows, "It's \"one\"; first|D0A2D0B5D0BAD181D18220D0BED0B4D0B8D0BD0D0A\n"
+                    "Вторая|" + two + "\nВторая|" + two + "\n");
+
+    const TCliResult bad = s.Run({"export", "TEST.JAM", "--odbc", "DRIVER=No Such Driver;UID=me;PWD=hunter2"});
+    ExpectOneErrorLine(bad, 1, "No Such Driver");
+    EXPECT_EQ(bad.err.find("hunter2"), std::string::npos) << bad.err;
+    ExpectOneErrorLine(s.Run({"export", "TEST.JAM", "--odbc", conn, "--file", "x.txt"}), 2, "--odbc");
 }
 
 // The failures every command reports the same way: one line naming what is at fault.

@@ -8,6 +8,7 @@
 #include "config/AreaGroups.h"
 #include "config/TosserConfig.h"
 #include "model/EchoArea.h"
+#include "platform/ProfileFile.h"
 #include "support/TempDir.h"
 
 using testsupport::TempDir;
@@ -73,6 +74,34 @@ TEST_F(AreaGroupsTest, FirstGroupListingTheTagWinsIgnoringCase)
     EXPECT_EQ(GroupOf(*area, s).name, "First");
     s.groups[0].members = {"RU.LINUX.CHAINIK"};
     EXPECT_EQ(GroupOf(*area, s).name, "Second");
+}
+
+TEST_F(AreaGroupsTest, OutgoingSetOfTheGroupOrTheCommonOne)
+{
+    TSettings s = Settings();
+    s.outCharset = 26;
+    TAreaGroup own;
+    own.members = {"RU.OWN"};
+    own.outCharset = ParseOutCharset("cp866");
+    TAreaGroup common;
+    common.members = {"RU.COMMON"};
+    common.outCharset = ParseOutCharset("");
+    s.groups = {own, common};
+    EXPECT_EQ(GroupOf(*Area("RU.OWN"), s).outCharset, 25);
+    EXPECT_EQ(GroupOf(*Area("RU.COMMON"), s).outCharset, 26);
+    EXPECT_EQ(GroupOf(*Area("RU.NONE"), s).outCharset, 26);
+    EXPECT_EQ(ParseOutCharset("utf8"), 26);
+    EXPECT_EQ(ParseOutCharset("KOI8-R"), -1);  // not an outgoing set
+
+    // Only a group that names its set keeps the key.
+    platform::ProfileFile file(dir.File("groups.ini"));
+    WriteAreaGroups(file, s.groups);
+    EXPECT_EQ(file.ReadString("Group.0", "OutCharset", "x"), "CP866");
+    EXPECT_FALSE(file.HasKey("Group.1", "OutCharset"));
+    const std::vector<TAreaGroup> read = ReadAreaGroups(file);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].outCharset, 25);
+    EXPECT_EQ(read[1].outCharset, -1);
 }
 
 TEST_F(AreaGroupsTest, DefaultGroupDependsOnTheBaseKind)

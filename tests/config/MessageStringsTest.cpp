@@ -86,6 +86,9 @@ TEST(MessageStrings, ShippedFileSuppliesEveryKeyWithTheRightArguments)
         {"BADSENDALSO", "s"},      {"CROSSPOST", "s"},        {"ORIGCROSSPOST", "s"},
         {"POSITION", "dd"},        {"NEWMESSAGE", "s"},       {"EDITMESSAGE", "s"},
         {"ANSWMESSAGE", "s"},      {"WINAMP", "s"},           {"NOTALLKILLED", "dd"},
+        {"BADINIFILE", "s"},       {"UNABLEREADMSG", "uss"},  {"UNABLEMARKREAD", "uss"},
+        {"UNABLECONFIRM", "uss"},  {"UNABLELASTREAD", "ss"},  {"UNABLESAVESETTINGS", "s"},
+        {"CHARSLOST", "u"},
     };
     const std::regex conversion("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:h|l)?([a-z%])");
     for (std::string_view key : kMessageKeys) {

@@ -67,6 +67,10 @@ TEST_F(SettingsAreasTest, LoadBuildsSortsAndDescribesTheAreas)
     ASSERT_EQ(s.areaDescrs.size(), 1u);
     EXPECT_EQ(Tags(s), (std::vector<std::string>{"C.ECHO", "B.ECHO", "A.ECHO"}));
     EXPECT_EQ(FormatAddress(s.areas[0]->Address()), "2:5020/828.7");
+    // A missing base is made when its area is first asked for its messages, not by the load.
+    EXPECT_FALSE(platform::FileExists(dir.File("a.sqd")));
+    for (const TEchoAreaPtr& a : s.areas)
+        a->MessageCount();
     EXPECT_TRUE(platform::FileExists(dir.File("a.sqd")));
 
     GlobalDescriptionFill().Wait();

@@ -328,7 +328,9 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     s.editor.fontFace = "DejaVu Sans Mono";
     s.editor.fontSize = 12;
     s.editor.wordWrap = false;
-    s.charset = 14;
+    s.charset = 26;  // UTF-8
+    s.charsetKludges = false;
+    s.outCharset = 26;
     ASSERT_TRUE(SaveSettings(s).Ok());
 
     TSettings r;
@@ -372,7 +374,9 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     EXPECT_FALSE(r.editor.wordWrap);
     EXPECT_EQ(r.editor.fontFace, "DejaVu Sans Mono");
     EXPECT_EQ(r.editor.fontSize, 12);
-    EXPECT_EQ(r.charset, 14);
+    EXPECT_EQ(r.charset, 26);
+    EXPECT_FALSE(r.charsetKludges);
+    EXPECT_EQ(r.outCharset, 26);
 
     // Booleans are written as 0 and 1, colours as signed numbers.
     platform::ProfileFile ini(dir.File("lorvanta.ini"));
@@ -380,6 +384,7 @@ TEST_F(SettingsTest, SavedSettingsReadBackTheSame)
     EXPECT_EQ(ini.ReadString("Interface", "Cool", ""), "0");
     EXPECT_EQ(ini.ReadString("MsgSearch", "InBody", ""), "1");
     EXPECT_EQ(ini.ReadString("Colors", "Edit6", ""), "-1");
+    EXPECT_EQ(ini.ReadString("Common", "OutCharset", ""), "UTF-8");
 }
 
 TEST_F(SettingsTest, SaveKeepsWhatItDoesNotOwn)

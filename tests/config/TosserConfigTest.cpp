@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "model/EchoArea.h"
 #include "msgbase/Control.h"
 #include "platform/File.h"
+#include "support/FaultInjection.h"
 #include "support/TempDir.h"
 
 using testsupport::TempDir;
@@ -428,6 +431,34 @@ TEST_F(TosserConfigTest, HptIncludeProblemsAreReportedNotFollowed)
     EXPECT_EQ(r.issues[3].kind, TTosserIssue::Kind::RepeatedInclude);
 }
 
+TEST_F(TosserConfigTest, FilesThatNeverEndAreNotReadAndIncludesNestOnlySoDeep)
+{
+    // A FIFO nobody writes, endless devices: refused at once rather than read forever.
+    ASSERT_EQ(::mkfifo(dir.File("fifo.cfg").c_str(), 0600), 0);
+    for (const std::string& path : {dir.File("fifo.cfg"), std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        SCOPED_TRACE(path);
+        for (int type : {0, 1, 2, 3})
+            EXPECT_EQ(ReadTosserAreas(path, type, Context()).status, TosserReadStatus::CannotOpen) << type;
+    }
+    Write("top.cfg", "EchoArea TOP /b/top\ninclude fifo.cfg\ninclude /dev/zero\n");
+    TTosserReadResult r = ReadHptConfig(dir.File("top.cfg"), Context());
+    EXPECT_EQ(Tags(r.areas), (std::vector<std::string>{"TOP"}));
+    ASSERT_EQ(r.issues.size(), 2u);
+    EXPECT_EQ(r.issues[0].kind, TTosserIssue::Kind::MissingInclude);
+    EXPECT_EQ(r.issues[1].kind, TTosserIssue::Kind::MissingInclude);
+
+    // A chain of includes far deeper than any setup (it once overflowed the stack).
+    const size_t depth = 3 * kMaxIncludeDepth;
+    for (size_t i = 0; i < depth; ++i)
+        Write("c" + std::to_string(i) + ".cfg",
+              "EchoArea C" + std::to_string(i) + " /b/c\ninclude c" + std::to_string(i + 1) + ".cfg\n");
+    r = ReadHptConfig(dir.File("c0.cfg"), Context());
+    EXPECT_EQ(r.areas.size(), kMaxIncludeDepth);
+    ASSERT_EQ(r.issues.size(), 1u);
+    EXPECT_EQ(r.issues[0].kind, TTosserIssue::Kind::IncludeTooDeep);
+    EXPECT_EQ(r.issues[0].name, "c" + std::to_string(kMaxIncludeDepth) + ".cfg");
+}
+
 TEST_F(TosserConfigTest, HptIncludeFromTheWorkingDirectoryAndThroughSubstitution)
 {
     Write("conf/main", "include inc/from-cwd\ninclude D:\\FIDO\\ETC\\mapped\n");
@@ -802,6 +833,31 @@ TEST_F(ReadTosserConfigTest, RescanStopsTheRunningFillAndDropsItsResults)
     fill.Apply(settings);
     ASSERT_EQ(settings.AreaCount(), 3u);
     EXPECT_EQ(settings.areas[0]->Description(), "NETMAIL");
+}
+
+TEST_F(ReadTosserConfigTest, AreasKeptByTheThousandInOneFolderCostOneListingOfIt)
+{
+    // JAM bases named without their extension in an HPT configuration: the folder test looks each
+    // name up ignoring case.
+    std::filesystem::create_directories(dir.File("jam"));
+    std::string cfg;
+    constexpr int kAreas = 300;
+    for (int i = 0; i < kAreas; ++i) {
+        const std::string name = "echo" + std::to_string(i);
+        for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
+            testsupport::WriteFileBytes(dir.File("jam/" + name + ext), "");
+        cfg += "EchoArea ECHO." + std::to_string(i) + " C:\\FIDO\\jam\\" + name + "\n";
+    }
+    const std::string path = Write("many.cfg", cfg);
+    int listings = 0;
+    {
+        testsupport::ListingCounter counter;
+        ReadTosserConfig(settings, path, 2, ini, fill);
+        listings = counter.Listings();
+    }
+    ASSERT_EQ(settings.AreaCount(), size_t(kAreas));
+    EXPECT_EQ(settings.areas[7]->OpenFlags() & kMbOpenJam, kMbOpenJam);
+    EXPECT_LE(listings, 2);  // the folder of the bases, once (and at most one other)
 }
 
 TEST_F(ReadTosserConfigTest, EveryAreaReadsItsNewMessageCount)

@@ -11,6 +11,7 @@
 #include "msgbase/Control.h"
 #include "msgbase/Crc32.h"
 #include "platform/Bytes.h"
+#include "support/BaseKit.h"
 #include "support/TempDir.h"
 
 using namespace interop;
@@ -27,13 +28,9 @@ void Startup()
 
 MbHeader Header(const char* from, const char* to, const char* subject)
 {
-    MbHeader h;
-    CopyField(h.fromName, sizeof h.fromName, from);
-    CopyField(h.toName, sizeof h.toName, to);
-    CopyField(h.subject, sizeof h.subject, subject);
+    MbHeader h = testsupport::MakeHeader(from, to, subject);
     h.origAddr = {2, 5020, 9999, 1};
     h.destAddr = {2, 5020, 1, 0};
-    h.attributes = kAttrLoc;
     h.written = h.arrived = DosStampNow();
     return h;
 }

@@ -9,6 +9,7 @@
 #include "interop/Packet.h"
 #include "interop/Peers.h"
 #include "msgbase/Control.h"
+#include "support/BaseKit.h"
 #include "support/TempDir.h"
 
 using namespace interop;
@@ -138,10 +139,7 @@ TEST_F(MsgDirInterop, MessagesWeWriteAreExportedByTheTossersScan)
 {
     MbArea* net = MbOpenArea(m_net.c_str(), kMbModeOpenOrCreate, kMbOpenMsgDir);
     ASSERT_NE(net, nullptr) << "error " << MbLastError;
-    MbHeader h;
-    CopyField(h.fromName, sizeof h.fromName, "Test Sysop");
-    CopyField(h.toName, sizeof h.toName, "Far Away");
-    CopyField(h.subject, sizeof h.subject, "Re: files");
+    MbHeader h = testsupport::MakeHeader("Test Sysop", "Far Away", "Re: files");
     h.origAddr = {2, 5020, 9999, 0};
     h.destAddr = {1, 1, 1, 3};
     h.attributes = kAttrLoc | kAttrPvt;

@@ -199,3 +199,32 @@ TEST_F(PostedMessagesInterop, AJamBaseWeCreateIsReadByTheOtherProgramsAndSurvive
     EXPECT_STREQ(read[201].header.subject, "tossed");
     EXPECT_EQ(MbCloseArea(area), 0);
 }
+
+TEST_F(PostedMessagesInterop, AUtf8MessageReadsTheSameInTheOtherReader)
+{
+    const std::string body = "Привет, 世界! Ελληνικά — «ёлки» й\u0306\n";
+    WriteFileBytes(m_tmp.File("utf8body"), body);
+    const std::string post = "cd " + ShellQuote(m_tmp.File("prog")) + " && " + ShellQuote(LV_CLI_BINARY) +
+                             " post TEST.JAM --from 'Пётр Тестов' --to 'Всем' --subject 'Тема ✓ 日本'"
+                             " --charset utf-8 --no-signature --file " + ShellQuote(m_tmp.File("utf8body"));
+    CommandResult posted = RunCommand(post);
+    ASSERT_EQ(posted.exitCode, 0) << posted.output;
+
+    std::string why;
+    auto dump = DumpJamWithPeer(Jam(), why);
+    ASSERT_TRUE(dump) << why;
+    const auto& messages = (*dump)["messages"];
+    ASSERT_EQ(messages.size(), 1u);
+    const auto& m = messages[0];
+    ASSERT_FALSE(m["decoded"].contains("error")) << m["decoded"].dump();
+    EXPECT_EQ(m["decoded"]["from"], "Пётр Тестов");
+    EXPECT_EQ(m["decoded"]["to"], "Всем");
+    EXPECT_EQ(m["decoded"]["subj"], "Тема ✓ 日本");
+    std::string text = body;
+    text.back() = '\r';
+    EXPECT_EQ(m["decoded"]["text"], text);
+    bool chrs = false;
+    for (const auto& s : m["Subfields"])
+        chrs = chrs || (s["id"] == 2000 && s["data"] == "CHRS: UTF-8 4");
+    EXPECT_TRUE(chrs) << m["Subfields"].dump();
+}

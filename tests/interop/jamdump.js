@@ -6,11 +6,24 @@
 const path = require('path');
 const fs = require('fs');
 const JAM = require(path.join(process.argv[2], 'fidonet-jam'));
+const iconv = require(path.join(process.argv[2], 'iconv-lite'));
 const base = JAM(process.argv[3]);
 
 function fail(err) {
     process.stdout.write(JSON.stringify({error: String(err)}) + '\n');
     process.exit(1);
+}
+
+function decoded(h, jdt) {
+    try {
+        const header = base.decodeHeader(h);
+        let encoding = base.encodingFromHeader(h) || 'cp866';
+        if (!iconv.encodingExists(encoding)) encoding = 'cp866';
+        return {from: header.from, to: header.to, subj: header.subj,
+                text: iconv.decode(jdt.slice(h.Offset, h.Offset + h.TxtLen), encoding)};
+    } catch (e) {
+        return {error: String(e)};
+    }
 }
 
 base.readAllHeaders((err, headers) => {
@@ -32,6 +45,8 @@ base.readAllHeaders((err, headers) => {
             Offset: h.Offset, TxtLen: h.TxtLen, PasswordCRC: h.PasswordCRC, Cost: h.Cost,
             Subfields: h.Subfields.map(s => ({id: s.LoID, hi: s.HiID, data: s.Buffer.toString('latin1')})),
             text: jdt.slice(h.Offset, h.Offset + h.TxtLen).toString('latin1'),
+            // The reader's own decoding by the CHRS kludge (CP866 without one), as UTF-8 strings.
+            decoded: decoded(h, jdt),
         })),
         crcOfAll: base.crc32('All'),
     };

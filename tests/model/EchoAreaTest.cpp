@@ -151,6 +151,27 @@ TEST_P(SaveAndOpen, NewEchomailMessageReadsBackWithItsKludgesBodyAndTail)
     EXPECT_NE(back->header.written.date, 0);
 }
 
+TEST_P(SaveAndOpen, HeaderFieldsCarryNoControlCharactersAndTheTextNoNul)
+{
+    // A subject typed with a line break and ^A would put a kludge (or an AREA line) of its own
+    // into a stored *.msg text; a NUL would end the text there.
+    auto area = Open();
+    auto msg = area->NewMessage("Sys\top", kOwn, {kOwn});
+    CopyField(msg->header.toName, sizeof msg->header.toName, "All\r");
+    CopyField(msg->header.subject, sizeof msg->header.subject, "Hi\r\x01" "AREA:EVIL\n\x01MSGID: 1:1/1 1");
+    msg->body = std::string("before\0after\r", 13);
+    ASSERT_TRUE(msg->Save(area.get(), true, kDefaults)) << "MbLastError " << MbLastError;
+    msg.reset();
+    auto back = area->OpenMessage(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->header.fromName, "Sysop");
+    EXPECT_STREQ(back->header.toName, "All");
+    EXPECT_STREQ(back->header.subject, "HiAREA:EVILMSGID: 1:1/1 1");
+    EXPECT_EQ(back->body, "beforeafter\r");
+    EXPECT_EQ(back->Kludge("AREA"), "");
+    EXPECT_NE(back->Kludge("MSGID").substr(0, 6), "1:1/1 ");
+}
+
 TEST_P(SaveAndOpen, SavingWithANumberRewritesThatMessage)
 {
     auto area = Open();
@@ -910,6 +931,42 @@ TEST_P(AreaState, NewMessageCountComesFromTheSettingsUnderTheTagWithUnderscores)
     ini.WriteInt("NewMessages", "SU_RU_TALK", 10);  // messages were removed since
     area->ReadNewCount(ini);
     EXPECT_EQ(area->NewCount(), 0);
+}
+
+TEST(EchoArea, TagsThatWouldBreakTheSettingsFileAreStoredUnderAKeyOfTheirOwn)
+{
+    uint16_t startup[5] = {2, 2, 0, 0, 0};
+    MbStartup(startup);
+    TempDir dir;
+    const std::string path = dir.File("lorvanta.ini");
+    struct Case {
+        const char* tag;
+        const char* key;
+    };
+    for (const Case& c : {Case{"[BAD]ECHO", "_BAD]ECHO"}, Case{";NOTE", "_NOTE"}, Case{"A=B", "A_B"}}) {
+        SCOPED_TRACE(c.tag);
+        auto area = MakeArea(Kind::Squish, dir.File("a"), TEchoArea::kEchomail, c.tag);
+        EXPECT_EQ(area->NewMessagesKey(), c.key);
+        TEchoMessage m;
+        m.header.origAddr = {2, 5020, 1, 0};
+        m.body = "x\r";
+        ASSERT_TRUE(m.Save(area.get(), true, kDefaults));
+        // Two runs: the count stored by the first is found by the second, and the file does not grow.
+        std::string first;
+        for (int run = 0; run < 2; ++run) {
+            platform::ProfileFile ini(path);
+            ini.Load();
+            area->ReadNewCount(ini);
+            EXPECT_EQ(area->NewCount(), run == 0 ? int(area->MessageCount()) : 0) << "run " << run;
+            area->SetNewCount(0);  // all read: the next run must find them seen
+            area->WriteNewCount(ini);
+            ASSERT_TRUE(ini.Save());
+            if (run == 0)
+                first = testsupport::ReadFileBytes(path);
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(path), first);
+        EXPECT_EQ(first.find(std::string("\n") + c.tag), std::string::npos) << first;
+    }
 }
 
 ALL_KINDS(AreaState);

@@ -368,3 +368,33 @@ TEST(MsgIdSerial, ValueIsTheFullAddressAndASerial)
 }
 
 }  // namespace
+
+TEST(EchoMessage, DeclaredCharsetComesFromTheKludges)
+{
+    struct Case {
+        const char* name;
+        std::vector<TKludge> kludges;
+        std::optional<int> set;
+    };
+    const Case cases[] = {
+        {"none", {{"MSGID", "2:5020/1 12345678"}}, std::nullopt},
+        {"CHRS", {{"CHRS", "KOI8-R 2"}}, 22},
+        {"CHRS UTF-8", {{"CHRS", "UTF-8 4"}}, 26},
+        {"CHARSET", {{"CHARSET", "LATIN-1"}}, 0},
+        {"CODEPAGE", {{"CODEPAGE", "1251"}}, 14},
+        {"CHRS before CODEPAGE", {{"CODEPAGE", "1251"}, {"CHRS", "CP866 2"}}, 25},
+        {"IBMPC says which by CODEPAGE", {{"CHRS", "IBMPC 2"}, {"CODEPAGE", "1251"}}, 14},
+        {"IBMPC alone", {{"CHRS", "IBMPC 2"}}, 25},
+        {"unknown CHRS, then CHARSET", {{"CHRS", "CP437 2"}, {"CHARSET", "CP1252"}}, 15},
+        {"unknown everywhere", {{"CHRS", "MAC 2"}, {"CODEPAGE", "437"}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEchoMessage m;
+        m.kludges = c.kludges;
+        EXPECT_EQ(m.DeclaredCharset(), c.set);
+        EXPECT_EQ(DeclaredCharsetOfControl(m.ControlString()), c.set);  // the lists' way
+        EXPECT_EQ(m.ReadingCharset(true, 4), c.set.value_or(4));
+        EXPECT_EQ(m.ReadingCharset(false, 4), 4);
+    }
+}

@@ -21,6 +21,7 @@
 
 #include "SubjectPosition.h"
 #include "msgbase/MsgBase.h"
+#include "support/BaseKit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -42,11 +43,7 @@ std::string Body(const std::string& key)
 
 MbHeader HeaderFor(const std::string& key)
 {
-    MbHeader h;
-    std::strncpy(h.fromName, "Writer", sizeof h.fromName - 1);
-    std::strncpy(h.toName, "All", sizeof h.toName - 1);
-    std::strncpy(h.subject, key.c_str(), sizeof h.subject - 1);
-    h.attributes = kAttrLoc;
+    MbHeader h = testsupport::MakeHeader("Writer", "All", key);
     h.written = DosStamp{uint16_t((45 << 9) | (3 << 5) | 8), uint16_t((12 << 11) | (30 << 5))};
     return h;
 }

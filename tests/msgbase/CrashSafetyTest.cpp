@@ -23,6 +23,7 @@
 #include "SubjectPosition.h"
 #include "msgbase/MsgBase.h"
 #include "platform/File.h"
+#include "support/BaseKit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -54,11 +55,7 @@ std::string Body(const std::string& key, int version)
 
 MbHeader HeaderFor(const std::string& key)
 {
-    MbHeader h;
-    std::strncpy(h.fromName, "Crash Writer", sizeof h.fromName - 1);
-    std::strncpy(h.toName, "All", sizeof h.toName - 1);
-    std::strncpy(h.subject, key.c_str(), sizeof h.subject - 1);
-    h.attributes = kAttrLoc;
+    MbHeader h = testsupport::MakeHeader("Crash Writer", "All", key);
     h.origAddr = {2, 5020, 1, 0};
     h.written = DosStamp{uint16_t((45 << 9) | (3 << 5) | 8), uint16_t((12 << 11) | (30 << 5))};
     return h;
@@ -396,8 +393,8 @@ std::string Describe(const std::map<std::string, ReadResult>& found)
 }
 
 // The message of the step in flight: a replacement, a header rewrite or a delete that was cut
-// short leaves the old message or its new state, never a lost or damaged one. An add cut short may
-// leave nothing, or a message with part of its text.
+// short leaves the old message or its new state, never a lost or damaged one. An add cut short
+// leaves nothing or the whole message: a tosser must never find (and send on) a part of one.
 void CheckStepInFlight(const Step& flight, const Contents& before, const Contents& after,
                        const std::map<std::string, ReadResult>& found)
 {
@@ -405,6 +402,7 @@ void CheckStepInFlight(const Step& flight, const Contents& before, const Content
     if (flight.op == Op::Add) {
         if (it != found.end()) {
             EXPECT_TRUE(it->second.ok);
+            EXPECT_EQ(it->second.stored, after.at(flight.key)) << "a part of " << flight.key << " is visible";
         }
         return;
     }
@@ -466,6 +464,13 @@ TEST_P(CrashSafety, KilledWriterLeavesEveryCommittedMessage)
             EXPECT_TRUE(before.count(key) || after.count(key)) << "a message no step wrote: " << key;
         if (flight)
             CheckStepInFlight(*flight, before, after, found);
+        if (GetParam().directory) {
+            for (const auto& e : fs::directory_iterator(BasePath("run"))) {
+                if (e.path().extension() == ".msg") {
+                    EXPECT_GE(e.file_size(), 190u) << "a file no scan lists is left: " << e.path();
+                }
+            }
+        }
         if (!::testing::Test::HasFailure())
             AddAfterCrash(count);
     }

@@ -19,6 +19,7 @@
 #include "msgbase/MsgBase.h"
 #include "platform/File.h"
 #include "platform/Time.h"
+#include "support/BaseKit.h"
 #include "support/FaultInjection.h"
 #include "support/RawJam.h"
 #include "support/TempDir.h"
@@ -130,16 +131,7 @@ struct ScopedTz {
     std::string m_old;
 };
 
-MbHeader MakeHeader(const char* from, const char* to, const char* subject)
-{
-    MbHeader h;
-    std::strncpy(h.fromName, from, sizeof h.fromName - 1);
-    std::strncpy(h.toName, to, sizeof h.toName - 1);
-    std::strncpy(h.subject, subject, sizeof h.subject - 1);
-    h.attributes = kAttrLoc;
-    h.written = DosStamp{uint16_t((22 << 9) | (2 << 5) | 5), uint16_t((13 << 11) | (4 << 5) | 4)};
-    return h;
-}
+using testsupport::MakeHeader;
 
 // Closes a message but keeps the error of the operation before it.
 void CloseKeepingError(MbMessage* msg)
@@ -207,15 +199,9 @@ ReadBack ReadWhole(MbArea* area, uint32_t number, uint32_t piece = 4096)
     return r;
 }
 
-struct BaseFiles {
-    std::string jhr, jdt, jdx;
-    friend bool operator==(const BaseFiles&, const BaseFiles&) = default;
-};
+using testsupport::BaseFiles;
 
-BaseFiles Snapshot(const std::string& base)
-{
-    return {ReadFileBytes(base + ".jhr"), ReadFileBytes(base + ".jdt"), ReadFileBytes(base + ".jdx")};
-}
+BaseFiles Snapshot(const std::string& base) { return BaseFiles::Of(base); }
 
 constexpr const char* kAllCrcName = "All";
 
@@ -505,15 +491,15 @@ TEST_F(JamBaseTest, DeleteRemovesOnlyItsOwnIndexRecord)
     ASSERT_EQ(MbCloseArea(area), 0);
 
     BaseFiles after = Snapshot(base);
-    ASSERT_EQ(after.jdx.size(), before.jdx.size());
-    EXPECT_EQ(after.jdx.substr(0, 8), before.jdx.substr(0, 8));
-    EXPECT_EQ(after.jdx.substr(8, 8), std::string(8, '\xFF'));
-    EXPECT_EQ(after.jdx.substr(16, 8), before.jdx.substr(16, 8));
-    EXPECT_EQ(U32(after.jhr, 12), 2u);
-    RawHeader dead = ParseHeaderAt(after.jhr, U32(before.jdx, 12));
+    ASSERT_EQ(after.File(".jdx").size(), before.File(".jdx").size());
+    EXPECT_EQ(after.File(".jdx").substr(0, 8), before.File(".jdx").substr(0, 8));
+    EXPECT_EQ(after.File(".jdx").substr(8, 8), std::string(8, '\xFF'));
+    EXPECT_EQ(after.File(".jdx").substr(16, 8), before.File(".jdx").substr(16, 8));
+    EXPECT_EQ(U32(after.File(".jhr"), 12), 2u);
+    RawHeader dead = ParseHeaderAt(after.File(".jhr"), U32(before.File(".jdx"), 12));
     EXPECT_EQ(dead.Field(52) & 0x80000000u, 0x80000000u);
     EXPECT_EQ(dead.Field(64), 0u);
-    EXPECT_EQ(after.jdt, before.jdt);
+    EXPECT_EQ(after.File(".jdt"), before.File(".jdt"));
 }
 
 // Subjects of every message, as a handle lists them.
@@ -746,8 +732,8 @@ TEST_F(JamBaseTest, RewritingAHeaderInPlaceKeepsWhatItDoesNotOwn)
     }
     ASSERT_EQ(MbCloseArea(area), 0);
     BaseFiles before = Snapshot(base);
-    std::vector<RawIndexRecord> idx = ParseIndex(before.jdx);
-    RawHeader old = ParseHeaderAt(before.jhr, idx[1].offset);
+    std::vector<RawIndexRecord> idx = ParseIndex(before.File(".jdx"));
+    RawHeader old = ParseHeaderAt(before.File(".jhr"), idx[1].offset);
 
     area = Open();
     ASSERT_NE(area, nullptr);
@@ -765,10 +751,10 @@ TEST_F(JamBaseTest, RewritingAHeaderInPlaceKeepsWhatItDoesNotOwn)
     ASSERT_EQ(MbCloseArea(area), 0);
 
     BaseFiles after = Snapshot(base);
-    EXPECT_EQ(after.jhr.size(), before.jhr.size());
-    EXPECT_EQ(after.jdt, before.jdt);
-    EXPECT_EQ(after.jdx, before.jdx);
-    RawHeader now = ParseHeaderAt(after.jhr, idx[1].offset);
+    EXPECT_EQ(after.File(".jhr").size(), before.File(".jhr").size());
+    EXPECT_EQ(after.File(".jdt"), before.File(".jdt"));
+    EXPECT_EQ(after.File(".jdx"), before.File(".jdx"));
+    RawHeader now = ParseHeaderAt(after.File(".jhr"), idx[1].offset);
     EXPECT_EQ(now.subs, old.subs);
     EXPECT_EQ(now.Field(52), old.Field(52) | 0x8u);  // the read bit, nothing else
     EXPECT_EQ(now.Field(36), old.Field(36));
@@ -824,12 +810,12 @@ TEST_F(JamBaseTest, MarkingATossedBaseReadRewritesOnlyTheFixedHeaders)
     ASSERT_EQ(MbCloseArea(area), 0);
 
     BaseFiles after = Snapshot(base);
-    ASSERT_EQ(after.jhr.size(), before.jhr.size());
-    EXPECT_EQ(after.jdt, before.jdt);
-    EXPECT_EQ(after.jdx, before.jdx);
-    for (const RawIndexRecord& rec : ParseIndex(before.jdx)) {
-        RawHeader was = ParseHeaderAt(before.jhr, rec.offset);
-        RawHeader now = ParseHeaderAt(after.jhr, rec.offset);
+    ASSERT_EQ(after.File(".jhr").size(), before.File(".jhr").size());
+    EXPECT_EQ(after.File(".jdt"), before.File(".jdt"));
+    EXPECT_EQ(after.File(".jdx"), before.File(".jdx"));
+    for (const RawIndexRecord& rec : ParseIndex(before.File(".jdx"))) {
+        RawHeader was = ParseHeaderAt(before.File(".jhr"), rec.offset);
+        RawHeader now = ParseHeaderAt(after.File(".jhr"), rec.offset);
         EXPECT_EQ(now.subs, was.subs);
         EXPECT_EQ(now.Field(8), was.Field(8));
         EXPECT_EQ(now.Field(12), 1u);
@@ -838,7 +824,7 @@ TEST_F(JamBaseTest, MarkingATossedBaseReadRewritesOnlyTheFixedHeaders)
         EXPECT_EQ(now.Field(60), was.Field(60));
         EXPECT_EQ(now.Field(64), was.Field(64));
     }
-    EXPECT_EQ(ParseHeaderAt(after.jhr, ParseIndex(after.jdx)[2].offset).Field(24), 2u);
+    EXPECT_EQ(ParseHeaderAt(after.File(".jhr"), ParseIndex(after.File(".jdx"))[2].offset).Field(24), 2u);
 }
 
 TEST_F(JamBaseTest, RewriteThatGrowsMovesTheHeaderAndKeepsUnknownSubfields)
@@ -904,12 +890,12 @@ TEST_F(JamBaseTest, ReplacingAMessageAppendsItAndReservesTheTotalLength)
     EXPECT_EQ(r.text, text);
     ASSERT_EQ(MbCloseArea(area), 0);
     BaseFiles after = Snapshot(base);
-    EXPECT_EQ(after.jdt.size(), before.jdt.size() + 20);  // text, then a NUL at the total length
-    EXPECT_EQ(after.jdt.substr(before.jdt.size(), text.size()), text);
-    EXPECT_EQ(after.jdt.back(), '\0');
-    std::vector<RawIndexRecord> idx = ParseIndex(after.jdx);
-    EXPECT_EQ(idx[2].offset, uint32_t(before.jhr.size()));
-    EXPECT_EQ(ParseHeaderAt(after.jhr, U32(before.jdx, 20)).Field(52) & 0x80000000u, 0x80000000u);
+    EXPECT_EQ(after.File(".jdt").size(), before.File(".jdt").size() + 20);  // text, then a NUL at the total length
+    EXPECT_EQ(after.File(".jdt").substr(before.File(".jdt").size(), text.size()), text);
+    EXPECT_EQ(after.File(".jdt").back(), '\0');
+    std::vector<RawIndexRecord> idx = ParseIndex(after.File(".jdx"));
+    EXPECT_EQ(idx[2].offset, uint32_t(before.File(".jhr").size()));
+    EXPECT_EQ(ParseHeaderAt(after.File(".jhr"), U32(before.File(".jdx"), 20)).Field(52) & 0x80000000u, 0x80000000u);
 }
 
 // --- Locking ----------------------------------------------------------------------------------------
@@ -1134,34 +1120,34 @@ TEST_F(JamBaseTest, AFailedWriteLeavesTheFilesAsTheyWere)
         TempDir d;
         base = d.File("echo");
         BuildThree();
-        std::vector<ReadBack> messages = ReadAll(base);
-        bool succeeded = false;
-        for (int nth = 1; nth < 20 && !succeeded; ++nth) {
-            SCOPED_TRACE(nth);
-            MbArea* area = Open();
-            ASSERT_NE(area, nullptr);
-            BaseFiles before = Snapshot(base);
-            int16_t rc;
-            bool fired;
-            {
-                testsupport::FaultInjector fault(nth, false);
+        const std::vector<ReadBack> messages = ReadAll(base);
+        MbArea* area = nullptr;
+        BaseFiles before;
+        int16_t rc = 0;
+        testsupport::ForEachFault(
+            false, 19,
+            [&] {
+                area = Open();
+                ASSERT_NE(area, nullptr);
+                before = Snapshot(base);
+            },
+            [&] {
                 rc = op.run(area);
-                fired = fault.Fired();
-            }
-            if (!fired) {
-                EXPECT_EQ(rc, 0);
-                succeeded = true;
-            } else {
+                return rc == 0;
+            },
+            [&](const testsupport::FaultRun&) {
                 EXPECT_EQ(rc, -1);
                 EXPECT_EQ(MbLastError, MB_EWRITE);
-                EXPECT_TRUE(Snapshot(base) == before) << "files changed by a failed write";
+                EXPECT_TRUE(Snapshot(base) == before) << "files changed by a failed write:\n"
+                                                      << before.Differences(Snapshot(base));
                 EXPECT_EQ(area->count, 3u);
-            }
-            ASSERT_EQ(MbCloseArea(area), 0);
-            if (fired)
+                ASSERT_EQ(MbCloseArea(area), 0);
+                area = nullptr;
                 ExpectSameMessages(messages, ReadAll(base));
+            });
+        if (area) {
+            ASSERT_EQ(MbCloseArea(area), 0);
         }
-        EXPECT_TRUE(succeeded);
     }
 }
 
@@ -1171,34 +1157,42 @@ TEST_F(JamBaseTest, AnInterruptedWriteLeavesAReadableBase)
     // base still opens and every message that was there reads the same.
     for (const WriteOp& op : kWriteOps) {
         SCOPED_TRACE(op.name);
-        for (int nth = 1; nth < 8; ++nth) {
-            SCOPED_TRACE(nth);
-            TempDir d;
-            base = d.File("echo");
-            BuildThree();
-            std::vector<ReadBack> messages = ReadAll(base);
-            MbArea* area = Open();
-            ASSERT_NE(area, nullptr);
-            {
-                testsupport::FaultInjector fault(nth, true);
-                op.run(area);
-            }
-            // Drop the handle without its closing write, as a crash would.
-            MbArea* fresh = Open();
-            ASSERT_NE(fresh, nullptr);
-            std::vector<ReadBack> now;
-            for (uint32_t n = 1; n <= fresh->count; ++n)
-                now.push_back(ReadWhole(fresh, n));
-            ASSERT_EQ(MbCloseArea(fresh), 0);
+        std::unique_ptr<TempDir> d;
+        std::vector<ReadBack> messages;
+        MbArea* area = nullptr;
+        testsupport::ForEachFault(
+            true, 7,
+            [&] {
+                d = std::make_unique<TempDir>();
+                base = d->File("echo");
+                BuildThree();
+                messages = ReadAll(base);
+                area = Open();
+                ASSERT_NE(area, nullptr);
+            },
+            [&] { return op.run(area) == 0; },
+            [&](const testsupport::FaultRun&) {
+                // Drop the handle without its closing write, as a crash would.
+                MbArea* fresh = Open();
+                ASSERT_NE(fresh, nullptr);
+                std::vector<ReadBack> now;
+                for (uint32_t n = 1; n <= fresh->count; ++n)
+                    now.push_back(ReadWhole(fresh, n));
+                ASSERT_EQ(MbCloseArea(fresh), 0);
+                ASSERT_EQ(MbCloseArea(area), 0);
+                area = nullptr;
+                if (std::string(op.name) == "new message") {
+                    ASSERT_GE(now.size(), messages.size());
+                    now.resize(messages.size());
+                    ExpectSameMessages(messages, now);
+                } else {
+                    for (const auto& m : now)
+                        EXPECT_TRUE(m.ok);
+                }
+            },
+            false);
+        if (area) {
             ASSERT_EQ(MbCloseArea(area), 0);
-            if (std::string(op.name) == "new message") {
-                ASSERT_GE(now.size(), messages.size());
-                now.resize(messages.size());
-                ExpectSameMessages(messages, now);
-            } else {
-                for (const auto& m : now)
-                    EXPECT_TRUE(m.ok);
-            }
         }
     }
 }
@@ -1290,9 +1284,9 @@ TEST_P(JamDamagedFile, IsReportedAndLeftUnchanged)
     ASSERT_EQ(MbCloseArea(area), 0);
     // Closing writes the base header only; the index and the texts stay as they were.
     BaseFiles closed = Snapshot(base);
-    EXPECT_EQ(closed.jdx, before.jdx);
-    EXPECT_EQ(closed.jdt, before.jdt);
-    EXPECT_EQ(closed.jhr.substr(1024), before.jhr.substr(1024));
+    EXPECT_EQ(closed.File(".jdx"), before.File(".jdx"));
+    EXPECT_EQ(closed.File(".jdt"), before.File(".jdt"));
+    EXPECT_EQ(closed.File(".jhr").substr(1024), before.File(".jhr").substr(1024));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, JamDamagedFile, ::testing::ValuesIn(kDamageCases),

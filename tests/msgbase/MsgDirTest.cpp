@@ -13,6 +13,7 @@
 #include "msgbase/Control.h"
 #include "msgbase/MsgBase.h"
 #include "platform/Bytes.h"
+#include "support/BaseKit.h"
 #include "support/FaultInjection.h"
 #include "support/TempDir.h"
 
@@ -66,13 +67,9 @@ uint16_t Get16(const std::string& b, size_t off)
 
 MbHeader Header(TFidoAddr orig, TFidoAddr dest)
 {
-    MbHeader h;
-    CopyField(h.fromName, sizeof h.fromName, "Ivan Petrov");
-    CopyField(h.toName, sizeof h.toName, "Sergey");
-    CopyField(h.subject, sizeof h.subject, "Test");
+    MbHeader h = testsupport::MakeHeader("Ivan Petrov", "Sergey", "Test");
     h.origAddr = orig;
     h.destAddr = dest;
-    h.written = DosStamp{uint16_t((22 << 9) | (2 << 5) | 5), uint16_t((13 << 11) | (4 << 5) | 4)};
     h.arrived = h.written;
     h.attributes = kAttrLoc | kAttrPvt;
     return h;
@@ -126,10 +123,11 @@ protected:
         MbMessage* m = MbOpenMessage(a, kMsgCreate, 0);
         if (!m)
             return 0;
-        uint32_t n = a->current;
         int16_t r = MbWriteMessage(m, 0, &h, text.c_str(), uint32_t(text.size()), uint32_t(text.size()),
                                    ctrl.empty() ? 0 : uint32_t(ctrl.size() + 1),
                                    ctrl.empty() ? nullptr : ctrl.c_str());
+        // A new message gets its file number when it is whole.
+        uint32_t n = a->current;
         MbCloseMessage(m);
         return r == 0 ? n : 0;
     }
@@ -774,33 +772,33 @@ TEST_F(MsgDir, WriteFailureReportsError4AndSparesOtherMessages)
     const std::string first = ReadFileBytes(File("1.msg"));
     const std::string text(5000, 'q');
     // Fail the 1st, 2nd, 3rd ... write-side call of one save until the save gets through.
-    bool saved = false;
-    for (int nth = 1; nth < 20 && !saved; ++nth) {
-        SCOPED_TRACE("failing call " + std::to_string(nth));
-        MbArea* a = Open();
-        ASSERT_NE(a, nullptr);
-        MbMessage* m = MbOpenMessage(a, kMsgCreate, 2);
-        ASSERT_NE(m, nullptr);
-        MbHeader h = Header({1, 1, 1, 0}, {2, 2, 2, 3});
-        int16_t r;
-        {
-            testsupport::FaultInjector fail(nth, false);
-            r = MbWriteMessage(m, 0, &h, text.data(), uint32_t(text.size()), uint32_t(text.size()), 0,
-                               nullptr);
-            saved = !fail.Fired();
-        }
-        if (saved) {
-            EXPECT_EQ(r, 0);
-        } else {
+    MbArea* a = nullptr;
+    MbMessage* m = nullptr;
+    int16_t r = 0;
+    testsupport::ForEachFault(
+        false, 19,
+        [&] {
+            a = Open();
+            ASSERT_NE(a, nullptr);
+            m = MbOpenMessage(a, kMsgCreate, 2);
+            ASSERT_NE(m, nullptr);
+        },
+        [&] {
+            MbHeader h = Header({1, 1, 1, 0}, {2, 2, 2, 3});
+            r = MbWriteMessage(m, 0, &h, text.data(), uint32_t(text.size()), uint32_t(text.size()), 0, nullptr);
+            const uint16_t error = MbLastError;
+            MbCloseMessage(m);
+            EXPECT_EQ(Close(a), 0);
+            MbLastError = error;
+            return r == 0;
+        },
+        [&](const testsupport::FaultRun&) {
             EXPECT_EQ(r, -1);
             EXPECT_EQ(MbLastError, MB_EWRITE);
-        }
-        MbCloseMessage(m);
-        ASSERT_EQ(Close(a), 0);
-        EXPECT_EQ(ReadFileBytes(File("1.msg")), first);
-    }
-    ASSERT_TRUE(saved);
-    MbArea* a = Open();
+            EXPECT_EQ(ReadFileBytes(File("1.msg")), first);
+        });
+    EXPECT_EQ(ReadFileBytes(File("1.msg")), first);
+    a = Open();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(Read(a, 2).text, text + '\0');
     EXPECT_EQ(Read(a, 1).text, "first"s + '\0');
@@ -869,30 +867,94 @@ TEST_F(MsgDir, FailedReplacementKeepsTheOldMessage)
     ASSERT_EQ(Create(a, h, "the old text", "\x01MSGID: 2:5020/1 1"), 1u);
     const std::string old = ReadFileBytes(File("1.msg"));
     const std::string text(3000, 'n');
-    bool saved = false;
-    for (int nth = 1; nth < 20 && !saved; ++nth) {
-        SCOPED_TRACE("failing call " + std::to_string(nth));
-        MbMessage* m = MbOpenMessage(a, kMsgCreate, 1);
-        ASSERT_NE(m, nullptr);
-        uint16_t error = MB_OK;
-        {
-            testsupport::FaultInjector fail(nth, false, ENOSPC);
-            if (MbWriteMessage(m, 0, &h, text.data(), uint32_t(text.size()), uint32_t(text.size()), 0,
-                               nullptr) != 0)
+    MbMessage* m = nullptr;
+    uint16_t error = MB_OK;
+    testsupport::ForEachFault(
+        false, 19,
+        [&] {
+            m = MbOpenMessage(a, kMsgCreate, 1);
+            ASSERT_NE(m, nullptr);
+            error = MB_OK;
+        },
+        [&] {
+            if (MbWriteMessage(m, 0, &h, text.data(), uint32_t(text.size()), uint32_t(text.size()), 0, nullptr) != 0)
                 error = MbLastError;
             if (MbCloseMessage(m) != 0)
                 error = MbLastError;
-            saved = !fail.Fired();
-        }
-        if (!saved) {
+            return error == MB_OK;
+        },
+        [&](const testsupport::FaultRun&) {
             EXPECT_EQ(error, MB_EWRITE);
             EXPECT_EQ(ReadFileBytes(File("1.msg")), old);
             EXPECT_EQ(Read(a, 1).text, "the old text"s + '\0');
+            EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"1.msg"}));
+        },
+        true, ENOSPC);
+    EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"1.msg"}));
+    EXPECT_EQ(Read(a, 1).text, text + '\0');
+}
+
+// A new message is published whole or not at all: every failing call of a create on a full disk
+// leaves the folder as it was (no empty or cut N.msg that a tosser would warn about or send on),
+// reports error 4 with the system's reason, and the next create takes the number.
+TEST_F(MsgDir, FailedCreateLeavesNothingBehind)
+{
+    MbArea* a = Open();
+    ASSERT_NE(a, nullptr);
+    MbHeader h = Header({2, 5020, 1, 0}, {2, 5020, 2, 0});
+    ASSERT_EQ(Create(a, h, "first"), 1u);
+    const std::string text(3000, 'n');
+    bool saved = false;
+    for (int nth = 1; nth < 20 && !saved; ++nth) {
+        SCOPED_TRACE("failing call " + std::to_string(nth));
+        MbMessage* m = MbOpenMessage(a, kMsgCreate, 0);
+        ASSERT_NE(m, nullptr);
+        uint16_t error = MB_OK;
+        int sysError = 0;
+        {
+            testsupport::FaultInjector fail(nth, false, ENOSPC);
+            if (MbWriteMessage(m, 0, &h, text.data(), uint32_t(text.size()), uint32_t(text.size()), 0, nullptr) != 0) {
+                error = MbLastError;
+                sysError = MbLastSysError;
+            }
+            if (MbCloseMessage(m) != 0 && error == MB_OK) {
+                error = MbLastError;
+                sysError = MbLastSysError;
+            }
+            saved = !fail.Fired();
         }
-        EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"1.msg"}));
+        if (saved) {
+            EXPECT_EQ(error, MB_OK);
+        } else {
+            EXPECT_EQ(error, MB_EWRITE);
+            EXPECT_EQ(sysError, ENOSPC);
+            EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"1.msg"}));
+            EXPECT_EQ(Numbers(a), (std::vector<uint32_t>{1}));
+        }
     }
     ASSERT_TRUE(saved);
-    EXPECT_EQ(Read(a, 1).text, text + '\0');
+    EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"1.msg", "2.msg"}));
+    EXPECT_EQ(Read(a, 2).text, text + '\0');
+}
+
+// Until its last text arrives, a new message is not in the folder for anybody to see.
+TEST_F(MsgDir, NewMessageIsInvisibleUntilWhole)
+{
+    MbArea* a = Open();
+    ASSERT_NE(a, nullptr);
+    MbHeader h = Header({2, 5020, 1, 0}, {2, 5020, 2, 0});
+    MbMessage* m = MbOpenMessage(a, kMsgCreate, 0);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(MbWriteMessage(m, 0, &h, "part one, ", 10, 18, 0, nullptr), 0);
+    MbArea* other = Open();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->count, 0u);
+    EXPECT_FALSE(std::filesystem::exists(File("1.msg")));
+    ASSERT_EQ(MbWriteMessage(m, 1, nullptr, "two end.", 8, 18, 0, nullptr), 0);
+    EXPECT_EQ(ReadFileBytes(File("1.msg")).substr(190), "part one, two end."s + '\0');
+    EXPECT_EQ(MbCloseMessage(m), 0);
+    EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"1.msg"}));
+    EXPECT_EQ(MbCloseArea(other), 0);
 }
 
 // A listed file keeps the name the directory spells it with: it is read, replaced and deleted

@@ -17,7 +17,9 @@
 
 #include "msgbase/MsgBase.h"
 #include "msgbase/MsgbaseInternal.h"
+#include "support/BaseKit.h"
 #include "support/FaultInjection.h"
+#include "support/LockClock.h"
 #include "support/TempDir.h"
 
 using testsupport::ReadFileBytes;
@@ -125,49 +127,22 @@ struct Layout {
     }
 };
 
-struct Stored {
-    MbHeader h;
-    std::string text;
-    std::string ctrl;
-};
+using Stored = testsupport::StoredMessage;
+using testsupport::SameHeader;
 
-bool SameHeader(const MbHeader& a, const MbHeader& b)
-{
-    return a.attributes == b.attributes && std::strcmp(a.fromName, b.fromName) == 0
-        && std::strcmp(a.toName, b.toName) == 0 && std::strcmp(a.subject, b.subject) == 0
-        && a.origAddr == b.origAddr && a.destAddr == b.destAddr && a.written == b.written
-        && a.arrived == b.arrived && a.utcOffset == b.utcOffset && a.replyTo == b.replyTo
-        && std::equal(a.replies, a.replies + 9, b.replies) && a.uniqueId == b.uniqueId
-        && std::strcmp(a.asciiDate, b.asciiDate) == 0;
-}
-
+// The kit's header with the addresses and the date text a Squish frame keeps.
 MbHeader MakeHeader(const std::string& from, const std::string& to, const std::string& subject)
 {
-    MbHeader h;
-    std::strncpy(h.fromName, from.c_str(), sizeof h.fromName - 1);
-    std::strncpy(h.toName, to.c_str(), sizeof h.toName - 1);
-    std::strncpy(h.subject, subject.c_str(), sizeof h.subject - 1);
-    h.attributes = kAttrLoc;
+    MbHeader h = testsupport::MakeHeader(from, to, subject);
     h.origAddr = {2, 5020, 1, 0};
     h.destAddr = {2, 5020, 2, 3};
-    h.written = {uint16_t((22 << 9) | (2 << 5) | 5), uint16_t((13 << 11) | (4 << 5) | 4)};  // 5 Feb 2002
     std::strcpy(h.asciiDate, "05 Feb 02  13:04:08");
     return h;
 }
 
-// Opens a new message and writes it whole; the number it got, or 0.
 uint32_t Add(MbArea* area, const MbHeader& h, const std::string& text, const std::string& ctrl = "")
 {
-    MbMessage* msg = MbOpenMessage(area, kMsgCreate, 0);
-    if (!msg)
-        return 0;
-    const uint32_t number = area->count;
-    const int16_t r = MbWriteMessage(msg, 0, &h, text.data(), uint32_t(text.size()), uint32_t(text.size()),
-                                     uint32_t(ctrl.size()), ctrl.empty() ? nullptr : ctrl.data());
-    const uint16_t error = MbLastError;
-    MbCloseMessage(msg);
-    MbLastError = error;  // the write's outcome, not the close's
-    return r == 0 ? number : 0;
+    return testsupport::AddMessage(area, h, text, ctrl);
 }
 
 uint32_t Add(MbArea* area, const std::string& to, const std::string& text)
@@ -177,20 +152,11 @@ uint32_t Add(MbArea* area, const std::string& to, const std::string& text)
 
 bool Read(MbArea* area, uint32_t n, Stored& out)
 {
-    MbMessage* msg = MbOpenMessage(area, kMsgRead, n);
-    if (!msg)
-        return false;
-    const uint32_t tlen = MbTextLength(msg), clen = MbControlLength(msg);
-    std::string text(tlen + 1, '\xEE'), ctrl(clen + 1, '\xEE');
-    const uint32_t got = MbReadMessage(msg, &out.h, 0, tlen, text.data(), clen, ctrl.data());
-    MbCloseMessage(msg);
-    if (got != tlen)
+    if (!testsupport::ReadStored(area, n, out))
         return false;
     // The reader adds no NUL after either piece.
-    EXPECT_EQ(text[tlen], '\xEE');
-    EXPECT_EQ(ctrl[clen], '\xEE');
-    out.text = text.substr(0, tlen);
-    out.ctrl = ctrl.substr(0, clen);
+    EXPECT_EQ(out.afterText, '\xEE');
+    EXPECT_EQ(out.afterCtrl, '\xEE');
     return true;
 }
 
@@ -261,19 +227,19 @@ TEST_F(SquishBase, MessageRoundTripsFieldByField)
 
     Stored s;
     ASSERT_TRUE(Read(area, 1, s));
-    EXPECT_STREQ(s.h.fromName, "Ivan Petrov");
-    EXPECT_STREQ(s.h.toName, "Sergey");
-    EXPECT_STREQ(s.h.subject, "Re: test");
-    EXPECT_EQ(s.h.attributes, h.attributes | kAttrUidValid);
-    EXPECT_EQ(s.h.uniqueId, 1u);
-    EXPECT_EQ(s.h.origAddr, h.origAddr);
-    EXPECT_EQ(s.h.destAddr, h.destAddr);
-    EXPECT_EQ(s.h.written, h.written);
-    EXPECT_EQ(s.h.arrived, h.arrived);
-    EXPECT_EQ(s.h.utcOffset, -180);
-    EXPECT_EQ(s.h.replyTo, 7u);
-    EXPECT_EQ(s.h.replies[8], 108u);
-    EXPECT_STREQ(s.h.asciiDate, "05 Feb 02  13:04:08");
+    EXPECT_STREQ(s.header.fromName, "Ivan Petrov");
+    EXPECT_STREQ(s.header.toName, "Sergey");
+    EXPECT_STREQ(s.header.subject, "Re: test");
+    EXPECT_EQ(s.header.attributes, h.attributes | kAttrUidValid);
+    EXPECT_EQ(s.header.uniqueId, 1u);
+    EXPECT_EQ(s.header.origAddr, h.origAddr);
+    EXPECT_EQ(s.header.destAddr, h.destAddr);
+    EXPECT_EQ(s.header.written, h.written);
+    EXPECT_EQ(s.header.arrived, h.arrived);
+    EXPECT_EQ(s.header.utcOffset, -180);
+    EXPECT_EQ(s.header.replyTo, 7u);
+    EXPECT_EQ(s.header.replies[8], 108u);
+    EXPECT_STREQ(s.header.asciiDate, "05 Feb 02  13:04:08");
     EXPECT_EQ(s.ctrl, ctrl);
     EXPECT_EQ(s.text, "Line one\rLine two\r");
     EXPECT_EQ(MbNameHash(area, 1), MbToNameHash("Sergey") | 0x80000000u);
@@ -310,7 +276,7 @@ TEST_F(SquishBase, EmptyDateTextIsWrittenFromTheStamp)
     ASSERT_EQ(Add(area, h, "x"), 1u);
     Stored s;
     ASSERT_TRUE(Read(area, 1, s));
-    EXPECT_STREQ(s.h.asciiDate, "05 Feb 02  13:04:08");
+    EXPECT_STREQ(s.header.asciiDate, "05 Feb 02  13:04:08");
     MbCloseArea(area);
 }
 
@@ -397,8 +363,8 @@ TEST_F(SquishBase, InPlaceRewriteMustFitWhileReplacementMoves)
     MbCloseMessage(msg);
     Stored s;
     ASSERT_TRUE(Read(area, 2, s));
-    EXPECT_STREQ(s.h.subject, "new subject");
-    EXPECT_EQ(s.h.uniqueId, 2u);
+    EXPECT_STREQ(s.header.subject, "new subject");
+    EXPECT_EQ(s.header.uniqueId, 2u);
     EXPECT_EQ(s.text, "second");
     EXPECT_EQ(Files().RecHash(2), MbToNameHash("Bob"));
 
@@ -747,8 +713,13 @@ TEST_F(SquishBase, SecondHandleWaitsForTheLockThenGivesUp)
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(MbLockBase(a), 0);
     EXPECT_EQ(a->locked, 1);
-    EXPECT_EQ(Add(b, "All", "two"), 0u);
-    EXPECT_EQ(MbLastError, MB_ELOCKED);
+    {
+        // The writer waits five seconds for the tosser, trying every tenth of a second.
+        testsupport::FakeLockClock clock;
+        EXPECT_EQ(Add(b, "All", "two"), 0u);
+        EXPECT_EQ(MbLastError, MB_ELOCKED);
+        EXPECT_EQ(clock.Waited(), std::chrono::milliseconds(49 * 100));
+    }
     ASSERT_EQ(MbUnlockBase(a), 0);
     EXPECT_EQ(MbUnlockBase(a), -1);
     EXPECT_EQ(MbLastError, MB_ENOLOCK);
@@ -812,6 +783,34 @@ TEST_F(SquishBase, RecordsReadAheadGiveWayToAnotherWriter)
     EXPECT_EQ(ReadText(reader, 2), "ONE!!");
     MbCloseArea(writer);
     MbCloseArea(reader);
+}
+
+// A handle that rewrote a message ahead of where it reads, in place, reads the new header when it
+// gets there, though the window read ahead held the old one.
+TEST_F(SquishBase, AReaderSeesItsOwnRewriteAheadOfIt)
+{
+    MbArea* area = Create();
+    ASSERT_NE(area, nullptr);
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_EQ(Add(area, MakeHeader("Sender", "All", "subject " + std::to_string(i)), "text\r"), uint32_t(i));
+    MbCloseArea(area);
+    area = Open();
+    ASSERT_NE(area, nullptr);
+    Stored s;
+    ASSERT_TRUE(Read(area, 1, s));
+    ASSERT_TRUE(Read(area, 2, s));  // the window now holds the frames after
+    MbMessage* msg = MbOpenMessage(area, kMsgReadWrite, 3);
+    ASSERT_NE(msg, nullptr);
+    MbHeader h;
+    ASSERT_NE(MbReadMessage(msg, &h, 0, 0, nullptr, 0, nullptr), 0xFFFFFFFFu);
+    std::strcpy(h.subject, "rewritten");
+    ASSERT_EQ(MbWriteMessage(msg, 0, &h, nullptr, 0, 0, 0, nullptr), 0);
+    ASSERT_EQ(MbCloseMessage(msg), 0);
+    ASSERT_TRUE(Read(area, 3, s));
+    EXPECT_STREQ(s.header.subject, "rewritten");
+    ASSERT_TRUE(Read(area, 4, s));
+    EXPECT_STREQ(s.header.subject, "subject 4");
+    MbCloseArea(area);
 }
 
 TEST_F(SquishBase, AReaderGoingThroughManyStretchesGetsEveryMessageWhole)
@@ -948,17 +947,7 @@ bool OpRewriteHeader(MbArea* area)
     return ok;
 }
 bool OpDelete(MbArea* area) { return MbDeleteMessage(area, 2) == 0; }
-bool OpDeleteUnderLock(MbArea* area)
-{
-    if (MbLockBase(area) != 0)
-        return false;
-    const bool deleted = MbDeleteMessage(area, 2) == 0;
-    const uint16_t error = MbLastError;
-    const bool unlocked = MbUnlockBase(area) == 0;
-    if (!deleted)
-        MbLastError = error;
-    return deleted && unlocked;
-}
+bool OpDeleteUnderLock(MbArea* area) { return testsupport::DeleteUnderLock(area, 2); }
 bool OpStoreHighWater(MbArea* area) { return MbStoreHighWater(area, 3) == 0; }
 
 void PrintTo(const FaultOp& op, std::ostream* os) { *os << op.name; }
@@ -983,50 +972,52 @@ TEST_P(SquishFaults, FailedWriteLeavesEveryEarlierMessage)
             ASSERT_TRUE(Read(area, n, original[MbNumberToId(area, n)]));
         ASSERT_EQ(MbCloseArea(area), 0);
     }
+    const std::string base = dir.File("try");
+    MbArea* area = nullptr;
+    uint16_t error = 0;
     for (bool persistent : {false, true}) {
-        for (int nth = 1; nth < 100; ++nth) {
-            SCOPED_TRACE(std::string(persistent ? "from write " : "only write ") + std::to_string(nth));
-            const std::string base = dir.File("try");
-            testsupport::CopyFile(good + ".sqd", base + ".sqd");
-            testsupport::CopyFile(good + ".sqi", base + ".sqi");
-            if (op.maxMsg) {
-                std::string sqd = ReadFileBytes(base + ".sqd");
-                PutU32(sqd, 124, op.maxMsg);
-                WriteFileBytes(base + ".sqd", sqd);
-            }
-            MbArea* area = MbOpenArea(base.c_str(), kMbModeOpen, kMbOpenSquish);
-            ASSERT_NE(area, nullptr);
-            bool ok, fired;
-            uint16_t error;
-            {
-                testsupport::FaultInjector fault(nth, persistent);
-                ok = op.run(area);
+        const int faulted = testsupport::ForEachFault(
+            persistent, 99,
+            [&] {
+                testsupport::CopyFile(good + ".sqd", base + ".sqd");
+                testsupport::CopyFile(good + ".sqi", base + ".sqi");
+                if (op.maxMsg) {
+                    std::string sqd = ReadFileBytes(base + ".sqd");
+                    PutU32(sqd, 124, op.maxMsg);
+                    WriteFileBytes(base + ".sqd", sqd);
+                }
+                area = MbOpenArea(base.c_str(), kMbModeOpen, kMbOpenSquish);
+                ASSERT_NE(area, nullptr);
+            },
+            [&] {
+                const bool ok = op.run(area);
                 error = MbLastError;
-                fired = fault.Fired();
-            }
-            MbCloseArea(area);
-            if (!fired) {
-                EXPECT_TRUE(ok);
-                EXPECT_GT(nth, 1);
-                break;
-            }
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(error, MB_EWRITE);
-            area = MbOpenArea(base.c_str(), kMbModeOpen, kMbOpenSquish);
-            ASSERT_NE(area, nullptr) << "error " << MbLastError;
-            for (const auto& [id, before] : original) {
-                if (id == op.touched)
-                    continue;
-                const uint32_t n = MbIdToNumber(area, id, kIdExact);
-                ASSERT_NE(n, 0u) << "id " << id;
-                Stored now;
-                ASSERT_TRUE(Read(area, n, now)) << "id " << id;
-                EXPECT_EQ(now.text, before.text);
-                EXPECT_EQ(now.ctrl, before.ctrl);
-                EXPECT_TRUE(SameHeader(now.h, before.h)) << "id " << id;
-            }
-            MbCloseArea(area);
-        }
+                MbCloseArea(area);
+                return ok;
+            },
+            [&](const testsupport::FaultRun& run) {
+                EXPECT_FALSE(run.ok);
+                EXPECT_EQ(error, MB_EWRITE);
+                // A new message's frame given up after one failed write (a full disk) is cut off again.
+                if (op.run == OpAdd && !persistent) {
+                    EXPECT_EQ(ReadFileBytes(base + ".sqd").size(), ReadFileBytes(good + ".sqd").size());
+                }
+                MbArea* reopened = MbOpenArea(base.c_str(), kMbModeOpen, kMbOpenSquish);
+                ASSERT_NE(reopened, nullptr) << "error " << MbLastError;
+                for (const auto& [id, before] : original) {
+                    if (id == op.touched)
+                        continue;
+                    const uint32_t n = MbIdToNumber(reopened, id, kIdExact);
+                    ASSERT_NE(n, 0u) << "id " << id;
+                    Stored now;
+                    ASSERT_TRUE(Read(reopened, n, now)) << "id " << id;
+                    EXPECT_EQ(now.text, before.text);
+                    EXPECT_EQ(now.ctrl, before.ctrl);
+                    EXPECT_TRUE(SameHeader(now.header, before.header)) << "id " << id;
+                }
+                MbCloseArea(reopened);
+            });
+        EXPECT_GT(faulted, 0);
     }
 }
 
@@ -1066,33 +1057,33 @@ TEST_F(SquishBase, RealTosserBaseReadsWhole)
         SCOPED_TRACE(n);
         Stored s;
         ASSERT_TRUE(Read(area, n, s));
-        EXPECT_TRUE(s.h.attributes & kAttrUidValid);
-        EXPECT_GT(s.h.uniqueId, lastId);
-        EXPECT_EQ(MbNumberToId(area, n), s.h.uniqueId);
-        EXPECT_EQ(MbNameHash(area, n), MbToNameHash(s.h.toName) | ((s.h.attributes & kAttrRcd) ? 0x80000000u : 0));
+        EXPECT_TRUE(s.header.attributes & kAttrUidValid);
+        EXPECT_GT(s.header.uniqueId, lastId);
+        EXPECT_EQ(MbNumberToId(area, n), s.header.uniqueId);
+        EXPECT_EQ(MbNameHash(area, n), MbToNameHash(s.header.toName) | ((s.header.attributes & kAttrRcd) ? 0x80000000u : 0));
         EXPECT_EQ(s.ctrl.substr(0, 1), "\x01");
         EXPECT_NE(s.text.find("SEEN-BY"), std::string::npos);
         longest = std::max(longest, s.ctrl.size());
-        lastId = s.h.uniqueId;
+        lastId = s.header.uniqueId;
     }
     EXPECT_EQ(longest, 775u);
     EXPECT_EQ(MbIdToNumber(area, 965, kIdExact), 965u);
 
     Stored first, last;
     ASSERT_TRUE(Read(area, 1, first));
-    EXPECT_STREQ(first.h.fromName, "Denis Chernayev");
-    EXPECT_STREQ(first.h.toName, "Kostya Pakhomov");
-    EXPECT_EQ(first.h.origAddr, (TFidoAddr{2, 5030, 830, 57}));
-    EXPECT_STREQ(first.h.asciiDate, "19 Apr 12  19:51:02");
-    EXPECT_EQ(first.h.written.Day(), 19);
-    EXPECT_EQ(first.h.written.Month(), 4);
-    EXPECT_EQ(first.h.written.YearField() + 1980, 2012);
+    EXPECT_STREQ(first.header.fromName, "Denis Chernayev");
+    EXPECT_STREQ(first.header.toName, "Kostya Pakhomov");
+    EXPECT_EQ(first.header.origAddr, (TFidoAddr{2, 5030, 830, 57}));
+    EXPECT_STREQ(first.header.asciiDate, "19 Apr 12  19:51:02");
+    EXPECT_EQ(first.header.written.Day(), 19);
+    EXPECT_EQ(first.header.written.Month(), 4);
+    EXPECT_EQ(first.header.written.YearField() + 1980, 2012);
     EXPECT_EQ(first.ctrl.rfind("\x01REPLY: 2:4625/46 4f8dc814\x01MSGID: 2:5030/830.57@fidonet", 0), 0u);
     EXPECT_EQ(first.text.rfind("Hi, Kostya!\r\r", 0), 0u);
     ASSERT_TRUE(Read(area, 1834, last));
-    EXPECT_STREQ(last.h.fromName, "Maxim Gribanov");
-    EXPECT_STREQ(last.h.toName, "All");
-    EXPECT_STREQ(last.h.asciiDate, "07 May 14  11:47:42");
+    EXPECT_STREQ(last.header.fromName, "Maxim Gribanov");
+    EXPECT_STREQ(last.header.toName, "All");
+    EXPECT_STREQ(last.header.asciiDate, "07 May 14  11:47:42");
     EXPECT_EQ(last.text.size(), 1906u);
     EXPECT_EQ(MbCloseArea(area), 0);
 

@@ -120,6 +120,28 @@ TEST_F(CompiledSegment, FindByAddressTellsTheNodeFromItsPoints)
     }
 }
 
+TEST_F(CompiledSegment, NamesStartingWithTheTypedTextInNameOrder)
+{
+    auto names = [this](std::string_view key, size_t limit) {
+        std::vector<std::string> out;
+        for (const TNodeRecord& r : FindNodesByNamePrefix(index, key, limit))
+            out.emplace_back(r.Name());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names("ivan p", 10), (V{"Ivan_Petrov", "Ivan_Petrov_Point", "ivan_petrovich"}));
+    EXPECT_EQ(names("Ivan_Petrov", 10), (V{"Ivan_Petrov", "Ivan_Petrov_Point", "ivan_petrovich"}));
+    EXPECT_EQ(names("ivan", 2).size(), 2u);
+    EXPECT_EQ(names("IVAN_S", 10), (V{"IVAN_SIDOROV"}));
+    EXPECT_TRUE(names("", 10).empty());
+    EXPECT_TRUE(names("Zzz", 10).empty());
+    // Right after a compile, before the write sorts them, the answer is the same.
+    index.sources.push_back(MakeNodelistSource(index, "NET5030.TXT", {2, 0, 0, 0}));
+    ASSERT_EQ(CompileNodelist(index, 1, nullptr), TCompileStatus::Compiled);
+    ASSERT_FALSE(index.recordsSorted);
+    EXPECT_EQ(names("IVAN_S", 10), (V{"IVAN_SIDOROV", "IVAN_SIDOROV"}));
+}
+
 TEST(RealLists, ZoneCoordinatorsGatesAndBossPointsAreFoundByAddress)
 {
     const std::string data = LV_SHARED_DATA;
@@ -256,32 +278,6 @@ TEST(NodeNames, CaseSensitiveOrderRefinesTheFoldedOne)
         EXPECT_EQ(CompareNamesFolded(c.a, c.b), c.folded);
         EXPECT_EQ(CompareNames(c.a, c.b), c.exact);
         EXPECT_EQ(CompareNames(c.b, c.a), -c.exact);
-    }
-}
-
-TEST(FormatText, IsSafeWhateverTheStringsFileHolds)
-{
-    using internal::FormatText;
-    struct {
-        const char* name;
-        const char* format;
-        std::vector<internal::TFormatArg> args;
-        std::string expected;
-    } cases[] = {
-        {"plain", "%s at %u:%u/%u.%u", {"Ivan", 2u, 5030u, 1045u, 0u}, "Ivan at 2:5030/1045.0"},
-        {"widths", "[%5u|%-4s|%.2s|%03d|%x]", {7u, "ab", "xyz", 5u, 255u}, "[    7|ab  |xy|005|ff]"},
-        {"numberAsText", "%s", {42u}, "42"},
-        {"textAsNumber", "%u", {"Ivan"}, "Ivan"},
-        {"missingArgument", "%s and %s", {"one"}, "one and %s"},
-        {"writeConversion", "%n%s", {"a"}, "%na"},
-        {"unknownConversion", "%f %s", {"a"}, "%f a"},
-        {"percent", "100%% %", {}, "100% %"},
-        {"lengthModifiers", "%lu %hhd", {1u, 2u}, "1 2"},
-        {"hugeWidth", "%99999999u", {1u}, std::string(255, ' ') + "1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FormatText(c.format, c.args), c.expected);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodelistInternal.h"
 #include "platform/File.h"
+#include "support/FaultInjection.h"
 #include "support/TempDir.h"
 
 using namespace nodelist;
@@ -98,6 +99,19 @@ TEST(ResolveNodelistName, RealListsOfDecemberAndJanuary)
     EXPECT_EQ(ResolveNodelistName(folder, "NODELIST.*"), dir.File("NODELIST.003"));
     // A name the user gave in full is taken as it is.
     EXPECT_EQ(ResolveNodelistName(folder, "NODELIST.362"), dir.File("NODELIST.362"));
+}
+
+TEST(ResolveNodelistName, ListsEachFolderOnceForAPattern)
+{
+    TempDir dir;
+    for (int i = 0; i < 50; ++i)
+        WriteFileBytes(dir.File("OTHER." + std::to_string(100 + i)), "");
+    const std::string folder = dir.Path() + "/";
+    testsupport::ListingCounter counter;
+    EXPECT_EQ(ResolveNodelistName(folder, "MISSING.*"), "MISSING.*");
+    const int listings = counter.Listings();
+    // The folder and the working directory once each, and the name as given: not one a day number.
+    EXPECT_LE(listings, 3);
 }
 
 TEST(ResolveNodelistName, FallsBackToTheWorkingDirectoryAndThenToTheNameItself)

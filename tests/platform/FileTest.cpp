@@ -7,6 +7,7 @@
 
 #include "platform/File.h"
 #include "support/FaultInjection.h"
+#include "support/LockClock.h"
 #include "support/TempDir.h"
 
 using testsupport::TempDir;
@@ -49,6 +50,14 @@ TEST(File, ByteZeroLockExcludesASecondDescriptorOfTheSameProcess)
     ASSERT_GE(b, 0);
     EXPECT_TRUE(platform::LockByte0(a, false));
     EXPECT_FALSE(platform::TryLockByte0(b));
+    {
+        // A wait for a lock held elsewhere tries the given number of times, the delay apart.
+        testsupport::FakeLockClock clock;
+        EXPECT_FALSE(platform::WaitLockByte0(b, 3, std::chrono::milliseconds(250)));
+        EXPECT_EQ(clock.Waited(), std::chrono::milliseconds(500));
+        EXPECT_FALSE(platform::LockByte0(b, true));
+        EXPECT_EQ(clock.Waited(), std::chrono::milliseconds(500 + 9000));
+    }
     EXPECT_TRUE(platform::UnlockByte0(a));
     EXPECT_TRUE(platform::TryLockByte0(b));
     platform::CloseFile(a);

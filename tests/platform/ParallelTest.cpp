@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -25,6 +29,32 @@ void RunJobsAndCount(const std::vector<size_t>& sizes, int jobs)
     }
 }
 
+TEST(StartHelperThreads, CountsTheProcessorsThisProcessMayRunOn)
+{
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    EXPECT_EQ(platform::UsableProcessors(), unsigned(CPU_COUNT(&mine)));
+    // Bound to one processor (taskset -c 0), a process gets no helpers beside its own thread.
+    const pid_t child = fork();
+    if (child == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &mine)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        if (sched_setaffinity(0, sizeof one, &one) != 0)
+            _exit(2);
+        const bool none = platform::UsableProcessors() == 1 && platform::StartHelperThreads(3, [] {}) == 0;
+        _exit(none ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 }  // namespace
 
 TEST(RunShared, EveryTaskRunsOnceBeforeTheCallReturns)
@@ -46,7 +76,7 @@ TEST(RunShared, TasksOfAJobRunSideBySideWhenHelpersAreFree)
     // Each task waits, for at most a second, until the other one has started; done one after the
     // other, the first waits in vain and the second starts after it finished. Helpers may be slow
     // to come, so only the overlap is asked for, not how soon it came.
-    if (std::thread::hardware_concurrency() < 2)
+    if (platform::UsableProcessors() < 2)
         GTEST_SKIP() << "one processor: no helpers";
     std::atomic<int> started{0};
     std::atomic<int> finished{0};

@@ -1,5 +1,8 @@
 #include "support/FaultInjection.h"
 
+#include <gtest/gtest.h>
+#include <string>
+
 #include "platform/File.h"
 
 namespace testsupport {
@@ -40,6 +43,10 @@ int FaultyExchange(const char* a, const char* b)
 {
     return ShouldFail() ? -1 : platform::DefaultSyscalls().exchange(a, b);
 }
+int FaultyPublish(const char* a, const char* b)
+{
+    return ShouldFail() ? -1 : platform::DefaultSyscalls().publish(a, b);
+}
 int FaultyUnlink(const char* p) { return ShouldFail() ? -1 : platform::DefaultSyscalls().unlink(p); }
 int FaultyMkdir(const char* p, mode_t m) { return ShouldFail() ? -1 : platform::DefaultSyscalls().mkdir(p, m); }
 
@@ -58,13 +65,66 @@ FaultInjector::FaultInjector(int nth, bool persistent, int error)
     t.fsync = FaultySync;
     t.rename = FaultyRename;
     t.exchange = FaultyExchange;
+    t.publish = FaultyPublish;
     t.unlink = FaultyUnlink;
     t.mkdir = FaultyMkdir;
 }
 
 FaultInjector::~FaultInjector() { platform::Syscalls() = platform::DefaultSyscalls(); }
 
+namespace {
+
+int g_listings = 0;
+
+DIR* CountingOpendir(const char* path)
+{
+    ++g_listings;
+    return platform::DefaultSyscalls().opendir(path);
+}
+
+}  // namespace
+
+ListingCounter::ListingCounter()
+{
+    g_listings = 0;
+    platform::Syscalls().opendir = CountingOpendir;
+}
+
+ListingCounter::~ListingCounter() { platform::Syscalls().opendir = platform::DefaultSyscalls().opendir; }
+
+int ListingCounter::Listings() const { return g_listings; }
+
 int FaultInjector::Calls() const { return g_calls; }
 bool FaultInjector::Fired() const { return g_fired; }
+
+int ForEachFault(bool persistent, int limit, const std::function<void()>& prepare,
+                 const std::function<bool()>& operation, const std::function<void(const FaultRun&)>& check,
+                 bool mustFinish, int error)
+{
+    for (int nth = 1; nth <= limit; ++nth) {
+        SCOPED_TRACE(std::string(persistent ? "from call " : "only call ") + std::to_string(nth));
+        if (prepare)
+            prepare();
+        if (::testing::Test::HasFatalFailure())
+            return nth - 1;
+        bool ok = false;
+        bool fired = false;
+        {
+            FaultInjector fault(nth, persistent, error);
+            ok = operation();
+            fired = fault.Fired();
+        }
+        if (!fired) {
+            EXPECT_TRUE(ok) << "the run without a fault failed";
+            return nth - 1;
+        }
+        check(FaultRun{nth, persistent, ok});
+        if (::testing::Test::HasFatalFailure())
+            return nth;
+    }
+    if (mustFinish)
+        ADD_FAILURE() << "the operation met a fault in every one of " << limit << " runs";
+    return limit;
+}
 
 }  // namespace testsupport
