@@ -1,6 +1,7 @@
 // The search window over a large area: a body search of 100,000 messages (the real Squish base
 // of the shared data, cycled) for a word none of them holds, from the press of "Искать" to
-// "Найдено 0 сообщений", with the window's own updates (status line, result rows) included. The
+// "Найдено 0 сообщений", with the window's own updates (status line, result rows) included; once
+// as the window cuts the area into ranges for its workers, once on one worker. The
 // physical limits beside it: memmem over the same body bytes in memory, and a pass that reads
 // every message from the base and runs memmem over it. A timer ticking every 10 ms meanwhile
 // shows how long the interface thread was ever kept from answering.
@@ -29,6 +30,7 @@
 #include "config/TosserConfig.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
+#include "platform/Parallel.h"
 
 namespace {
 
@@ -142,9 +144,14 @@ int main(int argc, char** argv)
     CSearchFrame window(&area, settings.msgSearch);
     window.show();
     QApplication::processEvents();
+    // Once cut into as many ranges as the processors allow (the window's own choice), once on one
+    // worker alone.
     double best = 1e9;
+    double bestOneRange = 1e9;
     qint64 worstGapMs = 0;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 6; ++pass) {
+        const bool oneRange = pass % 2 == 1;
+        window.Splitter()->SetRangeCount(oneRange ? 1 : 0);
         QSignalSpy done(window.Splitter(), &CSearchSplitter::searchFinished);
         QElapsedTimer gap;
         QTimer ticker;
@@ -161,7 +168,8 @@ int main(int argc, char** argv)
             return 1;
         }
         ticker.stop();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        double& slot = oneRange ? bestOneRange : best;
+        slot = std::min(slot, double(t.nsecsElapsed()) / 1e6);
         if (done.front().front().toInt() != 0) {
             std::fprintf(stderr, "the search found the missing word\n");
             return 1;
@@ -174,6 +182,9 @@ int main(int argc, char** argv)
     std::printf("message objects + memmem (first pass)  %9.1f ms\n", readAndMemmemMs);
     std::printf("search window, body, ignoring case     %9.1f ms  (%.2fx base reads + memmem, %.1fx memmem alone)\n",
                 best, best / baseReadMs, best / memmemMs);
+    std::printf("search window, the same on one worker   %9.1f ms  (%.1fx memmem alone)\n", bestOneRange,
+                bestOneRange / memmemMs);
+    std::printf("processors usable by the process       %9u\n", platform::UsableProcessors());
     std::printf("longest the interface went unanswered  %9lld ms  (timer of 10 ms)\n", static_cast<long long>(worstGapMs));
     return 0;
 }

@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "textedit/SpellChecker.h"
 #include "textedit/TextBuffer.h"
 #include "textview/EditWnd.h"
+#include "textview/SpellLayer.h"
 #include "textview/TextWnd.h"
 
 namespace {
@@ -264,6 +266,45 @@ void BM_KeystrokeTypeAndPaintUtf8(benchmark::State& state)
     state.counters["keystrokes"] = PerKeystroke(state);
 }
 BENCHMARK(BM_KeystrokeTypeAndPaintUtf8)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same keystrokes with spelling on (Russian and English dictionaries): the keystroke only
+// restarts the spelling timer, and its painting adds the underlines of the rows in view.
+void BM_KeystrokeTypeAndPaintWithSpelling(benchmark::State& state)
+{
+    Editor e(state.range(0) != 0, MessageText(1 << 20));
+    auto checker = std::make_shared<TSpellChecker>();
+    checker->Load({"ru_RU", "en_US"}, {"/usr/share/hunspell"});
+    auto* layer = new CSpellLayer(e.view, checker);
+    layer->CheckNow();
+    for (auto _ : state) {
+        e.Press(Qt::Key_X, QStringLiteral("x"));
+        e.Paint();
+        e.Press(Qt::Key_Backspace);
+        e.Paint();
+    }
+    state.counters["keystrokes"] = PerKeystroke(state);
+}
+BENCHMARK(BM_KeystrokeTypeAndPaintWithSpelling)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The spelling pass that runs when typing pauses, after one line of the 1 MB message changed:
+// every line is looked at, the unchanged ones answered from what was found before.
+void BM_SpellingPassAfterAKeystroke(benchmark::State& state)
+{
+    Editor e(false, MessageText(1 << 20));
+    auto checker = std::make_shared<TSpellChecker>();
+    checker->Load({"ru_RU", "en_US"}, {"/usr/share/hunspell"});
+    auto* layer = new CSpellLayer(e.view, checker);
+    layer->CheckNow();
+    bool typed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.Press(typed ? Qt::Key_Backspace : Qt::Key_X, typed ? QString() : QStringLiteral("x"));
+        typed = !typed;
+        state.ResumeTiming();
+        layer->CheckNow();
+    }
+}
+BENCHMARK(BM_SpellingPassAfterAKeystroke)->Unit(benchmark::kMillisecond);
 
 // Enter in a quoted line (a new line with the quote prefix), then, after the prefix is taken away
 // untimed, a Backspace that joins the lines again.

@@ -21,6 +21,7 @@
 #include "app/MsgList.h"
 #include "app/MsgViewer.h"
 #include "app/ReadingHost.h"
+#include "app/TwitFilter.h"
 #include "config/Settings.h"
 #include "config/TextFormat.h"
 #include "framework/CommandMenu.h"
@@ -70,6 +71,7 @@ CChildSplitter::CChildSplitter(CChildWnd* outer, IReadingHost* host, QWidget* pa
     setObjectName(QStringLiteral("childSplitter"));
     m_echoList = new CEchoList(false, this);
     m_msgList = new CMsgList(this);
+    new CTwitFilter(*m_msgList);
     m_msgList->SetHost(host);
     addWidget(m_echoList);
     addWidget(m_msgList);
@@ -290,9 +292,13 @@ void CChildSplitter::MoveInChain(bool forward)
 int CChildSplitter::FirstUnreadFrom(TEchoArea& area, int row) const
 {
     const int rows = int(std::min<uint32_t>(area.MessageCount(), uint32_t(INT32_MAX)));
-    for (; row < rows; ++row)
-        if (!area.ReadMark(area.ReadHeader(uint32_t(row) + 1)))
+    // Messages the twit list hides are no unread mail to go to.
+    const TTwitList& twits = GlobalSettings().twits;
+    for (; row < rows; ++row) {
+        const MbHeader header = area.ReadHeader(uint32_t(row) + 1);
+        if (!area.ReadMark(header) && !(twits.hide && twits.IsTwit(header)))
             return row;
+    }
     return -1;
 }
 
@@ -330,7 +336,16 @@ void CChildSplitter::MoveMessage(int target)
     const int rows = m_msgList->RowCount();
     if (rows == 0)
         return;
-    m_msgList->SelectOnly(std::clamp(target, 0, rows - 1));
+    // Rows the twit list hides are passed over, in the direction of the move.
+    const int current = m_msgList->FirstSelectedRow();
+    int row = std::clamp(target, 0, rows - 1);
+    const int step = row < current ? -1 : 1;
+    while (m_msgList->isRowHidden(row) && row + step >= 0 && row + step < rows)
+        row += step;
+    if (m_msgList->isRowHidden(row))
+        for (row = std::clamp(target, 0, rows - 1); m_msgList->isRowHidden(row) && row - step >= 0 && row - step < rows;)
+            row -= step;
+    m_msgList->SelectOnly(row);
 }
 
 void CChildSplitter::MoveArea(int target)

@@ -67,6 +67,12 @@ constexpr unsigned kAreaPageDown = 123;
 constexpr unsigned kFirstArea = 128;
 constexpr unsigned kLastArea = 129;
 
+// Personal mail and the twit list.
+constexpr unsigned kPersonalMail = 33300;
+constexpr unsigned kAddToTwitList = 33301;
+constexpr unsigned kTwitsHidden = 33302;
+constexpr unsigned kTwitList = 33303;
+
 }  // namespace cmd
 
 /// Kinds of SettingsChanged, by the settings page that sends them.

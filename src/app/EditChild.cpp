@@ -12,6 +12,7 @@
 #include "app/EditorOwner.h"
 #include "app/KeyEdit.h"
 #include "app/MsgHeaderBar.h"
+#include "app/Spelling.h"
 #include "charset/Charsets.h"
 #include "charset/CodePages.h"
 #include "charset/Recode.h"
@@ -95,6 +96,7 @@ CEditChild::CEditChild(IEditorOwner* owner, std::unique_ptr<TEchoMessage> messag
     m_editor->setObjectName(QStringLiteral("id%1").arg(kEditorId));
     m_editor->setFocusPolicy(Qt::StrongFocus);
     m_editor->AttachBuffer(&m_buffer);
+    AttachSpelling(*m_editor, m_area);
     m_header->SetTabTarget(m_editor);
     setTabOrder(m_header->Subject(), m_editor);
     connect(m_editor, &CEditWnd::focusGained, this, [this] {

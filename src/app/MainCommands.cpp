@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "app/MsgList.h"
 #include "app/NLDialog.h"
+#include "app/PersonalMail.h"
 #include "app/ProgramSettings.h"
 #include "config/Settings.h"
 #include "framework/MessageBox.h"
@@ -86,6 +87,7 @@ void CMainCommands::Rescan()
     splitter->SetArea(-1);
     splitter->SearchExport()->CloseSearch();  // it searches an area object that is going
     CEditFrame::DetachAllFromAreas();
+    m_frame.PersonalMail()->Stop();
     RescanAreas();
     CEditFrame::ReattachAllToAreas();
     // The same area stays current, wherever the new list puts it, with the same message.
@@ -94,6 +96,7 @@ void CMainCommands::Rescan()
     if (!tag.empty() && list->Area() && list->Area()->Tag() == tag && row >= 0 && row < list->RowCount()
         && list->FirstSelectedRow() != row)
         list->SelectOnly(row);
+    m_frame.PersonalMail()->Start();
 }
 
 void CMainCommands::ShowHelp() { OpenManual(&m_frame); }

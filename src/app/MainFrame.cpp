@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <vector>
 
+#include "app/AreaWatcher.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -38,6 +39,8 @@
 #include "app/OptionsSheet.h"
 #include "app/options/AreasPage.h"
 #include "app/EditChild.h"
+#include "app/PersonalMail.h"
+#include "app/TwitCommands.h"
 #include "app/ProgramSettings.h"
 #include "config/AreaGroups.h"
 #include "config/MessageStrings.h"
@@ -126,6 +129,14 @@ CMainFrame::CMainFrame()
     connect(popup, &QMenu::aboutToShow, this, [this, popup] { UpdateMenu(popup); });
     connect(m_childWnd->Splitter(), &CChildSplitter::msgListDblClick, this,
             [this](int row) { m_messages->OpenInEditor(row); });
+
+    // Personal mail is looked for once the window is up and its event loop runs.
+    m_personal = new CPersonalMail(*this);
+    QTimer::singleShot(0, m_personal, [this] { m_personal->Start(); });
+    // New mail the tosser put into the open area may be personal too.
+    connect(m_childWnd->Splitter()->Watcher(), &CAreaWatcher::areaChanged, m_personal, [this] { m_personal->Start(); });
+    m_twits = std::make_unique<CTwitCommands>(*this);
+    QTimer::singleShot(0, this, [this] { m_twits->ReportInvalidEntries(); });
 
     m_idle = new QTimer(this);
     m_idle->setInterval(250);
@@ -286,13 +297,14 @@ bool CMainFrame::SendCommand(unsigned id)
 
 bool CMainFrame::OnCommand(unsigned id)
 {
-    return (m_childWnd && m_childWnd->OnCommand(id)) || m_messages->OnCommand(id) || m_commands->OnCommand(id);
+    return (m_childWnd && m_childWnd->OnCommand(id)) || m_messages->OnCommand(id) || m_commands->OnCommand(id) ||
+           m_personal->OnCommand(id) || m_twits->OnCommand(id);
 }
 
 bool CMainFrame::OnUpdateCommand(framework::TCmdUI& ui)
 {
     return (m_childWnd && m_childWnd->OnUpdateCommand(ui)) || m_messages->OnUpdateCommand(ui) ||
-           m_commands->OnUpdateCommand(ui);
+           m_commands->OnUpdateCommand(ui) || m_personal->OnUpdateCommand(ui) || m_twits->OnUpdateCommand(ui);
 }
 
 void CMainFrame::UpdateMenu(QMenu* menu)

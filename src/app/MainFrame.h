@@ -16,6 +16,8 @@
 class CChildWnd;
 class CMainCommands;
 class CMessageCommands;
+class CPersonalMail;
+class CTwitCommands;
 class QLabel;
 class QMenuBar;
 class QStatusBar;
@@ -71,6 +73,8 @@ public:
     CChildWnd* ChildWnd() const { return m_childWnd; }
     CChainList* ChainList() const { return m_chainList; }
     CMessageCommands* MessageCommands() const { return m_messages.get(); }
+    CPersonalMail* PersonalMail() const { return m_personal; }
+    CTwitCommands* TwitCommands() const { return m_twits.get(); }
     QToolBar* ToolBar() const { return m_toolBar; }
     QMenuBar* MainMenuBar() const { return m_menuBar; }
 
@@ -106,4 +110,6 @@ private:
     bool m_closing = false;
     bool m_exitFaultsBox = true;
     std::vector<std::string> m_exitFaults;
+    CPersonalMail* m_personal = nullptr;  // a child of this window
+    std::unique_ptr<CTwitCommands> m_twits;
 };

@@ -34,6 +34,7 @@ void BuildMainMenu(QMenuBar* bar)
         {cmd::kReply, u"&Ответ", u"Ответить на выбранное сообщение"},
         {cmd::kReplyOther, u"От&вет в другую область", u"Ответить на сообщение в другой области"},
         {cmd::kMarkRead, u"Прочитаное", u"Отметить выбранные сообщения как прочитанные"},
+        {cmd::kAddToTwitList, u"&Игнорировать автора", u"Добавить автора выбранного сообщения в список игнорируемых"},
         {},
         {cmd::kExit, u"Вы&ход\tAlt+F4", u"Закрыть программу"},
     });
@@ -70,6 +71,7 @@ void BuildMainMenu(QMenuBar* bar)
     }
     framework::AddCommands(view, {
         {cmd::kShowTabs, u"Табуляции и пробелы", u"Показывать табуляции и пробелы"},
+        {cmd::kTwitsHidden, u"Скрывать игнорируемых", u"Скрывать сообщения авторов из списка игнорируемых, а не показывать их бледными"},
         {},
         {cmd::kNodelist, u"Нод&лист...", u"Поиск в нодлисте"},
         {cmd::kReplyChain, u"&Цепочка ответов...", u"Показать цепочку ответов"},
@@ -79,6 +81,8 @@ void BuildMainMenu(QMenuBar* bar)
 
     QMenu* service = AddMenu(bar, u"С&ервис", "menuService");
     framework::AddCommands(service, {{cmd::kSearch, u"&Поиск...", u"Искать сообщения в текущей области"}});
+    framework::AddCommands(service, {{cmd::kPersonalMail, u"&Личная почта", u"Сообщения на ваши имена во всех областях"}});
+    framework::AddCommands(service, {{cmd::kTwitList, u"Список &игнорируемых...", u"Изменить список авторов, чьи сообщения скрыты или бледны"}});
     QMenu* exportMenu = service->addMenu(QStringLiteral("&Экспорт"));
     exportMenu->setObjectName(QStringLiteral("menuExport"));
     framework::AddCommands(exportMenu, {
@@ -114,6 +118,7 @@ QMenu* BuildMsgListPopup(QWidget* parent)
         {cmd::kDelete, u"&Удалить", u"Удалить выбранные сообщения"},
         {},
         {cmd::kMarkRead, u"Прочитаное", u"Отметить выбранные сообщения как прочитанные"},
+        {cmd::kAddToTwitList, u"&Игнорировать автора", u"Добавить автора выбранного сообщения в список игнорируемых"},
     });
     ApplyKeyTexts(menu);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { ApplyKeyTexts(menu); });

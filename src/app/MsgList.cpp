@@ -42,7 +42,13 @@ void CMsgListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     painter->save();
     painter->fillRect(option.rect, ColorOf(settings.msgListColors[size_t(back)]));
-    painter->setPen(ColorOf(settings.msgListColors[size_t(fore)]));
+    QColor pen = ColorOf(settings.msgListColors[size_t(fore)]);
+    if (!settings.twits.hide && settings.twits.IsTwit(row.header)) {
+        // A twit's message: its text halfway to the background.
+        const QColor bg = ColorOf(settings.msgListColors[size_t(back)]);
+        pen = QColor((pen.red() + bg.red()) / 2, (pen.green() + bg.green()) / 2, (pen.blue() + bg.blue()) / 2);
+    }
+    painter->setPen(pen);
     painter->setFont(option.font);
     const QString text = framework::FitCellText(index.data(Qt::DisplayRole).toString(), option.fontMetrics,
                                                 option.rect.width());

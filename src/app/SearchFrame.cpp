@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "app/MsgList.h"
 #include "app/SearchBar.h"
@@ -20,6 +21,7 @@
 #include "config/Settings.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
+#include "platform/Parallel.h"
 #include "textview/TextWnd.h"
 
 namespace {
@@ -27,6 +29,11 @@ namespace {
 // How often the worker hands its findings over: often enough to look live, seldom enough that a
 // search of 100,000 messages is not 100,000 trips through the event loop.
 constexpr auto kBatchInterval = std::chrono::milliseconds(40);
+
+// The fewest messages a range of its own is given (below that, starting a thread and opening the
+// base again costs more than it saves), and the most ranges a search is cut into.
+constexpr uint32_t kMinRange = 2000;
+constexpr unsigned kMostRanges = 8;
 
 }  // namespace
 
@@ -72,8 +79,10 @@ CSearchSplitter::~CSearchSplitter()
 void CSearchSplitter::StopWorker()
 {
     m_searching = false;
-    if (m_worker.joinable())
-        m_worker.join();
+    for (std::thread& worker : m_workers)
+        if (worker.joinable())
+            worker.join();
+    m_workers.clear();
 }
 
 void CSearchSplitter::resizeEvent(QResizeEvent* event)
@@ -102,80 +111,130 @@ void CSearchSplitter::StartOrStop()
     m_tabs->setCurrentIndex(0);
     const unsigned generation = ++m_generation;
 
-    auto matcher = std::make_unique<TMessageMatcher>(options);
-    std::unique_ptr<TEchoArea> area = m_area ? OpenWorkerArea(*m_area) : nullptr;
+    // The messages are counted once, by the first worker's area as it opens: messages that arrive
+    // meanwhile wait for the next search.
+    std::unique_ptr<TEchoArea> firstArea = m_area ? OpenWorkerArea(*m_area) : nullptr;
+    const uint32_t count = firstArea ? firstArea->MessageCount() : 0;
+    unsigned ranges = m_rangeCount;
+    if (ranges == 0) {
+        // A range too small to be worth a thread and a base handle of its own is left to its
+        // neighbour; the interface thread keeps a processor of its own.
+        const unsigned processors = platform::UsableProcessors();
+        ranges = std::min({processors > 1 ? processors - 1 : 1u, kMostRanges, std::max<uint32_t>(1, count / kMinRange)});
+    }
+    ranges = std::max(1u, std::min<uint32_t>(ranges, count));
+    m_ranges.assign(ranges, TRange{});
+    m_showing = 0;
+    m_count = count;
+    m_examined = 0;
+    m_found = 0;
     const bool byKludge = GlobalSettings().charsetKludges;
     m_bar->SetSearching(true);
     m_searching = true;
-    m_worker = std::thread([this, generation, byKludge, matcher = std::move(matcher), area = std::move(area)] {
-        const uint32_t count = area ? area->MessageCount() : 0;
-        std::vector<uint32_t> batch;
-        int found = 0;
-        auto last = std::chrono::steady_clock::now();
-        for (uint32_t a = 1; a <= count && m_searching.load(std::memory_order_relaxed); ++a) {
-            bool match = false;
-            // Each message is matched in the set its kludge names.
-            if (matcher->NeedsBody()) {
-                const auto msg = area->OpenMessage(a);
-                if (msg)
-                    match = MatchesInSet(*matcher, msg->body, msg->header,
-                                         msg->ReadingCharset(byKludge, charset::kCp866));
-            } else {
-                const MbHeader h = area->ReadHeader(a);
-                int set = charset::kCp866;
-                if (byKludge && !IsAsciiHeader(h))
-                    if (const auto msg = area->OpenMessage(a))
-                        set = msg->ReadingCharset(true, charset::kCp866);
-                match = MatchesInSet(*matcher, {}, h, set);
-            }
-            if (match) {
-                batch.push_back(a);
-                ++found;
-            }
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last >= kBatchInterval || a == count) {
-                last = now;
+    for (unsigned r = 0; r < ranges; ++r) {
+        // Range r holds messages first ... last (1-based); the ranges together hold them all.
+        const uint32_t first = uint32_t(uint64_t(count) * r / ranges) + 1;
+        const uint32_t last = uint32_t(uint64_t(count) * (r + 1) / ranges);
+        std::unique_ptr<TEchoArea> area = r == 0 ? std::move(firstArea) : OpenWorkerArea(*m_area);
+        auto matcher = std::make_unique<TMessageMatcher>(options);
+        m_workers.emplace_back([this, generation, byKludge, r, first, last, matcher = std::move(matcher),
+                                area = std::move(area)] {
+            std::vector<uint32_t> batch;
+            uint32_t examined = 0;
+            auto hand = [&](bool done) {
                 QMetaObject::invokeMethod(
-                    this, [this, generation, b = std::move(batch), a, count, found] { OnBatch(generation, b, a, count, found); },
+                    this,
+                    [this, generation, r, b = std::move(batch), examined, done] { OnBatch(generation, r, b, examined, done); },
                     Qt::QueuedConnection);
                 batch.clear();
+                examined = 0;
+            };
+            if (area) {
+                TBodyReader reader(*area);
+                auto lastHanded = std::chrono::steady_clock::now();
+                for (uint32_t a = first; a <= last && m_searching.load(std::memory_order_relaxed); ++a) {
+                    bool match = false;
+                    // Each message is matched in the set its kludge names.
+                    if (matcher->NeedsBody()) {
+                        if (reader.Read(a)) {
+                            const std::optional<int> declared = byKludge ? reader.DeclaredCharset() : std::nullopt;
+                            match = MatchesInSet(*matcher, reader.Body(), reader.Header(),
+                                                 declared.value_or(charset::kCp866));
+                        }
+                    } else {
+                        const MbHeader h = area->ReadHeader(a);
+                        int set = charset::kCp866;
+                        if (byKludge && !IsAsciiHeader(h) && reader.Read(a))
+                            set = reader.DeclaredCharset().value_or(charset::kCp866);
+                        match = MatchesInSet(*matcher, {}, h, set);
+                    }
+                    if (match)
+                        batch.push_back(a);
+                    // The clock is read every few messages: reading it costs as much as
+                    // searching a short message.
+                    if (++examined % 16 != 0 || a == last)
+                        continue;
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - lastHanded >= kBatchInterval) {
+                        lastHanded = now;
+                        hand(false);
+                    }
+                }
+            }
+            // The last batch of the range, also when it was stopped: the rows found so far count.
+            hand(true);
+        });
+    }
+}
+
+void CSearchSplitter::OnBatch(unsigned generation, size_t range, const std::vector<uint32_t>& numbers,
+                              uint32_t examined, bool rangeDone)
+{
+    if (generation != m_generation || range >= m_ranges.size())
+        return;
+    if (range == m_showing) {
+        ShowRows(numbers);
+    } else {
+        std::vector<uint32_t>& waiting = m_ranges[range].waiting;
+        waiting.insert(waiting.end(), numbers.begin(), numbers.end());
+    }
+    m_examined += examined;
+    if (rangeDone) {
+        m_ranges[range].done = true;
+        // The rows of the ranges that follow in order, done or running, are due now.
+        while (m_showing < m_ranges.size() && m_ranges[m_showing].done) {
+            if (++m_showing < m_ranges.size()) {
+                ShowRows(m_ranges[m_showing].waiting);
+                m_ranges[m_showing].waiting = {};
             }
         }
-        if (!batch.empty()) {
-            // Stopped between two hand-overs: the rows found meanwhile still count.
-            QMetaObject::invokeMethod(
-                this, [this, generation, b = std::move(batch), count, found] { OnBatch(generation, b, 0, count, found); },
-                Qt::QueuedConnection);
+        if (m_showing == m_ranges.size()) {
+            Finish();
+            return;
         }
-        QMetaObject::invokeMethod(this, [this, generation, found] { OnDone(generation, found); }, Qt::QueuedConnection);
-    });
-}
-
-void CSearchSplitter::OnBatch(unsigned generation, const std::vector<uint32_t>& numbers, uint32_t examined,
-                              uint32_t count, int found)
-{
-    if (generation != m_generation)
-        return;
-    m_results->Model().AddNumbers(numbers);
-    if (examined > 0)
+    }
+    if (examined > 0 && m_searching)
         emit statusChanged(QStringLiteral("Просмотр сообщения %1 из %2, найдёно %3")
-                               .arg(examined - 1)
-                               .arg(count)
-                               .arg(found));
+                               .arg(m_examined - 1)
+                               .arg(m_count)
+                               .arg(m_found));
 }
 
-void CSearchSplitter::OnDone(unsigned generation, int found)
+void CSearchSplitter::ShowRows(const std::vector<uint32_t>& numbers)
 {
-    if (generation != m_generation)
-        return;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_searching = false;
+    m_results->Model().AddNumbers(numbers);
+    m_found += int(numbers.size());
+}
+
+void CSearchSplitter::Finish()
+{
+    StopWorker();
+    m_ranges.clear();
     m_bar->SetSearching(false);
-    emit statusChanged(QStringLiteral("Найдено %1 сообщений").arg(found));
-    if (found > 0)
+    emit statusChanged(QStringLiteral("Найдено %1 сообщений").arg(m_found));
+    if (m_found > 0)
         m_tabs->setCurrentIndex(1);
-    emit searchFinished(found);
+    emit searchFinished(m_found);
 }
 
 void CSearchSplitter::OnSelection()

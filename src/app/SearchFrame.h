@@ -1,8 +1,9 @@
 // The message search window: one area, searched for a text or a pattern in the senders,
-// recipients and subjects or also in the bodies. The search runs on a worker thread over an area
-// object of its own; the rows it finds are handed to the window as they come, and "Стоп" or
-// closing the window ends it between two messages. A row opened in the results list is shown in
-// the main window.
+// recipients and subjects or also in the bodies. The area is cut into contiguous ranges of
+// messages, each searched by a worker thread over an area object of its own; the rows found are
+// handed to the window as they come and shown in message order (those of a range once the ranges
+// before it are done), and "Стоп" or closing the window ends every worker between two messages.
+// A row opened in the results list is shown in the main window.
 //
 //   idle --Искать--> searching --(last message | Стоп | window closed)--> done --Искать--> ...
 #pragma once
@@ -38,6 +39,10 @@ public:
     /// Starts a search with the bar's options, or stops the running one.
     void StartOrStop();
     bool Searching() const { return m_searching.load(); }
+    /// How many ranges the next searches cut the area into: 0 (the default) as many as the
+    /// processors and the area's size make worth it, otherwise that many (never more than the
+    /// area has messages).
+    void SetRangeCount(unsigned count) { m_rangeCount = count; }
 
     TEchoArea* Area() const { return m_area; }
     QTabWidget* Tabs() const { return m_tabs; }
@@ -58,10 +63,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// What the window knows of one range of the running search.
+    struct TRange {
+        std::vector<uint32_t> waiting;  // found, not shown yet: a range before this one runs on
+        bool done = false;
+    };
+
     void StopWorker();
-    void OnBatch(unsigned generation, const std::vector<uint32_t>& numbers, uint32_t examined, uint32_t count,
-                 int found);
-    void OnDone(unsigned generation, int found);
+    void OnBatch(unsigned generation, size_t range, const std::vector<uint32_t>& numbers, uint32_t examined,
+                 bool rangeDone);
+    void ShowRows(const std::vector<uint32_t>& numbers);
+    void Finish();
     void OnSelection();
     void ShowPreview(uint32_t number);
 
@@ -74,7 +86,13 @@ private:
     bool m_sized = false;  // the upper row got its first height
     std::atomic<bool> m_searching{false};
     unsigned m_generation = 0;  // tells a finished search's late calls from the running one's
-    std::thread m_worker;
+    unsigned m_rangeCount = 0;
+    std::vector<std::thread> m_workers;  // one per range
+    std::vector<TRange> m_ranges;        // of the running search
+    size_t m_showing = 0;                // the first range not done: its rows are shown as found
+    uint32_t m_count = 0;                // messages of the area when the search started
+    uint32_t m_examined = 0;             // messages looked at by all the workers
+    int m_found = 0;                     // rows shown
 };
 
 class CSearchFrame : public QMainWindow {

@@ -8,6 +8,7 @@ namespace cli {
 
 int RunAreas(TInvocation& inv);
 int RunList(TInvocation& inv);
+int RunPersonal(TInvocation& inv);
 int RunRead(TInvocation& inv);
 int RunDump(TInvocation& inv);
 int RunPost(TInvocation& inv);

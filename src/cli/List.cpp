@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/MessageRecord.h"
+#include "compose/MessageSearch.h"
 #include "model/EchoArea.h"
 
 namespace cli {

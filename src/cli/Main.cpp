@@ -28,6 +28,7 @@ struct TCommandEntry {
 const TCommandEntry kCommands[] = {
     {"areas", cli::RunAreas, "the configured areas with their message and new-message counts"},
     {"list", cli::RunList, "one line per message of an area"},
+    {"personal", cli::RunPersonal, "the messages to the user in every area, newest first"},
     {"read", cli::RunRead, "the text of a message as the viewer shows it"},
     {"dump", cli::RunDump, "every field of messages: header, kludges, body, tail"},
     {"post", cli::RunPost, "write a new message or a reply"},

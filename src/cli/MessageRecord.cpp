@@ -70,18 +70,6 @@ int MessageSet(const TEchoMessage* message, bool byKludge)
     return message ? message->ReadingCharset(byKludge, charset::kCp866) : charset::kCp866;
 }
 
-int ListedSet(TEchoArea& area, uint32_t number, const MbHeader& header, std::string_view ctrl, bool byKludge)
-{
-    if (!byKludge || IsAsciiHeader(header))
-        return charset::kCp866;
-    if (const std::optional<int> set = DeclaredCharsetOfControl(ctrl))
-        return *set;
-    if (area.IsMsgDir())
-        if (const std::unique_ptr<TEchoMessage> msg = area.OpenMessage(number))
-            return msg->ReadingCharset(true, charset::kCp866);
-    return charset::kCp866;
-}
-
 TRecord HeaderRecord(uint32_t number, uint32_t id, const MbHeader& h, int set)
 {
     TRecord r;

@@ -45,9 +45,6 @@ void AppendMessageJson(std::string& out, uint32_t id, const TEchoMessage& messag
 /// The set the commands read a message in: the one its kludges name unless the settings say
 /// otherwise (CharsetKludges), else CP866, the code page of stored messages.
 int MessageSet(const TEchoMessage* message, bool byKludge);
-/// The same for a message of a list, from its header and control information as ReadListedHeader
-/// gives them: a header of ASCII alone reads the same in every set and needs no look; a *.msg
-/// message, whose kludges are in its text, is opened for them.
-int ListedSet(TEchoArea& area, uint32_t number, const MbHeader& header, std::string_view ctrl, bool byKludge);
+/// The same for a message of a list: ListedSet (compose/MessageSearch.h).
 
 }  // namespace cli

@@ -7,6 +7,8 @@
 
 #include "charset/Charsets.h"
 #include "charset/CodePages.h"
+#include "model/EchoArea.h"
+#include "model/EchoMessage.h"
 
 namespace {
 
@@ -33,4 +35,16 @@ bool IsAsciiHeader(const MbHeader& h)
             if (static_cast<unsigned char>(c) >= 0x80)
                 return false;
     return true;
+}
+
+int ListedSet(TEchoArea& area, uint32_t number, const MbHeader& header, std::string_view ctrl, bool byKludge)
+{
+    if (!byKludge || IsAsciiHeader(header))
+        return charset::kCp866;
+    if (const std::optional<int> set = DeclaredCharsetOfControl(ctrl))
+        return *set;
+    if (area.IsMsgDir())
+        if (const std::unique_ptr<TEchoMessage> msg = area.OpenMessage(number))
+            return msg->ReadingCharset(true, charset::kCp866);
+    return charset::kCp866;
 }

@@ -19,6 +19,8 @@ struct TAreaGroup {
     /// The set new messages of the group are written in: 25 (CP866) or 26 (UTF-8); -1 in a
     /// group read from the settings file that names none, which then takes [Common] OutCharset.
     int outCharset = -1;
+    /// Dictionaries for spelling ("ru_RU,en_US"); empty: those of [Spelling] Languages.
+    std::string spellLanguages;
 };
 
 /// The value of an OutCharset key: 25 for "CP866", 26 for "UTF-8" (any case, with or without the

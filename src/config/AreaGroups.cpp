@@ -113,6 +113,7 @@ TAreaGroup ReadAreaGroup(const platform::ProfileFile& file, int index)
     g.sysop = ReadSettingString(file, section, "Sysop", "");
     g.whoTo = ReadSettingString(file, section, "WhoTo", "");
     g.outCharset = ParseOutCharset(ReadSettingString(file, section, "OutCharset", ""));
+    g.spellLanguages = ReadSettingString(file, section, "SpellLanguages", "");
     for (size_t j = 0; j < g.templ.size(); ++j)
         g.templ[j] = file.ReadInt(section, "Templ" + std::to_string(j), static_cast<int>(j));
     return g;
@@ -134,6 +135,8 @@ void WriteAreaGroup(platform::ProfileFile& file, int index, const TAreaGroup& g)
         file.WriteString(section, "OutCharset", OutCharsetName(g.outCharset));
     else if (file.HasKey(section, "OutCharset"))
         file.WriteString(section, "OutCharset", "");
+    if (!g.spellLanguages.empty())
+        file.WriteString(section, "SpellLanguages", g.spellLanguages);
     for (size_t j = 0; j < g.templ.size(); ++j)
         file.WriteInt(section, "Templ" + std::to_string(j), g.templ[j]);
 }

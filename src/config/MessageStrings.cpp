@@ -7,7 +7,7 @@
 #include "charset/CodePages.h"
 #include "platform/File.h"
 
-const std::array<std::string_view, 56> kMessageKeys = {
+const std::array<std::string_view, 59> kMessageKeys = {
     "NODEINFO",        "MININODEINFO",    "TEXTNOTFOUND",  "NODENOTFOUND",   "COMPILING",
     "NLCERROR",        "NLCERROR_WRITE",  "NCLWRITING",    "SQLCONFIRM",     "UNABLECREATEFILE",
     "CONFIRMSAVE",     "COOLCHANGE",      "BADSENDALSO",   "CROSSPOST",      "BADADDRS",
@@ -23,6 +23,7 @@ const std::array<std::string_view, 56> kMessageKeys = {
     "UNABLESAVESETTINGS",
     // Characters the outgoing set cannot hold, before they become '?'.
     "CHARSLOST",
+    "PERSONALGONE",    "TWITBADPATTERN",  "SPELLNODICT",
 };
 
 namespace {

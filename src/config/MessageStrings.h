@@ -19,7 +19,7 @@
 #include <string_view>
 
 /// The keys the program shows texts by.
-extern const std::array<std::string_view, 56> kMessageKeys;
+extern const std::array<std::string_view, 59> kMessageKeys;
 
 /// Longest line of the strings file kept, in bytes (without its line end).
 constexpr size_t kMaxStringsLine = 1023;

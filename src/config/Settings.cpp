@@ -291,6 +291,15 @@ void ReadUserInfo(const ProfileFile& ini, TSettings& s)
     s.addresses = ReadAddresses(ini);
 }
 
+// The twit list and the spelling keys. Returns the twit entries that are no valid pattern.
+std::vector<std::string> ReadTwitListAndSpelling(const ProfileFile& ini, TSettings& s)
+{
+    s.twits.hide = ReadSettingBool(ini, "TwitList", "Hide", false);
+    s.spellCheck = ReadSettingBool(ini, "Spelling", "Enabled", true);
+    s.spellLanguages = ReadSettingString(ini, "Spelling", "Languages", "ru_RU,en_US");
+    return s.twits.SetEntries(ReadStringList(ini, "TwitList", "Twit", "Count"));
+}
+
 void ReadPathKeys(const ProfileFile& ini, TSettings& s)
 {
     s.pathSubsts = ReadSubsts(ini);
@@ -312,6 +321,10 @@ void WriteSettingsKeys(ProfileFile& ini, const TSettings& s)
 
     WriteStringList(ini, "UserInfo", "Name", "NNames", s.names);
     WriteAddresses(ini, s.addresses);
+    WriteStringList(ini, "TwitList", "Twit", "Count", s.twits.Entries());
+    WriteSettingBool(ini, "TwitList", "Hide", s.twits.hide);
+    WriteSettingBool(ini, "Spelling", "Enabled", s.spellCheck);
+    ini.WriteString("Spelling", "Languages", s.spellLanguages);
 
     WriteSubsts(ini, s.pathSubsts);
     ini.WriteString("Paths", "AreaDescrs", s.areaDescrsPath);
@@ -419,6 +432,7 @@ TSettingsLoadResult LoadSettings(TSettings& s, TMessageStrings& strings, const T
     s.coolActive = s.coolSetting = ReadSettingBool(ini, "Interface", "Cool", true);
 
     ReadUserInfo(ini, s);
+    result.badTwitEntries = ReadTwitListAndSpelling(ini, s);
 
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
     ReadAreaDescriptions(s);
@@ -532,6 +546,7 @@ ProfileFile ReloadSettingsFile(TSettings& s)
         return ini;
     }
     ReadUserInfo(ini, s);
+    ReadTwitListAndSpelling(ini, s);
     const std::string descriptions = s.areaDescrsPath;
     s.areaDescrsPath = ReadSettingString(ini, "Paths", "AreaDescrs", "");
     if (s.areaDescrsPath != descriptions)

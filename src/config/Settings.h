@@ -18,6 +18,7 @@
 #include "config/MessageStrings.h"
 #include "config/SettingsSections.h"
 #include "config/Templates.h"
+#include "config/TwitList.h"
 #include "config/TosserRecords.h"
 #include "model/EchoMessage.h"  // TKludgeDefaults: the PID, TZUTC and CHRS texts of new messages
 #include "msgbase/MsgBase.h"
@@ -50,6 +51,9 @@ struct TSettings {
     std::vector<std::pair<std::string, std::string>> pathSubsts;  ///< (from, to)
     std::vector<std::string> names;       ///< never empty after loading
     std::vector<TFidoAddr> addresses;     ///< never empty after loading; the first is the main one
+    TTwitList twits;                      ///< authors hidden or dimmed in the message list
+    bool spellCheck = true;               ///< [Spelling] Enabled: misspelt words underlined in the editor
+    std::string spellLanguages = "ru_RU,en_US";  ///< [Spelling] Languages, for areas of no group naming its own
     std::vector<TTemplate> templates;     ///< 0..5 the standard kinds, then the extra templates
     std::string iniPath;
     bool coolActive = false;   ///< flat look in use during this run
@@ -118,6 +122,8 @@ std::string ProgramDirectory();
 struct TSettingsLoadResult {
     platform::ProfileFile::LoadStatus settingsFile = platform::ProfileFile::LoadStatus::Missing;
     TMessageStrings::LoadStatus stringsFile = TMessageStrings::LoadStatus::Missing;
+    /// Entries of the twit list that are no valid pattern (kept in the file, matching nothing).
+    std::vector<std::string> badTwitEntries;
     /// How the tosser configuration read went (its areas are in the record, not here).
     TTosserReadResult tosser;
 };

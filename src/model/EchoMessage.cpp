@@ -52,35 +52,51 @@ void DropControlCharacters(char* field, size_t size)
     std::memset(field + out, 0, size - out);
 }
 
+// Opens message `num` of `base` (read-only when `readOnly`, else read/write) and reads its header,
+// its text (up to its first NUL) and its control string (up to its first NUL) into the buffers,
+// which are refilled whatever they held. The open handle, or null (nothing left open) when the open, the check or the read fails.
+// `missing` tells that the base has the header but cannot give the text.
+MbMessage* ReadStored(MbArea* base, bool readOnly, uint32_t num, MbHeader& hdr, std::string& text, std::string& ctrl,
+                      bool& missing)
+{
+    MbMessage* msg = MbOpenMessage(base, readOnly ? kMsgRead : kMsgReadWrite, num);
+    if (!msg || MbCheckMessage(msg) != 0)
+        return nullptr;
+    const uint32_t textLen = SaneLength(MbTextLength(msg));
+    // The base has the header but not the text (a JAM base of headers only): what follows the
+    // text still reads, and the message says the rest is missing.
+    missing = MbLastError == MB_ENOTEXT;
+    const uint32_t ctrlLen = SaneLength(MbControlLength(msg));
+    // One byte more than asked for each piece: the readers that end a piece with a NUL write it
+    // there, and the one that does not leaves the zero that is already there.
+    text.assign(size_t(textLen) + 1, '\0');
+    ctrl.assign(size_t(ctrlLen) + 1, '\0');
+    hdr = MbHeader{};
+    const uint32_t got = MbReadMessage(msg, &hdr, 0, textLen, text.data(), ctrlLen, ctrl.data());
+    if (got == 0xFFFFFFFFu) {
+        MbCloseMessage(msg);
+        return nullptr;
+    }
+    missing = missing || MbLastError == MB_ENOTEXT;
+    text.resize(std::min<size_t>(got, textLen));
+    text.resize(std::strlen(text.c_str()));
+    ctrl.resize(std::strlen(ctrl.c_str()));
+    return msg;
+}
+
 }  // namespace
 
 TEchoMessage::TEchoMessage(TEchoArea* owner, uint32_t num) : area(owner)
 {
     if (num == 0 || !owner || !owner->Base())
         return;
-    MbMessage* msg = MbOpenMessage(owner->Base(), owner->ReadOnly() ? kMsgRead : kMsgReadWrite, num);
-    if (!msg || MbCheckMessage(msg) != 0)
-        return;
-    const uint32_t textLen = SaneLength(MbTextLength(msg));
-    // The base has the header but not the text (a JAM base of headers only): what follows the
-    // text still reads, and the message says the rest is missing.
-    bool missing = MbLastError == MB_ENOTEXT;
-    const uint32_t ctrlLen = SaneLength(MbControlLength(msg));
-    // One byte more than asked for each piece: the readers that end a piece with a NUL write it
-    // there, and the one that does not leaves the zero that is already there.
-    std::string text(size_t(textLen) + 1, '\0');
-    std::string ctrl(size_t(ctrlLen) + 1, '\0');
+    std::string text;
+    std::string ctrl;
     MbHeader hdr{};
-    const uint32_t got = MbReadMessage(msg, &hdr, 0, textLen, text.data(), ctrlLen, ctrl.data());
-    if (got == 0xFFFFFFFFu) {
-        MbCloseMessage(msg);
+    bool missing = false;
+    MbMessage* msg = ReadStored(owner->Base(), owner->ReadOnly(), num, hdr, text, ctrl, missing);
+    if (!msg)
         return;
-    }
-    missing = missing || MbLastError == MB_ENOTEXT;
-    text.resize(std::min<size_t>(got, textLen));
-    text.resize(std::strlen(text.c_str()));
-    ctrl.resize(std::strlen(ctrl.c_str()));
-
     handle = msg;
     header = hdr;
     number = num;
@@ -238,16 +254,21 @@ void TEchoMessage::ParseControl(std::string_view ctrl)
     }
 }
 
-void TEchoMessage::SplitText(std::string_view text)
-{
-    body.clear();
-    tail.clear();
+namespace {
 
-    // A line ends at CR, LF or CR LF: tossers and gates store CR, but packets from some systems
-    // carry LF or CR LF, often mixed within one message (a body in CR, SEEN-BY lines in CR LF).
-    // Trailing line ends belong to no line. Every message read passes through here, so the text
-    // is walked without building a list of its lines: the tail from the end, the body's ^A lines
-    // by looking for the ^A bytes.
+// The walk of a text as read from a base that SplitText and the body reader share, so that both
+// give the same body. It returns where the tail starts (the text's size when there is none) and
+// calls keep(from, to) for every stretch of the body that stays, in order, and kludge(field) for
+// every ^A line of the body (the field without its ^A and its line end).
+//
+// A line ends at CR, LF or CR LF: tossers and gates store CR, but packets from some systems carry
+// LF or CR LF, often mixed within one message (a body in CR, SEEN-BY lines in CR LF). Trailing
+// line ends belong to no line. Every message read passes through here, so the text is walked
+// without building a list of its lines: the tail from the end, the body's ^A lines by looking for
+// the ^A bytes.
+template <class Keep, class Kludge>
+size_t WalkText(std::string_view text, Keep&& keep, Kludge&& kludge)
+{
     const size_t n = text.size();
     auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
     size_t end = n;
@@ -257,16 +278,17 @@ void TEchoMessage::SplitText(std::string_view text)
     auto isLineStart = [&](size_t p) {
         return p == 0 || text[p - 1] == '\n' || (text[p - 1] == '\r' && (p >= n || text[p] != '\n'));
     };
-    // The last CR or LF before `limit`, npos when there is none.
+    // The last CR or LF before `limit`, npos when there is none. The LF is looked for only after
+    // the CR, so a text with one kind of line end is not read back to its start for the other.
     auto lastLineEndBefore = [&](size_t limit) {
         const auto at = [&](const void* hit) {
             return hit ? size_t(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
         };
         const size_t cr = at(memrchr(text.data(), '\r', limit));
-        const size_t lf = at(memrchr(text.data(), '\n', limit));
         if (cr == std::string_view::npos)
-            return lf;
-        return lf == std::string_view::npos ? cr : std::max(cr, lf);
+            return at(memrchr(text.data(), '\n', limit));
+        const size_t lf = at(memrchr(text.data() + cr + 1, '\n', limit - cr - 1));
+        return lf == std::string_view::npos ? cr : lf;
     };
     // The start of the line that `p` (< n) lies in.
     auto startOf = [&](size_t p) {
@@ -311,21 +333,19 @@ void TEchoMessage::SplitText(std::string_view text)
             s = startOf(s - 1);
         }
     }
-    if (tailStart < n)
-        tail = std::string(text.substr(tailStart));
 
     // The body keeps the text as it stands up to the tail, less its ^A lines (each with the line
-    // end that ends it). Kludges found here come before those of the control string.
-    std::vector<TKludge> found;
-    const size_t bodyEnd = tail.empty() ? n : tailStart;
-    const size_t linesEnd = tail.empty() ? end : tailStart;  // where the body's lines start no more
+    // end that ends it).
+    const bool hasTail = tailStart < n;
+    const size_t bodyEnd = hasTail ? tailStart : n;
+    const size_t linesEnd = hasTail ? tailStart : end;  // where the body's lines start no more
     size_t pos = 0;
     for (size_t h = text.find('\x01'); h != std::string_view::npos && h < linesEnd; h = text.find('\x01', h + 1)) {
         if (!isLineStart(h))
             continue;
         const size_t stop = stopOf(h);
-        body.append(text.substr(pos, h - pos));
-        found.push_back(ParseKludge(text.substr(h + 1, stop - h - 1)));
+        keep(pos, h);
+        kludge(text.substr(h + 1, stop - h - 1));
         pos = std::min(nextOf(stop), bodyEnd);
         // A CR above the kludge line and an empty line in LF below it would join into one CR LF
         // and lose that empty line: it ends in CR instead.
@@ -336,8 +356,118 @@ void TEchoMessage::SplitText(std::string_view text)
         h = std::max(h, stop);
     }
     if (pos < bodyEnd)
-        body.append(text.substr(pos, bodyEnd - pos));
+        keep(pos, bodyEnd);
+    return tailStart;
+}
+
+}  // namespace
+
+void TEchoMessage::SplitText(std::string_view text)
+{
+    body.clear();
+    tail.clear();
+    // Kludges found here come before those of the control string.
+    std::vector<TKludge> found;
+    const size_t tailStart = WalkText(
+        text, [&](size_t from, size_t to) { body.append(text.substr(from, to - from)); },
+        [&](std::string_view field) { found.push_back(ParseKludge(field)); });
+    if (tailStart < text.size())
+        tail = std::string(text.substr(tailStart));
     kludges.insert(kludges.begin(), found.begin(), found.end());
+}
+
+namespace {
+
+// The kludges whose values DeclaredCharset works from, in the order CharsetOfKludges takes them.
+constexpr std::string_view kSetKludges[3] = {"CHRS", "CHARSET", "CODEPAGE"};
+
+// Keeps the value of kludge `field` (one ^A field, as ParseControl and SplitText cut them) when it
+// is the first of its name among kSetKludges: the name and value as ParseKludge splits them.
+void NoteSetKludge(std::string_view field, std::string_view (&values)[3], bool (&named)[3])
+{
+    while (!field.empty() && (field.back() == '\r' || field.back() == '\n'))
+        field.remove_suffix(1);
+    if (field.empty() || field[0] != 'C')
+        return;
+    for (size_t i = 0; i < 3; ++i) {
+        // The names hold neither colon nor blank, so the name ParseKludge would cut is this one
+        // exactly when the field starts with it and goes on, if at all, with a colon or a blank.
+        const std::string_view name = kSetKludges[i];
+        const size_t stop = name.size();
+        if (named[i] || !field.starts_with(name) || (field.size() > stop && field[stop] != ':' && field[stop] != ' '))
+            continue;
+        std::string_view value;
+        if (field.size() > stop) {
+            size_t start = field[stop] == ':' ? stop + 1 : stop;
+            while (start < field.size() && field[start] == ' ')
+                ++start;
+            value = field.substr(start);
+        }
+        named[i] = true;
+        values[i] = value;
+        return;
+    }
+}
+
+}  // namespace
+
+bool TBodyReader::Read(uint32_t number)
+{
+    MbArea* base = m_area->Base();
+    if (!base || number == 0 || number > base->count)
+        return false;
+    bool missing = false;
+    MbMessage* msg = ReadStored(base, m_area->ReadOnly(), number, m_header, m_text, m_ctrl, missing);
+    if (!msg)
+        return false;
+    MbCloseMessage(msg);
+    // The values of the kludges that name the set, taken as TEchoMessage::Kludge takes them.
+    std::string_view values[3];
+    bool named[3] = {};
+    // The body is mostly one stretch of the text, seen where it lies; only a body with ^A lines
+    // inside is put together in the scratch buffer.
+    const std::string_view text = m_text;
+    std::string_view first;
+    bool joined = false;
+    WalkText(
+        text,
+        [&](size_t from, size_t to) {
+            const std::string_view piece = text.substr(from, to - from);
+            if (piece.empty())
+                return;
+            if (joined) {
+                m_scratch.append(piece);
+            } else if (first.empty()) {
+                first = piece;
+            } else {
+                m_scratch.assign(first);
+                m_scratch.append(piece);
+                joined = true;
+            }
+        },
+        [&](std::string_view field) { NoteSetKludge(field, values, named); });
+    m_body = joined ? std::string_view(m_scratch) : first;
+    const std::string_view ctrl = m_ctrl;
+    for (size_t pos = 0; pos < ctrl.size();) {
+        size_t next = ctrl.find(kSoh, pos);
+        if (next == std::string_view::npos)
+            next = ctrl.size();
+        NoteSetKludge(ctrl.substr(pos, next - pos), values, named);
+        pos = next + 1;
+    }
+    // An area's messages nearly all name the same set the same way: the last answer is kept.
+    m_setKeyNext.clear();
+    for (std::string_view v : values) {
+        const uint32_t size = uint32_t(v.size());
+        m_setKeyNext.append(reinterpret_cast<const char*>(&size), sizeof size);
+        m_setKeyNext += v;
+    }
+    if (m_setKeyNext != m_setKey || !m_setKnown) {
+        m_declared = CharsetOfKludges(values[0], values[1], values[2]);
+        m_setKey.swap(m_setKeyNext);
+        m_setKnown = true;
+    }
+    return true;
 }
 
 std::string TEchoMessage::ControlString() const

@@ -144,6 +144,41 @@ std::optional<int> DeclaredCharsetOfControl(std::string_view ctrl);
 /// where it would not fit at a character boundary of `set`: never inside a UTF-8 sequence.
 void CopyHeaderField(char* field, size_t size, std::string_view text, int set);
 
+/// Reads the messages of one area for a search of their bodies: each message's header as stored
+/// (its addresses not completed from the kludges), its body exactly as a loaded TEchoMessage has
+/// it and the character set its kludges name, without the work such a search does not need (the
+/// kludge list, the tail, the addresses), into buffers kept from one message to the next. The
+/// base is read as TEchoMessage reads it, so a message reads here exactly when
+/// TEchoArea::OpenMessage gives it. One reader per thread, over an area object no other thread
+/// uses meanwhile.
+class TBodyReader {
+public:
+    /// Reads from `area`, which must outlive the reader.
+    explicit TBodyReader(TEchoArea& area) : m_area(&area) {}
+
+    /// Reads message `number`. False where TEchoArea::OpenMessage(number) gives no message (no
+    /// base, number out of range, a message that cannot be opened or read); Header and Body are
+    /// then undefined until the next successful Read.
+    bool Read(uint32_t number);
+    const MbHeader& Header() const { return m_header; }
+    /// The body, valid until the next Read.
+    std::string_view Body() const { return m_body; }
+    /// The set the message's kludges name, as TEchoMessage::DeclaredCharset gives it.
+    std::optional<int> DeclaredCharset() const { return m_declared; }
+
+private:
+    TEchoArea* m_area;
+    MbHeader m_header{};
+    std::string m_text;     // the stored text, up to its first NUL
+    std::string m_ctrl;     // the stored control string, looked at only for the set
+    std::string m_scratch;  // a body with ^A lines inside, put together
+    std::string_view m_body;
+    std::optional<int> m_declared;
+    std::string m_setKey;      // the values of the kludges m_declared was worked out from
+    std::string m_setKeyNext;
+    bool m_setKnown = false;   // m_declared was worked out once
+};
+
 /// Eight upper-case hex digits: the larger of the UTC seconds since 1970 and the last serial
 /// handed out + 1. The last serial is kept in `stateFile` (created when missing), read and written
 /// under its byte-0 lock, so serials stay unique across processes and restarts (and, counted in

@@ -2148,6 +2148,19 @@ bool CreateExclusively(const std::string paths[3], int fds[3])
 
 }  // namespace
 
+bool JamReceiverKeys(MbArea* area, std::vector<uint32_t>& keys)
+{
+    if (!LoadIndex(area))
+        return false;
+    const JamArea& a = StateOf(area);
+    keys.clear();
+    keys.reserve(a.index.size());
+    for (const IndexEntry& e : a.index)
+        keys.push_back(e.rcvCrc);
+    MbOk();
+    return true;
+}
+
 MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags)
 {
     if (!path) {

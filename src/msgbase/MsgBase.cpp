@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "msgbase/MsgbaseInternal.h"
@@ -102,18 +104,82 @@ private:
     const void* m_last = nullptr;  // in the set, or nullptr
 };
 
-// The layer runs on one thread (the user-interface thread); the registry needs no lock. The sets
-// are never destroyed, because the exit hook that closes Squish areas checks handles after the
-// destructors of function-local statics have run.
-HandleSet& LiveAreas()
+// A set shared by every thread: the interface thread and the workers that read bases each through
+// handles of their own. It is cut into shards by the handle's address, each with its own lock, so
+// threads working through their own handles seldom wait for one another. Every call on a handle
+// checks it, so each thread remembers the handle it found last with the count of erasures its
+// shard had then; while no handle of that shard has been erased since, the handle is still there
+// and the check takes no lock. (A handle closed by one thread while another is using it is a
+// caller's fault either way.)
+class SharedHandleSet {
+public:
+    explicit SharedHandleSet(int index) : m_index(index) {}
+
+    bool Contains(const void* p)
+    {
+        Shard& s = ShardOf(p);
+        Seen& seen = t_seen[m_index];
+        if (seen.handle == p && seen.erasures == s.erasures.load(std::memory_order_acquire))
+            return true;
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.set.Contains(p))
+            return false;
+        seen = {p, s.erasures.load(std::memory_order_relaxed)};
+        return true;
+    }
+    void Insert(const void* p)
+    {
+        Shard& s = ShardOf(p);
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.set.Insert(p);
+    }
+    void Erase(const void* p)
+    {
+        Shard& s = ShardOf(p);
+        std::lock_guard<std::mutex> guard(s.lock);
+        // Counted before the handle goes: a thread that still sees the old count is one racing
+        // with the close of the handle it uses.
+        s.erasures.fetch_add(1, std::memory_order_release);
+        s.set.Erase(p);
+    }
+
+private:
+    struct alignas(64) Shard {
+        std::mutex lock;
+        std::atomic<uint64_t> erasures{0};  // changed only under the lock
+        HandleSet set;
+    };
+    struct Seen {
+        const void* handle = nullptr;
+        uint64_t erasures = 0;
+    };
+    static constexpr size_t kShards = 64;
+
+    Shard& ShardOf(const void* p)
+    {
+        // Handles are heap blocks: the low bits say little, the bits above a block's size more.
+        const uint64_t v = (uint64_t(reinterpret_cast<uintptr_t>(p)) >> 6) * 0x9E3779B97F4A7C15ull;
+        return m_shards[size_t(v >> 58)];
+    }
+
+    static thread_local Seen t_seen[2];  // by set: the areas, the messages
+    const int m_index;
+    Shard m_shards[kShards];
+};
+
+thread_local SharedHandleSet::Seen SharedHandleSet::t_seen[2];
+
+// The sets are never destroyed, because the exit hook that closes Squish areas checks handles
+// after the destructors of function-local statics have run.
+SharedHandleSet& LiveAreas()
 {
-    static auto* set = new HandleSet;
+    static auto* set = new SharedHandleSet(0);
     return *set;
 }
 
-HandleSet& LiveMessages()
+SharedHandleSet& LiveMessages()
 {
-    static auto* set = new HandleSet;
+    static auto* set = new SharedHandleSet(1);
     return *set;
 }
 
@@ -189,6 +255,20 @@ uint32_t MbToNameHash(const char* name)
         }
     }
     return h & 0x7FFFFFFFu;
+}
+
+MbReceiverKeyKind MbReceiverKeys(MbArea* area, std::vector<uint32_t>& keys)
+{
+    keys.clear();
+    if (MbCheckArea(area) != 0)
+        return MbReceiverKeyKind::None;
+    if (area->type == 0) {
+        MbOk();
+        return MbReceiverKeyKind::None;
+    }
+    if (area->type == 8)
+        return JamReceiverKeys(area, keys) ? MbReceiverKeyKind::JamCrc : MbReceiverKeyKind::None;
+    return SquishReceiverKeys(area, keys) ? MbReceiverKeyKind::NameHash : MbReceiverKeyKind::None;
 }
 
 int16_t MbStartup(uint16_t record[5])

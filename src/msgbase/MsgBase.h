@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// A FidoNet address zone:net/node.point. Point 0 is the node itself.
 struct TFidoAddr {
@@ -250,3 +251,17 @@ uint32_t MbNameHash(MbArea* area, uint32_t number);
 /// The to-name hash: h = (h << 4) + lower(c) for each byte (A-Z folded); g = h & 0xF0000000;
 /// when g != 0: h |= g >> 24, h |= g. Result h & 0x7FFFFFFF. Squish indexes on disk use this form.
 uint32_t MbToNameHash(const char* name);
+
+/// What the keys of MbReceiverKeys are.
+enum class MbReceiverKeyKind {
+    None,      ///< the base keeps no index of receivers (*.msg): every header must be read
+    NameHash,  ///< MbToNameHash of the to-name (Squish's index, its Rcd bit left out)
+    JamCrc,    ///< JamCrc32 of the to-name (JAM's index)
+};
+
+/// One key per message, for positions 1 ... count in order, taken from the base's own index
+/// without reading any header, so that messages to a given name can be found cheaply. Equal keys
+/// do not prove equal names: a caller confirms a match by reading the header. A base without such
+/// an index gives kind None and no keys; an index that cannot be read gives None with
+/// MbLastError set.
+MbReceiverKeyKind MbReceiverKeys(MbArea* area, std::vector<uint32_t>& keys);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <vector>
 
 #include "msgbase/MsgBase.h"
 
@@ -34,5 +35,9 @@ bool MbMessageIsLive(const MbMessage* msg);
 MbArea* MsgDirOpenArea(const char* path, uint16_t mode, uint16_t flags);
 MbArea* JamOpenArea(const char* path, uint16_t mode, uint16_t flags);
 MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags);
+// The receiver keys of every message, in position order, from the format's own index (see
+// MbReceiverKeys); false with MbLastError set when the index cannot be read.
+bool JamReceiverKeys(MbArea* area, std::vector<uint32_t>& keys);
+bool SquishReceiverKeys(MbArea* area, std::vector<uint32_t>& keys);
 /// Closes every Squish area still open (the exit hook of MbStartup).
 void SquishCloseAll();

@@ -158,6 +158,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -553,6 +554,13 @@ std::vector<MbArea*>& OpenSquishAreas()
     // Never destroyed: the exit hook runs after the destructors of function-local statics.
     static auto* list = new std::vector<MbArea*>;
     return *list;
+}
+
+// Guards the list: a worker thread closes the area it read while another thread opens one.
+std::mutex& OpenSquishAreasLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 SquishArea* StateOf(MbArea* area) { return static_cast<SquishArea*>(area->state); }
@@ -1360,8 +1368,11 @@ int16_t SqCloseArea(MbArea* area)
         ReleaseFileLock(st);
     platform::CloseFile(st->sqd);
     platform::CloseFile(st->sqi);
-    auto& list = OpenSquishAreas();
-    list.erase(std::remove(list.begin(), list.end(), area), list.end());
+    {
+        std::lock_guard<std::mutex> guard(OpenSquishAreasLock());
+        auto& list = OpenSquishAreas();
+        list.erase(std::remove(list.begin(), list.end(), area), list.end());
+    }
     MbUnregisterArea(area);
     area->signature = 0;
     delete st;
@@ -2225,9 +2236,28 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
     area->state = st.release();
     areaGuard.release();
     MbRegisterArea(area);
-    OpenSquishAreas().push_back(area);
+    {
+        std::lock_guard<std::mutex> guard(OpenSquishAreasLock());
+        OpenSquishAreas().push_back(area);
+    }
     MbOk();
     return area;
+}
+
+bool SquishReceiverKeys(MbArea* area, std::vector<uint32_t>& keys)
+{
+    SquishArea* st = StateOf(area);
+    const uint32_t count = RecordsInUse(st);
+    keys.clear();
+    keys.reserve(count);
+    for (uint32_t n = 1; n <= count; ++n) {
+        IndexRecord rec;
+        if (!GetRecord(st, n, rec))
+            return false;
+        keys.push_back(rec.hash & 0x7FFFFFFFu);
+    }
+    MbOk();
+    return true;
 }
 
 // The exit hook: closes every Squish area still open, so pending new messages are taken back and
@@ -2235,11 +2265,18 @@ MbArea* SquishOpenArea(const char* path, uint16_t mode, uint16_t flags)
 void SquishCloseAll()
 {
     auto& list = OpenSquishAreas();
-    while (!list.empty()) {
-        MbArea* area = list.back();
+    for (;;) {
+        MbArea* area = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(OpenSquishAreasLock());
+            if (list.empty())
+                break;
+            area = list.back();
+        }
         if (SqCloseArea(area) != 0) {
             // A message that cannot be taken back must not keep the hook looping.
-            list.pop_back();
+            std::lock_guard<std::mutex> guard(OpenSquishAreasLock());
+            list.erase(std::remove(list.begin(), list.end(), area), list.end());
         }
     }
 }

@@ -703,6 +703,11 @@ bool CEditWnd::OnUpdateCommand(framework::TCmdUI& ui)
 void CEditWnd::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
+    if (m_contextMenuHook) {
+        m_contextMenuHook(menu, PointToTextPos(viewport()->mapFromGlobal(event->globalPos())));
+        if (!menu.isEmpty())
+            menu.addSeparator();
+    }
     framework::AddCommand(&menu, editcmd::kUndo, QStringLiteral("Отменить"));
     framework::AddCommand(&menu, editcmd::kRedo, QStringLiteral("Повторить"));
     menu.addSeparator();

@@ -9,6 +9,8 @@
 // records; every editing path first asks CanEdit and does nothing when it says no.
 #pragma once
 
+#include <functional>
+
 #include <QClipboard>
 #include <QPointer>
 #include <string>
@@ -34,6 +36,8 @@ constexpr unsigned kSelectAll = 57642;
 constexpr unsigned kUndo = 57643;
 constexpr unsigned kRedo = 57644;
 }  // namespace editcmd
+
+class QMenu;
 
 class CEditWnd : public CTextWnd, public framework::CCommandTarget {
     Q_OBJECT
@@ -132,6 +136,11 @@ public:
                          int line) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    /// Puts entries of its own at the top of the context menu, for the text position clicked
+    /// (spelling suggestions); they carry out themselves when chosen.
+    using ContextMenuHook = std::function<void(QMenu& menu, TextPos pos)>;
+    void SetContextMenuHook(ContextMenuHook hook) { m_contextMenuHook = std::move(hook); }
+
 signals:
     /// The caret moved or the byte under it changed: its position and CharCodeAtCaret.
     void caretChanged(TextPos caret, unsigned charCode);
@@ -174,4 +183,5 @@ private:
     unsigned m_reportedCode = ~0u;
     QPointer<CSearchDialog> m_findDialog;
     QPointer<CReplaceDialog> m_replaceDialog;
+    ContextMenuHook m_contextMenuHook;
 };

@@ -47,6 +47,7 @@
 #include "app/options/KeyboardPage.h"
 #include "app/options/PathsPage.h"
 #include "app/options/StringsPage.h"
+#include "charset/Charsets.h"
 #include "config/SettingsSections.h"
 #include "app/options/TemplatesPage.h"
 #include "app/options/UserPage.h"
@@ -328,6 +329,11 @@ void OptionsSheetTest::groupsAndStringsPages()
     kind->setCurrentIndex(1);
     emit kind->activated(1);
     Child<QComboBox>(page, 1184)->setCurrentIndex(6);
+    // Its new messages in UTF-8; a new group takes the common set.
+    auto* outSet = page->findChild<QComboBox*>(QStringLiteral("groupOutCharset"));
+    QVERIFY(outSet);
+    QCOMPARE(outSet->currentData().toInt(), -1);
+    outSet->setCurrentIndex(outSet->findData(charset::kUtf8));
     // Up: it is the first now, and its fields went with it.
     Child<QPushButton>(page, 1185)->click();
     QCOMPARE(groups->currentIndex(), 0);
@@ -354,6 +360,8 @@ void OptionsSheetTest::groupsAndStringsPages()
     QCOMPARE(s.groups[0].templ[1], 6);
     QCOMPARE(s.groups[0].whoTo, std::string("All"));
     QCOMPARE(s.groups[0].attr, 256);
+    QCOMPARE(s.groups[0].outCharset, charset::kUtf8);
+    QCOMPARE(s.groups[1].outCharset, -1);
     QCOMPARE(s.taglines.lines, (std::vector<std::string>{ToOem(QStringLiteral("Первый таглайн")), ToOem(QStringLiteral("Второй"))}));
     QCOMPARE(s.taglines.use, kUseInNetmail);
 

@@ -1,5 +1,5 @@
 // The search window and the two exports over the small point setup: searching headers and
-// bodies, results as they come, stopping, the options kept, opening a found message in the main
+// bodies, results as they come and in message order however the area is cut into ranges, stopping, the options kept, opening a found message in the main
 // window, one window at a time; the text export with its failures (a file that cannot be made,
 // a full disk) and the database export into SQLite with the question about an existing table.
 
@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
 
@@ -50,6 +51,9 @@ private slots:
     void searchFindsHeadersAndBodiesIgnoringCase();
     void foundMessageOpensInTheMainWindow();
     void oneSearchWindowWhicheverAreaIsCurrent();
+    void rangesGiveTheRowsOfOneRangeInMessageOrder_data();
+    void rangesGiveTheRowsOfOneRangeInMessageOrder();
+    void stopKeepsTheRowsFoundSoFar_data();
     void stopKeepsTheRowsFoundSoFar();
     void emptyAreaFindsNothing();
     void optionsAreKeptForTheNextWindow();
@@ -65,7 +69,9 @@ private:
     void OpenArea(const char* tag) { Splitter()->EchoList()->SelectOnly(edittest::AreaRow(tag)); }
     void SelectAll() { Splitter()->MsgList()->selectAll(); }
     // Opens the search window and runs a search with these options to its end.
-    CSearchFrame* Search(const QString& text, bool inBody, bool caseSense = false, bool regexp = false);
+    // `ranges` as for CSearchSplitter::SetRangeCount.
+    CSearchFrame* Search(const QString& text, bool inBody, bool caseSense = false, bool regexp = false,
+                         unsigned ranges = 0);
     static std::vector<uint32_t> Found(CSearchFrame* w);
     int SqliteCount(const std::string& db, const char* table);
 
@@ -98,7 +104,8 @@ void SearchExportTest::cleanup()
     m_fixture.reset();
 }
 
-CSearchFrame* SearchExportTest::Search(const QString& text, bool inBody, bool caseSense, bool regexp)
+CSearchFrame* SearchExportTest::Search(const QString& text, bool inBody, bool caseSense, bool regexp,
+                                       unsigned ranges)
 {
     if (!m_frame->SendCommand(cmd::kSearch))
         return nullptr;
@@ -110,6 +117,7 @@ CSearchFrame* SearchExportTest::Search(const QString& text, bool inBody, bool ca
     bar->findChild<QCheckBox*>(QStringLiteral("id1031"))->setChecked(inBody);
     bar->findChild<QCheckBox*>(QStringLiteral("id1033"))->setChecked(caseSense);
     bar->findChild<QCheckBox*>(QStringLiteral("id1026"))->setChecked(regexp);
+    w->Splitter()->SetRangeCount(ranges);
     QSignalSpy done(w->Splitter(), &CSearchSplitter::searchFinished);
     bar->Button()->click();
     if (!done.wait(10000))
@@ -204,8 +212,69 @@ void SearchExportTest::oneSearchWindowWhicheverAreaIsCurrent()
     QCOMPARE(Commands()->SearchWindow()->Splitter()->Area(), edittest::AreaByTag("NETMAIL"));
 }
 
+void SearchExportTest::rangesGiveTheRowsOfOneRangeInMessageOrder_data()
+{
+    QTest::addColumn<unsigned>("ranges");
+    QTest::newRow("one range") << 1u;
+    QTest::newRow("two ranges") << 2u;
+    QTest::newRow("three ranges") << 3u;
+    QTest::newRow("eight ranges") << 8u;
+    QTest::newRow("a range for each message") << 1000u;
+}
+
+void SearchExportTest::rangesGiveTheRowsOfOneRangeInMessageOrder()
+{
+    QFETCH(unsigned, ranges);
+    // Found by the body (every third), by the subject (every fifth) or by both, spread so that
+    // every range finds some rows and some find none.
+    TEchoArea* area = edittest::AreaByTag("SU.GENERAL");
+    const uint32_t before = area->MessageCount();
+    std::vector<uint32_t> inBody;
+    std::vector<uint32_t> inSubject;
+    for (uint32_t i = 1; i <= 37; ++i) {
+        auto msg = area->NewMessage("Bob", area->Address(), {area->Address()});
+        CopyField(msg->header.subject, sizeof msg->header.subject, i % 5 == 0 ? "a Needle" : "plain");
+        msg->body = i % 3 == 0 ? "line\ra NEEDLE here\r" : "line\rnothing\r";
+        QVERIFY(msg->Save(area, true, GlobalSettings().kludgeDefaults));
+        if (i % 3 == 0 || i % 5 == 0)
+            inBody.push_back(before + i);
+        if (i % 5 == 0)
+            inSubject.push_back(before + i);
+    }
+    const struct {
+        bool body;
+        const std::vector<uint32_t>& expected;
+    } searches[] = {{true, inBody}, {false, inSubject}};
+    for (const auto& search : searches) {
+        QVERIFY(m_frame->SendCommand(cmd::kSearch));
+        CSearchFrame* w = Commands()->SearchWindow();
+        QVERIFY(w);
+        // Every row as it arrives: never one before a smaller number.
+        std::vector<uint32_t> arrived;
+        CMsgListModel& model = w->Splitter()->Results()->Model();
+        const QMetaObject::Connection watch =
+            connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first, int last) {
+                for (int r = first; r <= last; ++r)
+                    arrived.push_back(model.NumberOf(r));
+            });
+        QVERIFY(Search(QStringLiteral("needle"), search.body, false, false, ranges));
+        disconnect(watch);
+        QCOMPARE(arrived, search.expected);
+        QCOMPARE(Found(w), search.expected);
+        QCOMPARE(w->StatusPane()->text(), QStringLiteral("Найдено %1 сообщений").arg(search.expected.size()));
+    }
+}
+
+void SearchExportTest::stopKeepsTheRowsFoundSoFar_data()
+{
+    QTest::addColumn<unsigned>("ranges");
+    QTest::newRow("one range") << 1u;
+    QTest::newRow("four ranges") << 4u;
+}
+
 void SearchExportTest::stopKeepsTheRowsFoundSoFar()
 {
+    QFETCH(unsigned, ranges);
     // Enough messages that the search is still running when "Стоп" comes.
     TEchoArea* area = edittest::AreaByTag("SU.GENERAL");
     for (int i = 0; i < 3000; ++i) {
@@ -219,6 +288,7 @@ void SearchExportTest::stopKeepsTheRowsFoundSoFar()
     CSearchBar* bar = w->Splitter()->Bar();
     bar->TextEdit()->setText(QStringLiteral("needle"));
     bar->findChild<QCheckBox*>(QStringLiteral("id1031"))->setChecked(true);
+    w->Splitter()->SetRangeCount(ranges);
     QSignalSpy done(w->Splitter(), &CSearchSplitter::searchFinished);
     bar->Button()->click();
     QCOMPARE(bar->Button()->text(), QStringLiteral("Стоп"));
@@ -227,6 +297,10 @@ void SearchExportTest::stopKeepsTheRowsFoundSoFar()
     const int found = done.front().front().toInt();
     QVERIFY(found < 3000);
     QCOMPARE(w->Splitter()->Results()->RowCount(), found);
+    // Every worker stopped where it was; what they found is shown in message order.
+    const std::vector<uint32_t> rows = Found(w);
+    QVERIFY(std::is_sorted(rows.begin(), rows.end()));
+    QVERIFY(std::adjacent_find(rows.begin(), rows.end()) == rows.end());
     QCOMPARE(w->StatusPane()->text(), QStringLiteral("Найдено %1 сообщений").arg(found));
     QCOMPARE(bar->Button()->text(), QStringLiteral("Поиск"));
 }

@@ -89,6 +89,7 @@ TEST(MessageStrings, ShippedFileSuppliesEveryKeyWithTheRightArguments)
         {"BADINIFILE", "s"},       {"UNABLEREADMSG", "uss"},  {"UNABLEMARKREAD", "uss"},
         {"UNABLECONFIRM", "uss"},  {"UNABLELASTREAD", "ss"},  {"UNABLESAVESETTINGS", "s"},
         {"CHARSLOST", "u"},
+        {"PERSONALGONE", "s"},     {"TWITBADPATTERN", "s"},   {"SPELLNODICT", "s"},
     };
     const std::regex conversion("%[-+ #0]*[0-9]*(?:\\.[0-9]+)?(?:h|l)?([a-z%])");
     for (std::string_view key : kMessageKeys) {

@@ -450,6 +450,84 @@ TEST_P(EchoAddresses, ReplyToWinsOverMsgidForTheOrigin)
 
 ALL_KINDS(EchoAddresses);
 
+// ---- The body reader of the search ------------------------------------------------------------
+
+using BodyReading = AreaTest;
+
+// Texts stored as they are (straight through the message base layer), each with a control string,
+// read back by the body reader and by OpenMessage: the body, names, subject and the set the
+// kludges name agree message by message. A long text before short ones shows that nothing of it
+// lingers in the reused buffers; the sets come from the control string, from ^A lines in the
+// body (which come first), from an empty first CHRS, from IBMPC with a CODEPAGE beside it, and
+// from a CHRS with a blank after its name behind a kludge whose name only starts like it.
+TEST_P(BodyReading, BodyNamesAndSetAreThoseOfOpenMessage)
+{
+    auto area = Open();
+    const std::string longText = std::string(5000, 'L') + "\r\x01" "FOO: long\r" + std::string(3000, 'M') + "\r";
+    const struct {
+        std::string text;
+        std::string ctrl;
+    } stored[] = {
+        {longText, "\x01MSGID: 2:5020/1 12345678\x01PID: Lorvanta"},
+        {"short\r", "\x01" "CHRS: CP1251 2"},
+        {"\x01" "A: 1\rtext\r\x01" "B 2\rSEEN-BY: 1/1\r", "\x01" "CHRS: CP866 2"},
+        {"One\r\x01" "CHRS: KOI8-R 2\rTwo\r\x01" "BAR: baz\rThree\r", "\x01" "CHRS: CP1251 2"},
+        {"Hi\r * Origin: x (2:5055/182)\rSEEN-BY: 460/58\r\nSEEN-BY: 5020/1042\r\n\x01PATH: 5055/182\r\n",
+         "\x01" "CHRS:\x01" "CHRS: CP1251 2"},
+        {"Hi\n * Origin: x (1:2/3)\nSEEN-BY: 1/1\nSEEN-BY: 1/2\n\x01PATH: 1/1\n", "\x01" "CHARSET: UTF-8"},
+        {std::string("before the NUL\r\0after it\r", 25), "\x01" "CODEPAGE: 1251\x01" "CHRS: IBMPC 2"},
+        {"just this", "\x01" "CHRS: CP1251 2\r"},
+        {"SEEN-BY: 1/1\r\x01PATH: 1/1\r", ""},
+        {"", "\x01" "CHRS: CP1251 2"},
+        {"x\r", "\x01" "CHRSET: CP1251 2\x01" "CHRS KOI8-R 2"},
+    };
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        MbHeader h{};
+        CopyField(h.fromName, sizeof h.fromName, "From " + std::to_string(i));
+        CopyField(h.toName, sizeof h.toName, "To " + std::to_string(i));
+        CopyField(h.subject, sizeof h.subject, "Subject " + std::to_string(i));
+        h.origAddr = kOwn;
+        MbMessage* msg = MbOpenMessage(area->Base(), kMsgCreate, 0);
+        ASSERT_NE(msg, nullptr);
+        const std::string& t = stored[i].text;
+        const std::string& c = stored[i].ctrl;
+        EXPECT_EQ(MbWriteMessage(msg, 0, &h, t.data(), uint32_t(t.size()), uint32_t(t.size()), uint32_t(c.size()),
+                                 c.c_str()),
+                  0);
+        MbCloseMessage(msg);
+    }
+    ASSERT_EQ(area->MessageCount(), std::size(stored));
+
+    TBodyReader reader(*area);
+    int declared = 0;
+    for (uint32_t n = 1; n <= area->MessageCount(); ++n) {
+        SCOPED_TRACE(n);
+        const auto msg = area->OpenMessage(n);
+        ASSERT_NE(msg, nullptr);
+        ASSERT_TRUE(reader.Read(n));
+        EXPECT_EQ(reader.Body(), msg->body);
+        EXPECT_STREQ(reader.Header().fromName, msg->header.fromName);
+        EXPECT_STREQ(reader.Header().toName, msg->header.toName);
+        EXPECT_STREQ(reader.Header().subject, msg->header.subject);
+        EXPECT_EQ(reader.DeclaredCharset(), msg->DeclaredCharset());
+        declared += msg->DeclaredCharset().has_value();
+    }
+    // The table names a set in most messages, and not always the same one.
+    EXPECT_GE(declared, 6);
+    // Read again after the short ones: the long body comes back whole.
+    ASSERT_TRUE(reader.Read(1));
+    EXPECT_EQ(reader.Body(), area->OpenMessage(1)->body);
+
+    // Where OpenMessage gives nothing, neither does the reader.
+    for (const uint32_t n : {0u, uint32_t(std::size(stored) + 1), kMbCurrent}) {
+        EXPECT_EQ(area->OpenMessage(n), nullptr);
+        EXPECT_FALSE(reader.Read(n));
+    }
+}
+
+ALL_KINDS(BodyReading);
+
+
 // ---- Headers, read marks, deletion ----------------------------------------------------------
 
 using Headers = AreaTest;

@@ -1,11 +1,13 @@
-// The layer's common part: handle checks, attribute text, the to-name hash, the JAM CRC.
+// The layer's common part: handle checks (from one thread and from several), attribute text, the to-name hash, the JAM CRC.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "msgbase/Crc32.h"
@@ -84,6 +86,75 @@ TEST(MsgBase, ManyHandlesOpenAndClosedInAnyOrderStayTold)
     }
     ASSERT_EQ(MbCloseArea(area), 0);
     EXPECT_EQ(MbCheckArea(area), 1);
+}
+
+TEST(MsgBase, ThreadsReadingTheirOwnHandlesAtOnceKeepTheRegistryWhole)
+{
+    // Workers read one Squish base through areas of their own while this thread opens and closes
+    // handles of its own on another area; every read works, and a handle one thread checked and
+    // another closed is refused to the first.
+    testsupport::TempDir dir;
+    const std::string base = dir.File("echo");
+    MbArea* area = MbOpenArea(base.c_str(), kMbModeCreate, kMbOpenSquish | kMbOpenEcho);
+    ASSERT_NE(area, nullptr);
+    constexpr uint32_t kMessages = 200;
+    for (uint32_t n = 0; n < kMessages; ++n) {
+        MbHeader h;
+        std::strcpy(h.subject, "one");
+        MbMessage* msg = MbOpenMessage(area, kMsgCreate, 0);
+        ASSERT_NE(msg, nullptr);
+        ASSERT_EQ(MbWriteMessage(msg, 0, &h, "text\r", 5, 5, 0, nullptr), 0);
+        ASSERT_EQ(MbCloseMessage(msg), 0);
+    }
+
+    constexpr int kWorkers = 4;
+    std::vector<MbArea*> areas;
+    for (int w = 0; w < kWorkers; ++w) {
+        areas.push_back(MbOpenArea(base.c_str(), kMbModeOpen, kMbOpenSquish | kMbOpenEcho));
+        ASSERT_NE(areas.back(), nullptr);
+    }
+    std::vector<int> failures(kWorkers, 0);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            char text[16];
+            for (int pass = 0; pass < 5; ++pass) {
+                for (uint32_t n = 1; n <= kMessages; ++n) {
+                    MbMessage* msg = MbOpenMessage(areas[size_t(w)], kMsgRead, n);
+                    MbHeader h;
+                    if (!msg || MbCheckMessage(msg) != 0
+                        || MbReadMessage(msg, &h, 0, sizeof text, text, 0, nullptr) != 5 || MbCloseMessage(msg) != 0)
+                        ++failures[size_t(w)];
+                }
+            }
+            failures[size_t(w)] += MbCloseArea(areas[size_t(w)]) != 0;
+        });
+    }
+    for (int k = 0; k < 500; ++k) {
+        MbMessage* msg = MbOpenMessage(area, kMsgRead, 1 + uint32_t(k) % kMessages);
+        ASSERT_NE(msg, nullptr);
+        ASSERT_EQ(MbCheckMessage(msg), 0);
+        ASSERT_EQ(MbCloseMessage(msg), 0);
+    }
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(failures, std::vector<int>(kWorkers, 0));
+
+    MbMessage* shared = MbOpenMessage(area, kMsgRead, 1);
+    ASSERT_NE(shared, nullptr);
+    std::promise<void> checked;
+    std::promise<void> closed;
+    std::future<int> after = std::async(std::launch::async, [&] {
+        const int before = MbCheckMessage(shared);
+        checked.set_value();
+        closed.get_future().wait();
+        return before == 0 ? MbCheckMessage(shared) : -1;
+    });
+    checked.get_future().wait();
+    ASSERT_EQ(MbCloseMessage(shared), 0);
+    closed.set_value();
+    EXPECT_EQ(after.get(), 1);
+    ASSERT_EQ(MbCloseArea(area), 0);
 }
 
 TEST(MsgBase, StartupFillsTheRecord)

@@ -13,6 +13,8 @@
 #include <QSpinBox>
 
 #include "app/CommandIds.h"
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "config/Settings.h"
 #include "framework/WidgetText.h"
 
@@ -44,6 +46,11 @@ CEditorOptsPage::CEditorOptsPage(QWidget* parent) : COptionsPage(QStringLiteral(
     m_tabSize = Spin(1122, 1, 32, this);
     sizes->addRow(QStringLiteral("Правая граница:"), m_lineLen);
     sizes->addRow(QStringLiteral("Размер табуляции:"), m_tabSize);
+    m_outCharset = new QComboBox(this);
+    m_outCharset->setObjectName(QStringLiteral("outCharset"));
+    m_outCharset->addItem(QStringLiteral("CP866"), charset::kCp866);
+    m_outCharset->addItem(QStringLiteral("UTF-8"), charset::kUtf8);
+    sizes->addRow(QStringLiteral("Кодировка новых писем:"), m_outCharset);
     grid->addLayout(sizes, 0, 0);
 
     auto* checks = new QGridLayout;
@@ -122,6 +129,7 @@ void CEditorOptsPage::Fill(const TSettings& settings)
     m_useDos->blockSignals(false);
     FillFonts(framework::FromAnsi(m_copy.fontFace));
     m_fontSize->setValue(std::clamp(m_copy.fontSize, 6, 200));
+    m_outCharset->setCurrentIndex(std::max(0, m_outCharset->findData(settings.outCharset)));
 }
 
 TSettingsChange CEditorOptsPage::Store(TSettings& settings)
@@ -138,5 +146,6 @@ TSettingsChange CEditorOptsPage::Store(TSettings& settings)
     e.useStdKeys = m_stdKeys->isChecked();
     e.fontFace = framework::ToAnsi(m_font->currentText());
     e.fontSize = m_fontSize->value();
+    settings.outCharset = m_outCharset->currentData().toInt();
     return {settings_kind::kEditor, 0};
 }

@@ -38,4 +38,5 @@ private:
     QCheckBox* m_stdKeys;
     QComboBox* m_font;
     QSpinBox* m_fontSize;
+    QComboBox* m_outCharset;  ///< the set new messages are written in, where a group names none
 };

@@ -13,6 +13,8 @@
 
 #include "app/AttrsDialog.h"
 #include "app/InputDialog.h"
+#include "charset/Charsets.h"
+#include "charset/CodePages.h"
 #include "config/AreaGroups.h"
 #include "config/Settings.h"
 #include "framework/WidgetText.h"
@@ -69,6 +71,11 @@ CGroupsPage::CGroupsPage(QWidget* parent) : COptionsPage(QStringLiteral("Гру�
         m_kindCombo->addItem(QString::fromUtf16(k));
     m_templ = new QComboBox(this);
     m_templ->setObjectName(QStringLiteral("id1184"));
+    m_outCharset = new QComboBox(this);
+    m_outCharset->setObjectName(QStringLiteral("groupOutCharset"));
+    m_outCharset->addItem(QStringLiteral("как на странице «Редактор»"), -1);
+    m_outCharset->addItem(QStringLiteral("CP866"), charset::kCp866);
+    m_outCharset->addItem(QStringLiteral("UTF-8"), charset::kUtf8);
 
     int row = 1;
     const auto field = [&](const QString& label, QWidget* w, QWidget* extra = nullptr) {
@@ -84,6 +91,7 @@ CGroupsPage::CGroupsPage(QWidget* parent) : COptionsPage(QStringLiteral("Гру�
     field(QStringLiteral("По умолчанию к:"), m_whoTo);
     field(QStringLiteral("Имя сисопа:"), m_sysop);
     field(QStringLiteral("Атрибуты:"), m_attrText, m_attrButton);
+    field(QStringLiteral("Кодировка новых писем:"), m_outCharset);
     auto* switches = new QHBoxLayout;
     switches->addWidget(m_useOrigin);
     switches->addWidget(m_useTagline);
@@ -100,7 +108,8 @@ CGroupsPage::CGroupsPage(QWidget* parent) : COptionsPage(QStringLiteral("Гру�
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_members, m_whoTo, m_sysop, m_attrText, m_attrButton, m_useOrigin,
-                                                       m_useTagline, m_useTearline, m_kindCombo, m_templ, asLabel, useLabel})
+                                                       m_useTagline, m_useTearline, m_kindCombo, m_templ, m_outCharset, asLabel,
+                                                       useLabel})
         m_fields.push_back(w);
 
     connect(m_group, &QComboBox::activated, this, [this](int i) { Show(i); });
@@ -157,6 +166,7 @@ void CGroupsPage::StoreGroup()
     g.useOrigin = m_useOrigin->isChecked();
     g.useTagline = m_useTagline->isChecked();
     g.useTearline = m_useTearline->isChecked();
+    g.outCharset = m_outCharset->currentData().toInt();
     StoreKind();
 }
 
@@ -177,10 +187,12 @@ void CGroupsPage::Show(int index)
         m_useOrigin->setChecked(g.useOrigin);
         m_useTagline->setChecked(g.useTagline);
         m_useTearline->setChecked(g.useTearline);
+        m_outCharset->setCurrentIndex(std::max(0, m_outCharset->findData(g.outCharset)));
     } else {
         m_members->clear();
         m_whoTo->clear();
         m_sysop->setEditText(QString());
+        m_outCharset->setCurrentIndex(0);
         m_attr = 0;
     }
     m_attrText->setText(QString::fromLatin1(MbAttributeText(m_attr)).trimmed());

@@ -61,5 +61,6 @@ private:
     QCheckBox* m_useTearline;
     QComboBox* m_kindCombo;
     QComboBox* m_templ;
+    QComboBox* m_outCharset;  ///< the group's set of new messages, or the common one
     std::vector<QWidget*> m_fields;
 };
