@@ -340,18 +340,21 @@ size_t WalkText(std::string_view text, Keep&& keep, Kludge&& kludge)
     const size_t bodyEnd = hasTail ? tailStart : n;
     const size_t linesEnd = hasTail ? tailStart : end;  // where the body's lines start no more
     size_t pos = 0;
+    size_t keptEnd = 0;  // where the last stretch kept ends, 0 before any
     for (size_t h = text.find('\x01'); h != std::string_view::npos && h < linesEnd; h = text.find('\x01', h + 1)) {
         if (!isLineStart(h))
             continue;
         const size_t stop = stopOf(h);
         keep(pos, h);
+        if (h > pos)
+            keptEnd = h;
         kludge(text.substr(h + 1, stop - h - 1));
         pos = std::min(nextOf(stop), bodyEnd);
         // A CR above the kludge line and an empty line in LF below it would join into one CR LF
-        // and lose that empty line: it ends in CR instead.
-        if (!body.empty() && body.back() == '\r' && pos < bodyEnd && text[pos] == '\n') {
-            body += '\r';
-            ++pos;
+        // and lose that empty line: the kludge line's own LF stays between them.
+        if (keptEnd > 0 && text[keptEnd - 1] == '\r' && pos < bodyEnd && text[pos] == '\n') {
+            keep(pos - 1, pos);
+            keptEnd = pos;
         }
         h = std::max(h, stop);
     }

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"KludgeLineEndedByCrLfLeavesTheBodyWhole", "One\r\n\x01" "FOO: bar\r\nTwo\r\n", "One\r\nTwo\r\n",
                   "", {{"FOO", "bar"}}},
         SplitCase{"EmptyLineInLfBelowAKludgeLineStaysAnEmptyLine", "One\r\x01" "FOO: bar\n\nTwo\r",
-                  "One\r\rTwo\r", "", {{"FOO", "bar"}}},
+                  "One\r\n\nTwo\r", "", {{"FOO", "bar"}}},
         SplitCase{"TextWithoutLineEnd", "just this", "just this", "", {}},
         SplitCase{"OnlyTail", "SEEN-BY: 1/1\r\x01PATH: 1/1\r", "", "SEEN-BY: 1/1\r\x01PATH: 1/1\r",
                   {}},
