@@ -181,9 +181,45 @@ void AddressesFromControl(std::string_view ctrl, MbHeader& header)
         header.destAddr.point = Number16(topt->c_str() + 4);
 }
 
+namespace {
+
+// The form nearly every address has: "zone:net/node" and perhaps ".point", each part one to five
+// digits, nothing before or after. Read in one pass, as the general parse would read it; false,
+// with `addr` untouched, for any other text.
+bool ParsePlainAddress(const char* p, TFidoAddr& addr)
+{
+    static constexpr char kAfter[4] = {':', '/', '.', '\0'};
+    uint16_t parts[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        unsigned v = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+            if (digits == 5)
+                return false;
+            v = v * 10 + unsigned(*p - '0');
+        }
+        if (digits == 0)
+            return false;
+        parts[k] = uint16_t(v);  // as Number16 cuts a number to 16 bits
+        if (k == 2 && *p == '\0') {
+            addr.zone = parts[0];
+            addr.net = parts[1];
+            addr.node = parts[2];
+            return true;  // no point: it keeps its value
+        }
+        if (*p != kAfter[k])
+            return false;
+        ++p;
+    }
+    addr = TFidoAddr{parts[0], parts[1], parts[2], parts[3]};
+    return true;
+}
+
+}  // namespace
+
 void ParseAddress(const char* text, TFidoAddr& addr)
 {
-    if (!text)
+    if (!text || ParsePlainAddress(text, addr))
         return;
     const char* p = text;
     if (const char* colon = std::strchr(p, ':')) {

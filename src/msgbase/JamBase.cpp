@@ -330,9 +330,11 @@ const Subfield* FindSubfield(const std::vector<Subfield>& subs, uint16_t id)
 // sees at once that its read-ahead windows may be behind (CheckWindows).
 uint64_t g_jamWrites = 0;
 
-// A reader going through .jhr or .jdt in order reads 64 KiB at a time, the next stretch read by a
-// helper thread while it works on this one; a read through a window is at most 64 KiB.
-constexpr ReadWindow::Options kJamWindow{64 * 1024, 64 * 1024, false, true};
+// A reader going through .jhr or .jdt in order reads 256 KiB at a time, the next stretch read by
+// a helper thread while it works on this one when the helpers have time to spare (one hand-off
+// and one wake a stretch: with 64 KiB the wakes cost more than they saved); a read through a
+// window is at most 64 KiB.
+constexpr ReadWindow::Options kJamWindow{256 * 1024, 64 * 1024, false, true};
 
 // One active message of the in-memory index.
 struct IndexEntry {

@@ -70,8 +70,13 @@ void ReadWindow::StartAhead(int fd, uint64_t limit)
     if (!m_next)
         return;
     m_nextStart = next;
-    m_ahead.Start(fd, next, m_next.get() + m_options.lead,
-                  size_t(std::min<uint64_t>(m_options.stretch, limit - next)));
+    if (!m_ahead.Start(fd, next, m_next.get() + m_options.lead,
+                       size_t(std::min<uint64_t>(m_options.stretch, limit - next)))) {
+        // Read by this thread after all: then into the window's own buffer, as without a helper,
+        // so that one buffer a window stays in the processor's cache instead of two in turn.
+        m_ahead.Cancel();
+        m_nextStart = 0;
+    }
 }
 
 const unsigned char* ReadWindow::BytesMovingOn(int fd, uint64_t offset, size_t n, ssize_t& got, uint64_t limit)

@@ -25,7 +25,9 @@
 ** With a helper (Options::readAhead), the stretch after the window is read by a helper thread
 ** while the reader works on this one, into a second buffer; moving on then copies the tail in front
 ** of it and swaps the two. The helper's stretch is used only by the window it was started for: once
-** the window is invalidated, a stretch still coming is dropped with it.
+** the window is invalidated, a stretch still coming is dropped with it. A stretch no helper is
+** given (it would not pay, or the helpers are out of time) is read as without a helper, into the
+** window's own buffer, so that a reader mostly reading on its own keeps one buffer warm, not two.
 **
 ** Messages may view the window's bytes instead of copying them (Buffer() shares the block). A
 ** block still shared when the window is to be filled again is replaced by a new one, so what a

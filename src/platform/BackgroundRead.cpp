@@ -34,6 +34,14 @@ constexpr uint64_t kKeepFactor = 3;
 constexpr unsigned kProbeEvery = 16;
 // Bounds the score of helpers coming in time, so that a change is seen within a few reads.
 constexpr int kScoreLimit = 8;
+// The helpers of the process copy for at most one nanosecond in kShareDivisor of the time that
+// passes (beyond a starting credit of kCreditCap): a read handed over costs processor time on top
+// of the reader's, never in place of it, so without a bound a reader whose helpers keep up takes
+// nearly twice its wall time in processor time. Each read handed over is charged its copy and
+// kWakeCost for the helper's wake and sleep.
+constexpr uint64_t kShareDivisor = 8;
+constexpr int64_t kCreditCap = 2'000'000;
+constexpr int64_t kWakeCost = 20'000;
 
 uint64_t NowNanos()
 {
@@ -62,7 +70,8 @@ public:
         return *helpers;
     }
 
-    // Queues `r`; false when there is no helper to take it.
+    // Queues `r`; false when there is no helper to take it, or the helpers have used up their
+    // share of processor time for now.
     bool Queue(BackgroundRead* r)
     {
         if (m_helpers.load(std::memory_order_relaxed) == 0)
@@ -70,6 +79,8 @@ public:
         bool wake = false;
         {
             std::lock_guard<std::mutex> guard(m_lock);
+            if (!SpendLocked())
+                return false;
             r->m_nextQueued = nullptr;
             (m_tail ? m_tail->m_nextQueued : m_head) = r;
             m_tail = r;
@@ -137,6 +148,7 @@ private:
             const uint64_t start = NowNanos();
             r->m_result = PreadAt(r->m_fd, r->m_offset, r->m_out, r->m_size);
             r->m_copyNanos = NowNanos() - start;
+            m_copiedNanos.fetch_add(r->m_copyNanos, std::memory_order_relaxed);
             r->m_state.store(BackgroundRead::kDone, std::memory_order_release);
             m_finished.fetch_add(1, std::memory_order_release);
             m_finished.notify_all();
@@ -169,6 +181,23 @@ private:
         return r;
     }
 
+    // Charges a read to be handed over to the helpers' credit, which grows with the time passed
+    // and shrinks by the time their copies took; false, and nothing charged, when it is spent.
+    bool SpendLocked()
+    {
+        const uint64_t now = NowNanos();
+        const uint64_t copied = m_copiedNanos.load(std::memory_order_relaxed);
+        m_credit += int64_t((now - m_creditAt) / kShareDivisor);
+        m_credit -= int64_t(copied - m_copiedSeen);
+        m_credit = std::min(m_credit, kCreditCap);
+        m_creditAt = now;
+        m_copiedSeen = copied;
+        if (m_credit <= 0)
+            return false;
+        m_credit -= kWakeCost;
+        return true;
+    }
+
     std::atomic<unsigned> m_helpers{0};
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -176,10 +205,14 @@ private:
     BackgroundRead* m_tail = nullptr;
     int m_sleeping = 0;
     std::atomic<int> m_queued{0};  // reads in the queue, looked at without the lock
+    std::atomic<uint64_t> m_copiedNanos{0};  // time the helpers spent copying so far
+    int64_t m_credit = kCreditCap;  // guarded by m_lock, as are the two below
+    uint64_t m_creditAt = NowNanos();
+    uint64_t m_copiedSeen = 0;
     std::atomic<unsigned> m_finished{0};  // reads copied by the helpers so far
 };
 
-void BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
+bool BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
 {
     Cancel();
     m_fd = fd;
@@ -191,8 +224,11 @@ void BackgroundRead::Start(int fd, uint64_t offset, void* out, size_t n)
     m_startedAt = NowNanos();
     const bool notWorthIt = (m_copyMean > 0 && m_workMean > kKeepFactor * m_copyMean) || m_helperScore < 0;
     const bool keep = notWorthIt && ++m_keptOwn % kProbeEvery != 0;
-    if (keep || !BackgroundReadHelpers::Get().Queue(this))
+    if (keep || !BackgroundReadHelpers::Get().Queue(this)) {
         m_state.store(kIdle, std::memory_order_relaxed);  // read by Collect
+        return false;
+    }
+    return true;
 }
 
 ssize_t BackgroundRead::Collect()

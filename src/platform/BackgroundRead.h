@@ -24,6 +24,11 @@ namespace platform {
 /// way the owner copies each stretch itself when it gets there, and hands one over now and then
 /// to see whether that is still so.
 ///
+/// And the helpers of the process together copy for at most an eighth of the time that passes:
+/// what they copy adds to the reader's processor time instead of replacing it, so a read handed
+/// over past that share is read by its owner, and a read takes at most about 1.2 times its wall
+/// time in processor time however many stretches the helpers could take.
+///
 /// The helpers (a few, started on first use) live as long as the process. An object is used by
 /// one thread at a time; its destructor waits for a read a helper is copying.
 class BackgroundRead {
@@ -35,7 +40,10 @@ public:
 
     /// Hands the read of `n` bytes at `offset` of `fd` into `out` to a helper. Any read started
     /// before is cancelled first. `out` and `fd` must stay valid until Collect or Cancel returns.
-    void Start(int fd, uint64_t offset, void* out, size_t n);
+    /// Returns false when the read was not handed over (it does not pay, or the helpers are out of
+    /// time): Collect then reads it on the calling thread, and a caller that would rather read
+    /// it elsewhere may Cancel it at once.
+    bool Start(int fd, uint64_t offset, void* out, size_t n);
 
     /// Whether a read was started and not yet collected or cancelled.
     bool Started() const { return m_started; }

@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "AppFixture.h"
 #include "FaultInjection.h"
@@ -120,6 +121,7 @@ private slots:
     void rescanKeepsTheCurrentAreaByTag();
     void areaListWithTheFocusWalksItself();
     void listFollowsTheTosser();
+    void windowAndToolPostingAtOnceGetDistinctMsgIds();
     void readingATossedJamBaseLeavesItsHeadersInPlace();
     void threadsFollowKludgesOnTheRealBase();
     void spaceReadsOnThroughAreas();
@@ -1106,6 +1108,51 @@ void MainFrameTest::listFollowsTheTosser()
     QCOMPARE(EchoList()->model()->index(row, CEchoListModel::kNew).data().toString(), QStringLiteral("2"));
     // The reading position stays where it was.
     QCOMPARE(MsgList()->FirstSelectedRow(), 1);
+#endif
+}
+
+void MainFrameTest::windowAndToolPostingAtOnceGetDistinctMsgIds()
+{
+#ifndef LV_CLI
+    QSKIP("the command-line tool is not built");
+#else
+    Start();
+    TEchoArea* general = GlobalSettings().areas[size_t(AreaRow("SU.GENERAL"))].get();
+    // Four tools post 25 messages each while the window saves 50 of its own, through the save
+    // every editor goes through, all in the same second.
+    std::vector<std::unique_ptr<QProcess>> tools;
+    for (int t = 0; t < 4; ++t) {
+        auto cli = std::make_unique<QProcess>();
+        cli->setWorkingDirectory(QString::fromStdString(m_fixture->Dir()));
+        cli->start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("for i in $(seq 25); do echo Hi | \"$0\" post SU.GENERAL --from Eve --to All "
+                                   "--subject Tool --no-signature >/dev/null || exit 1; done"),
+                    QStringLiteral(LV_CLI)});
+        tools.push_back(std::move(cli));
+    }
+    for (int i = 0; i < 50; ++i) {
+        std::unique_ptr<TEchoMessage> msg = general->NewMessage(TAppFixture::kUser, TAppFixture::kAddress, {TAppFixture::kAddress});
+        std::snprintf(msg->header.toName, sizeof msg->header.toName, "%s", "All");
+        std::snprintf(msg->header.subject, sizeof msg->header.subject, "%s", "Window");
+        msg->body = "Hello\r";
+        QVERIFY(msg->Save(general, true, GlobalSettings().kludgeDefaults));
+    }
+    for (const auto& cli : tools) {
+        QVERIFY(cli->waitForFinished(60000));
+        QCOMPARE(cli->exitCode(), 0);
+    }
+    QVERIFY(general->Reopen());
+    std::set<std::string> ids;
+    int posted = 0;
+    for (uint32_t n = uint32_t(TAppFixture::kGeneralCount) + 1; n <= general->MessageCount(); ++n) {
+        const std::unique_ptr<TEchoMessage> m = general->OpenMessage(n);
+        QVERIFY(m);
+        ++posted;
+        ids.insert(m->Kludge("MSGID"));
+    }
+    QCOMPARE(posted, 150);
+    QCOMPARE(int(ids.size()), 150);
 #endif
 }
 

@@ -125,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
                       AddrCase{"PointOnly", ".5", {2, 5020, 1, 0}, {2, 5020, 1, 5}},
                       AddrCase{"EmptyPoint", "1:2/3.", {9, 9, 9, 9}, {1, 2, 3, 0}},
                       AddrCase{"LeadingBlanks", " 2: 5020/ 7", {0, 0, 0, 0}, {2, 5020, 7, 0}},
-                      AddrCase{"TruncatedTo16Bits", "70000:1/1", {0, 0, 0, 0}, {4464, 1, 1, 0}}),
+                      AddrCase{"TruncatedTo16Bits", "70000:1/1", {0, 0, 0, 0}, {4464, 1, 1, 0}},
+                      AddrCase{"FiveDigitsTruncatedTo16Bits", "1:99999/1.65536", {0, 0, 0, 0}, {1, 34463, 1, 0}},
+                      AddrCase{"SixDigitPart", "1:123456/1", {0, 0, 0, 0}, {1, 57920, 1, 0}},
+                      AddrCase{"NoPointKeepsThePoint", "2:5020/100", {9, 9, 9, 9}, {2, 5020, 100, 9}},
+                      AddrCase{"TextAfterPoint", "2:5020/100.3 junk", {9, 9, 9, 9}, {2, 5020, 100, 3}},
+                      AddrCase{"TextAfterNode", "2:5020/100x", {9, 9, 9, 9}, {2, 5020, 100, 9}},
+                      AddrCase{"NoNet", "2:/100", {9, 9, 9, 9}, {2, 0, 100, 9}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Control, FormatAddressAlwaysWritesPoint)

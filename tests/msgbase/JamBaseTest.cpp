@@ -999,7 +999,7 @@ TEST_F(JamBaseTest, AReaderGoingThroughManyStretchesOfTheFilesGetsEveryMessageAs
     // many messages lie across the end of one. Halfway through, a second handle rewrites the
     // subjects of the next forty messages in place and gives one of them a new text: the reader
     // must show each message as the files hold it now, the ones it had read ahead included.
-    constexpr uint32_t kCount = 600;
+    constexpr uint32_t kCount = 2400;
     std::vector<std::string> subjects, texts;
     MbArea* area = Open(kMbModeCreate);
     ASSERT_NE(area, nullptr);
@@ -1016,8 +1016,9 @@ TEST_F(JamBaseTest, AReaderGoingThroughManyStretchesOfTheFilesGetsEveryMessageAs
                   0);
     }
     ASSERT_EQ(MbCloseArea(area), 0);
-    ASSERT_GT(ReadFileBytes(base + ".jdt").size(), 8 * 65536u);
-    ASSERT_GT(ReadFileBytes(base + ".jhr").size(), 2 * 65536u);
+    // The reader's stretch is 256 KiB.
+    ASSERT_GT(ReadFileBytes(base + ".jdt").size(), 8 * 262144u);
+    ASSERT_GT(ReadFileBytes(base + ".jhr").size(), 2 * 262144u);
 
     MbArea* a = Open();
     ASSERT_NE(a, nullptr);

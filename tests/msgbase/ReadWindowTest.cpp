@@ -30,6 +30,7 @@ void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
 const WindowCase kWindowCases[] = {
     {"WithHelper", {64 * 1024, 64 * 1024, false, true}},
+    {"WithHelperStretchesLongerThanTheLead", {256 * 1024, 64 * 1024, false, true}},
     {"AlignedOnItsOwnThread", {128 * 1024, 64 * 1024, true, false}},
 };
 
