@@ -39,13 +39,13 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	./scripts/run-bench $(BENCHBUILD)
 
-# libFuzzer targets (clang), each run for FUZZTIME seconds over its seed corpus.
+# libFuzzer targets (clang), each run for FUZZTIME seconds over its seed corpus, JOBS at a time.
 FUZZBUILD ?= build/fuzz
 FUZZTIME  ?= 30
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANTA_FUZZ=ON -DBUILD_TESTING=OFF -DLORVANTA_GUI=OFF
 	cmake --build $(FUZZBUILD) -j $(JOBS)
-	./fuzz/run-fuzz $(FUZZBUILD) $(FUZZTIME)
+	./fuzz/run-fuzz $(FUZZBUILD) $(FUZZTIME) $(JOBS)
 
 clean:
 	rm -rf build

@@ -33,6 +33,10 @@ void Check(const TTosserReadResult& result)
         uint16_t kind = r.BaseKind();
         if (kind != kMbOpenMsgDir && kind != kMbOpenSquish && kind != kMbOpenJam)
             __builtin_trap();
+        // An area without a base (passed through, or its line names none) is not listed: an
+        // empty path would put the base's files wherever the program runs.
+        if (r.path.empty() || (kind == kMbOpenMsgDir && r.path.back() != '/'))
+            __builtin_trap();
     }
 }
 

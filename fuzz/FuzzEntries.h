@@ -33,9 +33,14 @@ int FastechoConfig(const uint8_t* data, size_t size);
 int NodelistCompile(const uint8_t* data, size_t size);  ///< the input is one nodelist file
 int IndexLoad(const uint8_t* data, size_t size);        ///< the input is a compiled index file
 
-// Patterns and templates.
-int Pattern(const uint8_t* data, size_t size);   ///< (lv_fuzz_textedit) pattern NUL text
-int Template(const uint8_t* data, size_t size);  ///< (lv_fuzz_compose) template text
+// The message model (lv_fuzz_model), see FuzzModel.cpp.
+int MessageSave(const uint8_t* data, size_t size);  ///< text and kludges saved in a new base, read back
+int JamArea(const uint8_t* data, size_t size);      ///< JAM base and .jlr; headers rewritten in place
+
+// Patterns, templates and quoting.
+int Pattern(const uint8_t* data, size_t size);    ///< (lv_fuzz_textedit) pattern NUL text
+int Template(const uint8_t* data, size_t size);   ///< (lv_fuzz_compose) template text
+int QuoteText(const uint8_t* data, size_t size);  ///< (lv_fuzz_compose) author's name, text
 
 /// The saved inputs of one target: the regular files of `folder`, sorted by name (none when the
 /// folder is missing). The regression tests replay these through the entries above.

@@ -3,7 +3,8 @@
 // and the date-text parser.
 //
 // Input forms:
-//   JamBase     flags byte, then .jhr, .jdx as length-prefixed parts, the rest is .jdt
+//   JamBase     flags byte, then .jhr, .jdx as length-prefixed parts, the rest is .jdt (left
+//               out when bit 7 of the flags byte is set)
 //   SquishBase  flags byte, then .sqd as a length-prefixed part, the rest is .sqi
 //   MsgDir      flags byte, then records {u16 file number, u32 length, bytes} to the end
 //   ControlText selector byte, the rest is the text
@@ -12,6 +13,10 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,10 +108,37 @@ void ReadEveryMessage(MbArea* area)
         __builtin_trap();  // every message was closed: the area must close
 }
 
+// The files of the scratch folder by name.
+std::map<std::string, std::string> Snapshot()
+{
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(ScratchDir::Get().Path(), ec)) {
+        std::ifstream f(e.path(), std::ios::binary);
+        files[e.path().filename().string()].assign(std::istreambuf_iterator<char>(f), {});
+    }
+    return files;
+}
+
+// A base only read is left as it was: no file made, none changed. The one write allowed is
+// JAM's base header (the first 1024 bytes of .jhr) putting right an active count the index
+// disproves.
 void OpenAndRead(const std::string& path, uint16_t flags)
 {
+    const std::map<std::string, std::string> before = Snapshot();
     if (MbArea* area = MbOpenArea(path.c_str(), kMbModeOpen, flags))
         ReadEveryMessage(area);
+    const std::map<std::string, std::string> after = Snapshot();
+    if (after.size() != before.size())
+        __builtin_trap();
+    for (const auto& [name, bytes] : before) {
+        auto it = after.find(name);
+        if (it == after.end())
+            __builtin_trap();
+        const size_t kept = name == "base.jhr" ? std::min<size_t>(1024, bytes.size()) : 0;
+        if (it->second.size() != bytes.size() || it->second.compare(kept, std::string::npos, bytes, kept) != 0)
+            __builtin_trap();
+    }
 }
 
 }  // namespace
@@ -115,12 +147,15 @@ int JamBase(const uint8_t* data, size_t size)
 {
     StartLayer();
     FuzzInput in(data, size);
-    uint16_t flags = FlagsFor(in.Byte(), kMbOpenJam);
+    const uint8_t selector = in.Byte();
+    uint16_t flags = FlagsFor(selector, kMbOpenJam);
     ScratchDir& dir = ScratchDir::Get();
     dir.Reset();
     dir.Write("base.jhr", in.Part());
     dir.Write("base.jdx", in.Part());
-    dir.Write("base.jdt", in.Rest());
+    // Bit 7: a base of headers only, without its .jdt.
+    if (!(selector & 0x80))
+        dir.Write("base.jdt", in.Rest());
     OpenAndRead(dir.File("base"), flags);
     return 0;
 }
@@ -164,6 +199,26 @@ int ControlText(const uint8_t* data, size_t size)
     if (start > text.size())
         __builtin_trap();
     ControlToKludges(selector & 1 ? std::string_view(text) : std::string_view(ctrl));
+    // The kludge lines a *.msg file gets for a control string read back as that control string
+    // (empty fields, which say nothing, aside), followed by the body.
+    {
+        auto fields = [](std::string_view c) {
+            std::string out;
+            for (size_t pos = 0; pos < c.size();) {
+                size_t next = c.find('\x01', pos + 1);
+                if (next == std::string_view::npos)
+                    next = c.size();
+                if (std::string_view f = c.substr(pos, next - pos); f != "\x01")
+                    out += f;
+                pos = next;
+            }
+            return out;
+        };
+        const std::string lines = ControlToKludges(ctrl) + "\rbody";
+        size_t bodyStart = 0;
+        if (fields(KludgesToControl(lines, bodyStart)) != fields(ctrl) || lines.substr(bodyStart) != "\rbody")
+            __builtin_trap();
+    }
     static const char* const kNames[] = {"MSGID", "REPLY", "INTL", "FMPT", "TOPT", "CHRS", "AREA:", ""};
     FindControlField(ctrl, kNames[selector % 8]);
     FindControlField(text, kNames[(selector >> 3) % 8]);

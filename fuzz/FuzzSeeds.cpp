@@ -66,7 +66,7 @@ void FillSynthetic(MbArea* area)
           "\x01MSGID: 2:5020/1 00000001\x01PID: x 1");
     Write(area, Header("Bob", "Ann", "Re: hello"), "Reply\rSEEN-BY: 5020/1 2 3\r\x01PATH: 5020/1\r",
           "\x01MSGID: 2:5020/1 00000002\x01REPLY: 2:5020/1 00000001\x01INTL 2:5030/2 2:5020/1"
-          "\x01FMPT 0\x01TOPT 3\x01TZUTC: 0300\x01CHRS: CP866 2");
+          "\x01" "FMPT 0\x01TOPT 3\x01TZUTC: 0300\x01" "CHRS: CP866 2");
     Write(area, Header("Cid", "Bob", "long"), std::string(6000, 'x') + "\r", "");
     Write(area, Header("Dan", "All", "gone"), "deleted\r", "\x01MSGID: 2:5020/1 00000004");
     MbDeleteMessage(area, 4);
@@ -130,7 +130,7 @@ void TextSeeds(const fs::path& out)
 {
     const char* kludges[] = {
         "\x01MSGID: 2:5020/1 1234abcd\r\x01REPLY: 2:5020/2 00000001\rAREA:RU.TEST\rHello\r",
-        "\x02\x01INTL 2:5030/2 2:5020/1\r\x01FMPT 3\r\x01TOPT 4\r\x01CHRS: CP866 2\r\rbody",
+        "\x02\x01INTL 2:5030/2 2:5020/1\r\x01" "FMPT 3\r\x01TOPT 4\r\x01" "CHRS: CP866 2\r\rbody",
         "\x01\r\n\x8d\x01PID: x\x01TZUTC: -0300",
     };
     int k = 0;
@@ -151,6 +151,25 @@ void TextSeeds(const fs::path& out)
         std::string seed = std::string(1, char(k % 4)) + pattern + std::string(1, '\0') +
                            "Re: hello world foo bar abc ABC xyz 123 word\r\nline two\r";
         Spit(out / "pattern" / ("seed-" + std::to_string(k++)), seed);
+    }
+    // Texts as bases and packets hold them: kludges at the top and inside, SEEN-BY and PATH at
+    // the end, every kind of line end, a signature block.
+    const char* texts[] = {
+        "\x01MSGID: 2:5020/1 1234abcd\rHello, All!\r\r * Origin: home (2:5020/1)\rSEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r",
+        "\r\r\x01PID: x\r\nText\n\x01Via 2:5020/1\nSEEN-BY: 5020/1\r\nSEEN-BY: 5030/2\n",
+        " AB> quoted\r\n>> deeper\rplain\r--- tear\r... tag\r * Origin: x (1:2/3)\r\n",
+        "\x8d\r\x01\rSEEN-BY: 1\rnot tail\rSEEN-BY: 2",
+    };
+    const char* ctrls[] = {"\x01MSGID: 2:5020/1 00000001\x01" "CHRS: CP866 2", "", "\x01INTL 2:5030/2 2:5020/1\x01" "FMPT 3"};
+    k = 0;
+    for (const char* text : texts) {
+        for (uint8_t selector = 0; selector < 12; ++selector) {
+            std::string seed = std::string(1, char(selector))
+                             + fuzzentry::PackParts({text, ctrls[(k + selector) % 3], "Ivan Petrov"});
+            Spit(out / "message_save" / ("seed-" + std::to_string(k) + "-" + std::to_string(selector)), seed);
+        }
+        Spit(out / "quote_text" / ("seed-" + std::to_string(k)), fuzzentry::PackParts({"Sergey Ivanov", text}));
+        ++k;
     }
 }
 
@@ -198,6 +217,8 @@ int main(int argc, char** argv)
         {"jam_base", (shared / "bases/jam/ru.blog.mithgol/BLOG-MTW").string(), kMbOpenJam | kMbOpenEcho},
         {"squish_base", (shared / "bases/squish/ru.linux.chainik").string(), kMbOpenSquish | kMbOpenEcho},
     };
+    // The JAM area entry takes the last-read file as well.
+    const Format jamArea{"jam_area", kMbOpenJam, {".jhr", ".jdx", ".jlr", ".jdt"}};
     int written = 0;
     for (const Format& f : formats) {
         for (uint8_t selector = 0; selector < 2; ++selector) {
@@ -219,6 +240,13 @@ int main(int argc, char** argv)
                 MbCloseArea(area);
                 Spit(out / f.target / ("made-" + std::to_string(selector) + std::to_string(variant)),
                      PackBase(f, base, selector));
+                if (f.kindBit == kMbOpenJam) {
+                    const std::string name = std::to_string(selector) + std::to_string(variant);
+                    Spit(out / "jam_area" / ("made-" + name), PackBase(jamArea, base, uint8_t(selector | 0x30)));
+                    // The same bases without their texts, as a base of headers only is.
+                    Spit(out / "jam_base" / ("headers-only-" + name), PackBase(f, base, uint8_t(selector | 0x80)));
+                    Spit(out / "jam_area" / ("headers-only-" + name), PackBase(jamArea, base, uint8_t(selector | 0x70)));
+                }
                 ++written;
             }
         }
@@ -228,6 +256,8 @@ int main(int argc, char** argv)
         Format jam = formats[0];
         Spit(out / "jam_base" / (std::string("real-") + name),
              PackBase(jam, shared / "bases/jam/bbs-samples" / name, 0));
+        Spit(out / "jam_area" / (std::string("real-") + name),
+             PackBase(jamArea, shared / "bases/jam/bbs-samples" / name, 0x31));
         ++written;
     }
     fs::remove_all(work);

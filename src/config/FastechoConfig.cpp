@@ -172,6 +172,10 @@ TTosserReadResult ReadFastechoConfig(const std::string& path, const TTosserReadC
         TAreaRecord area;
         area.tag = FieldString(rec.data(), kNameOffset, kAkaIndexOffset);
         area.path = SubstitutePath(FieldString(rec.data(), kPathOffset, kDescriptionOffset), context);
+        // A record without a path names no base: opened, it would make one in the folder the
+        // program runs in (a *.msg area in "/").
+        if (area.path.empty())
+            continue;
         area.description = FieldString(rec.data(), kDescriptionOffset, kAreaRecordSize);
         if (group < 32)
             area.group = std::string(1, kGroupLetters[group]);

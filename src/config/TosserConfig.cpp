@@ -59,6 +59,10 @@ void SetBaseKind(TAreaRecord& area, uint16_t kind)
         area.path = WithTrailingSeparator(area.path);
 }
 
+// NamesNoBase: an area line whose path is empty names no base, and is not listed. Opened, such a
+// record would make its base in whatever folder the program runs in (a *.msg one in "/"), and
+// every such area would share it.
+
 // Where the configuration names no kind, the folder test decides between *.msg and JAM.
 void ChooseMsgOrJam(TAreaRecord& area)
 {
@@ -112,6 +116,8 @@ void ReadSquishLine(const std::vector<std::string>& tokens, const TTosserReadCon
         }
     }
     area.path = SubstitutePath(tokens[2], context);
+    if (area.path.empty())
+        return;  // no base named (see NamesNoBase)
     // Squish's own default is *.msg: an area without -$ is a folder of messages, made when it
     // does not exist yet, never a JAM base.
     SetBaseKind(area, squish ? kMbOpenSquish : kMbOpenMsgDir);
@@ -161,6 +167,8 @@ void ReadHptAreaLine(const std::vector<std::string>& lineTokens, const std::vect
         }
     }
     area.path = SubstitutePath(tokens[2], context);
+    if (area.path.empty())
+        return;  // no base named (see NamesNoBase)
     // The kind -b names holds whatever lies on disk (a *.msg folder not made yet, a folder beside
     // a JAM base of the same name); only without one does the folder test decide.
     if (named)
@@ -400,6 +408,8 @@ TTosserReadResult ReadAreasBbs(const std::string& path, const TTosserReadContext
             area.path = SubstitutePath(tokens[0], context);
             ChooseMsgOrJam(area);
         }
+        if (area.path.empty())
+            continue;  // "$" or "!" alone names no base (see NamesNoBase)
         result.areas.push_back(std::move(area));
     }
     return result;

@@ -331,10 +331,24 @@ bool TEchoArea::WriteHeader(uint32_t number, const MbHeader& header)
     MbMessage* msg = MbOpenMessage(Base(), kMsgReadWrite, number);
     if (!msg || MbCheckMessage(msg) != 0)
         return false;
+    // The addresses stay those the base holds: a header from OpenMessage carries addresses
+    // completed from the kludges (MSGID, INTL, FMPT), and writing those back would move the
+    // message (a JAM netmail message would even get new address subfields, and so new INTL and
+    // FMPT lines) just for being marked read.
+    MbHeader written = header;
+    MbHeader stored{};
+    if (MbReadMessage(msg, &stored, 0, 0, nullptr, 0, nullptr) == 0xFFFFFFFFu) {
+        const uint16_t err = MbLastError;
+        MbCloseMessage(msg);
+        MbLastError = err;
+        return false;
+    }
+    written.origAddr = stored.origAddr;
+    written.destAddr = stored.destAddr;
     // The *.msg writer puts addressing kludges after the header of a netmail message unless it
     // appends; an append with no text leaves the text as it is.
     const uint16_t append = (IsMsgDir() && Base()->kind == 0) ? 1 : 0;
-    const bool ok = MbWriteMessage(msg, append, &header, nullptr, 0, 0, 0, nullptr) == 0;
+    const bool ok = MbWriteMessage(msg, append, &written, nullptr, 0, 0, 0, nullptr) == 0;
     const uint16_t err = MbLastError;
     MbCloseMessage(msg);
     if (!ok)

@@ -87,7 +87,9 @@ public:
     /// OpenMessage would also look at, are not). `ctrl` is scratch room, reused from call to call.
     /// False when the message cannot be read.
     bool ReadListedHeader(uint32_t number, MbHeader& header, std::string& ctrl) const;
-    /// Rewrites the header of message `number`, keeping its text and kludges.
+    /// Rewrites the header of message `number`, keeping its text and kludges, and its addresses as
+    /// the base holds them (those of `header` are not written). False when the message cannot be
+    /// opened, read or written (MbLastError tells why); the base is then as the format leaves it.
     bool WriteHeader(uint32_t number, const MbHeader& header);
     /// Deletes message `number`. A *.msg base lowers its high-water mark only when it pointed past
     /// the highest message left.

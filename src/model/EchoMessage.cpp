@@ -340,13 +340,22 @@ size_t WalkText(std::string_view text, Keep&& keep, Kludge&& kludge)
     const size_t bodyEnd = hasTail ? tailStart : n;
     const size_t linesEnd = hasTail ? tailStart : end;  // where the body's lines start no more
     size_t pos = 0;
+    size_t keptEnd = 0;  // where the last stretch kept ends, 0 before any
     for (size_t h = text.find('\x01'); h != std::string_view::npos && h < linesEnd; h = text.find('\x01', h + 1)) {
         if (!isLineStart(h))
             continue;
         const size_t stop = stopOf(h);
         keep(pos, h);
+        if (h > pos)
+            keptEnd = h;
         kludge(text.substr(h + 1, stop - h - 1));
         pos = std::min(nextOf(stop), bodyEnd);
+        // A CR above the kludge line and an empty line in LF below it would join into one CR LF
+        // and lose that empty line: the kludge line's own LF stays between them.
+        if (keptEnd > 0 && text[keptEnd - 1] == '\r' && pos < bodyEnd && text[pos] == '\n') {
+            keep(pos - 1, pos);
+            keptEnd = pos;
+        }
         h = std::max(h, stop);
     }
     if (pos < bodyEnd)
@@ -473,6 +482,9 @@ std::string TEchoMessage::ControlString() const
         out += IsBlankSeparatedKludge(name) ? " " : ": ";
         out += value;
     }
+    // A NUL ends a stored control string: one from a kludge (a template's, say) would take every
+    // kludge after it along, MSGID included.
+    std::erase(out, '\0');
     return out;
 }
 
@@ -555,7 +567,12 @@ TSaveStatus TEchoMessage::Write(TEchoArea* target, bool isNew, const TKludgeDefa
     // the body of a message composed here is text from its first line to its last. A message
     // copied as it is (a tossed one) keeps its body as its author wrote it.
     body = isNew ? StoredBody(body) : StoredLineEnds(body);
+    // Empty lines after the tail say nothing, and they would hide it: a JAM writer takes only a
+    // closing block of SEEN-BY and ^A lines for the tail, and one blank line below PATH would
+    // leave the SEEN-BY lines in the stored text.
     tail = StoredLineEnds(tail);
+    while (tail.size() >= 2 && tail.ends_with("\r\r"))
+        tail.pop_back();
     const std::string ctrl = ControlString();
     std::string text = Text();
     std::erase(text, '\0');
@@ -672,15 +689,27 @@ std::optional<uint32_t> TakeSerialFromFile(const std::string& path, uint32_t atL
     return result;
 }
 
-void AppendStoredLineEnds(std::string_view text, std::string& out, bool asBody)
+void AppendStoredLineEnds(std::string_view given, std::string& out, bool asBody)
 {
+    // A NUL ends a stored text: one in the middle would cut the message there. They go before
+    // anything else, so that the lines are judged as they will be read ("SEEN\0-BY:" is a
+    // SEEN-BY line, CR NUL LF one line end).
+    std::string withoutNul;
+    std::string_view text = given;
+    if (given.find('\0') != std::string_view::npos) {
+        withoutNul.reserve(given.size());
+        for (const char c : given)
+            if (c != '\0')
+                withoutNul += c;
+        text = withoutNul;
+    }
     out.reserve(out.size() + text.size() + 1);
     bool lineStart = true;
+    // Only line ends so far: an AREA: line here would follow the kludge lines of a *.msg file
+    // and be read back as the echo tag instead of the body's first line.
+    bool beforeText = true;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        // A NUL ends a stored text: one in the middle would cut the message there.
-        if (c == '\0')
-            continue;
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
@@ -692,17 +721,22 @@ void AppendStoredLineEnds(std::string_view text, std::string& out, bool asBody)
             if (c == kSoh) {
                 out += '@';
                 lineStart = false;
+                beforeText = false;
                 continue;
             }
             if (text.substr(i).starts_with("SEEN-BY:")) {
                 out += "SEEN+BY:";
                 i += 7;
                 lineStart = false;
+                beforeText = false;
                 continue;
             }
+            if (beforeText && text.substr(i).starts_with("AREA:"))
+                out += ' ';
         }
         out += c;
         lineStart = false;
+        beforeText = false;
     }
     if (!out.empty() && out.back() != '\r')
         out += '\r';

@@ -83,7 +83,7 @@ public:
     void SplitText(std::string_view text);
 
     /// The control string for writing: ^A name, then " " for INTL, FMPT and TOPT or ": " for any
-    /// other name, then the value, for every pair in order.
+    /// other name, then the value, for every pair in order; NULs are left out.
     std::string ControlString() const;
     /// The kludges for display: ^A name ": " value "\r" for every pair.
     std::string KludgeText() const;
@@ -95,14 +95,14 @@ public:
     /// (the CHRS of the defaults for a CP866 message, the kludge of its own `textSet` for another),
     /// and is refused (NoOriginAddress, nothing written) when the origin address is not one.
     /// In a netmail area INTL (and FMPT/TOPT for points) are set from the header. Before writing,
-    /// body and tail get CR line ends in the message itself, and a new message's body is made
-    /// text throughout (StoredBody). On success the message keeps the open handle, its number is
-    /// its position in the base, a reply is linked to its parent, and in a *.msg area the
-    /// high-water mark is lowered below it so the tosser scans it. Control characters (below
-    /// 0x20) are dropped from the sender, recipient and subject first, so that no field can carry
-    /// a kludge or an AREA line into a stored text, and NUL bytes from the text, which would end
-    /// it early in the bases that end texts with one. A failed write leaves the base as the format
-    /// leaves one (MbLastError tells why).
+    /// body and tail get CR line ends in the message itself (the tail without empty lines below
+    /// it), and a new message's body is made text throughout (StoredBody). On success the
+    /// message keeps the open handle, its number is its position in the base, a reply is linked
+    /// to its parent, and in a *.msg area the high-water mark is lowered below it so the tosser
+    /// scans it. Control characters (below 0x20) are dropped from the sender, recipient and
+    /// subject first, so that no field can carry a kludge or an AREA line into a stored text, and
+    /// NUL bytes from the text, which would end it early in the bases that end texts with one. A
+    /// failed write leaves the base as the format leaves one (MbLastError tells why).
     TSaveStatus Write(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults);
     /// Write(...) == TSaveStatus::Saved.
     bool Save(TEchoArea* area, bool isNew, const TKludgeDefaults& defaults)
@@ -199,8 +199,9 @@ std::string OriginLine(std::string_view text, const TFidoAddr& addr);
 
 /// A body as the network must get it: every line end (CR LF, a lone LF) one CR, the last line
 /// ended too, no NUL (which would end the stored text there), and a line the user wrote that a
-/// reader would take for control data made text: ^A at a line's start becomes "@" and
-/// "SEEN-BY:" becomes "SEEN+BY:".
+/// reader would take for control data made text: ^A at a line's start becomes "@",
+/// "SEEN-BY:" becomes "SEEN+BY:", and an "AREA:" line before the first line of text (which a
+/// *.msg reader takes for the echo tag) gets a leading blank.
 std::string StoredBody(std::string_view body);
 /// Every line end one CR, the last line ended, no NUL (for a tail, or a body copied as it is,
 /// whose lines stay as they are).

@@ -1,4 +1,5 @@
-// Inputs saved from fuzzing the template expander, replayed through the fuzzers' own entry points.
+// Inputs saved from fuzzing the template expander and quoting, replayed through the fuzzers'
+// own entry points.
 
 #include "support/FuzzRegression.h"
 
@@ -6,6 +7,7 @@ namespace {
 
 const testsupport::FuzzTarget kTargets[] = {
     {"template", fuzzentry::Template},
+    {"quote_text", fuzzentry::QuoteText},
 };
 
 }  // namespace

@@ -243,6 +243,26 @@ TEST_F(TosserConfigTest, PassThroughAreasAreNotListed)
     EXPECT_EQ(Tags(hpt.areas), (std::vector<std::string>{"KEPT"}));
 }
 
+TEST_F(TosserConfigTest, AreasThatNameNoBaseAreNotListed)
+{
+    // Listed, an empty path would make the base in the folder the program runs in, one base
+    // shared by every such area.
+    TTosserReadResult squish = ReadSquishConfig(Write("squish.cfg", "EchoArea EMPTY \"\" -$\n"
+                                                                    "EchoArea KEPT /b/k -$\n"),
+                                                 Context());
+    EXPECT_EQ(Tags(squish.areas), (std::vector<std::string>{"KEPT"}));
+    TTosserReadResult hpt = ReadHptConfig(Write("config", "EchoArea EMPTY \"\" -b Jam\n"
+                                                          "EchoArea KEPT /b/k -b Jam\n"),
+                                          Context());
+    EXPECT_EQ(Tags(hpt.areas), (std::vector<std::string>{"KEPT"}));
+    TTosserReadResult bbs = ReadAreasBbs(Write("areas.bbs", "2:5020/1 ! Sysop\n"
+                                                            "$ EMPTY\n"
+                                                            "! EMPTY.TOO\n"
+                                                            "!/b/k KEPT\n"),
+                                         Context());
+    EXPECT_EQ(Tags(bbs.areas), (std::vector<std::string>{"KEPT"}));
+}
+
 TEST_F(TosserConfigTest, SquishSkipsShortCommentAndUnknownLines)
 {
     std::string cfg = Write("squish.cfg",

@@ -291,6 +291,45 @@ TEST_P(SaveAndOpen, WhatIsSavedIsWhatTheNetworkNeeds)
     EXPECT_NE(own->Kludge("MSGID"), back->Kludge("MSGID"));
 }
 
+TEST_P(SaveAndOpen, ACopiedMessageKeepsItsTailWhenEmptyLinesFollowIt)
+{
+    // Some packets end a message with a blank line below its PATH; copied into a base, the
+    // SEEN-BY lines must stay the tail instead of turning into the body's last lines.
+    auto area = Open();
+    TEchoMessage msg;
+    msg.header.origAddr = kOwn;
+    msg.SplitText("Text\rSEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r\r\n\r");
+    EXPECT_EQ(msg.body, "Text\r");
+    ASSERT_TRUE(msg.Save(area.get(), false, kDefaults)) << "MbLastError " << MbLastError;
+    EXPECT_EQ(msg.tail, "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+    const uint32_t number = msg.number;
+
+    auto back = area->OpenMessage(number);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->body, "Text\r");
+    EXPECT_EQ(back->tail, "SEEN-BY: 5020/1 2\r\x01PATH: 5020/1\r");
+}
+
+TEST_P(SaveAndOpen, ANulInAKludgeLosesNoKludgeAfterIt)
+{
+    // The control string ends at a NUL; one in a kludge's value (from a template file, say) must
+    // not cut off the kludges behind it, the new MSGID among them.
+    auto area = Open();
+    auto msg = area->NewMessage("Sysop", kOwn, {kOwn});
+    msg->body = "x\r";
+    msg->SetKludge("X-NOTE", std::string("a\0b", 3));
+    ASSERT_TRUE(msg->Save(area.get(), true, kDefaults)) << "MbLastError " << MbLastError;
+    const std::string msgid = msg->Kludge("MSGID");
+    const uint32_t number = msg->number;
+    msg.reset();
+
+    auto back = area->OpenMessage(number);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Kludge("X-NOTE"), "ab");
+    EXPECT_EQ(back->Kludge("MSGID"), msgid);
+    EXPECT_EQ(back->Kludge("TZUTC"), "0300");
+}
+
 TEST_P(SaveAndOpen, ANewMessageWithoutOriginAddressIsRefused)
 {
     auto area = Open();
@@ -524,6 +563,41 @@ TEST_P(Headers, ReadMarkSurvivesAHeaderRewriteThatKeepsTextAndKludges)
         area->SetReadMark(h, false);
         ASSERT_TRUE(area->WriteHeader(1, h));
         EXPECT_FALSE(area->ReadMark(area->ReadHeader(1)));
+    }
+}
+
+TEST_P(Headers, MarkingAShownMessageReadKeepsTheAddressesTheBaseHolds)
+{
+    // The message shown has its addresses completed from the kludges; a MSGID naming another
+    // system (a gated or forwarded message) must not move the stored origin on marking it read.
+    for (int type : {TEchoArea::kEchomail, TEchoArea::kNetmail}) {
+        SCOPED_TRACE(type);
+        auto area = Open(type, type == TEchoArea::kNetmail ? "net" : "echo");
+        auto msg = area->NewMessage("Sysop", kOwn, {kOwn}, {2, 5020, 2, 0});
+        msg->body = "body stays\r";
+        ASSERT_TRUE(msg->Save(area.get(), true, kDefaults));
+        msg->SetKludge("MSGID", "2:5030/7.3 1234abcd");
+        ASSERT_TRUE(msg->Save(area.get(), false, kDefaults));
+        msg.reset();
+        const MbHeader stored = area->ReadHeader(1);
+
+        auto shown = area->OpenMessage(1);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->header.origAddr, (TFidoAddr{2, 5030, 7, 3}));
+        const TEchoMessage before(*shown);
+        MbHeader h = shown->header;
+        shown.reset();
+        area->SetReadMark(h, true);
+        ASSERT_TRUE(area->WriteHeader(1, h)) << "MbLastError " << MbLastError;
+
+        const MbHeader after = area->ReadHeader(1);
+        EXPECT_TRUE(area->ReadMark(after));
+        EXPECT_EQ(after.origAddr, stored.origAddr);
+        EXPECT_EQ(after.destAddr, stored.destAddr);
+        auto back = area->OpenMessage(1);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->kludges, before.kludges);
+        EXPECT_EQ(back->body, "body stays\r");
     }
 }
 

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Hi\n * Origin: x (1:2/3)\n", "SEEN-BY: 1/1\nSEEN-BY: 1/2\n\x01PATH: 1/1\n", {}},
         SplitCase{"KludgeLineEndedByCrLfLeavesTheBodyWhole", "One\r\n\x01" "FOO: bar\r\nTwo\r\n", "One\r\nTwo\r\n",
                   "", {{"FOO", "bar"}}},
+        SplitCase{"EmptyLineInLfBelowAKludgeLineStaysAnEmptyLine", "One\r\x01" "FOO: bar\n\nTwo\r",
+                  "One\r\n\nTwo\r", "", {{"FOO", "bar"}}},
         SplitCase{"TextWithoutLineEnd", "just this", "just this", "", {}},
         SplitCase{"OnlyTail", "SEEN-BY: 1/1\r\x01PATH: 1/1\r", "", "SEEN-BY: 1/1\r\x01PATH: 1/1\r",
                   {}},
@@ -342,7 +344,13 @@ TEST(StoredBody, LineEndsAreOneCrAndTypedControlLinesStayText)
         {"typed kludge", "x\r\x01MSGID: 1:1/1 1\r", "x\r@MSGID: 1:1/1 1\r"},
         {"only at a line's start", "a SEEN-BY: b \x01c\r", "a SEEN-BY: b \x01c\r"},
         {"quoted SEEN-BY stays", " AB> SEEN-BY: 1\r", " AB> SEEN-BY: 1\r"},
+        {"typed AREA: first", "AREA: RU.TEST is the place\r", " AREA: RU.TEST is the place\r"},
+        {"typed AREA: after empty lines", "\r\nAREA:X\r", "\r AREA:X\r"},
+        {"AREA: below text stays", "x\rAREA:X\r", "x\rAREA:X\r"},
         {"a NUL would cut the text", std::string("before\0after\r", 13), "beforeafter\r"},
+        {"a NUL hides no SEEN-BY", std::string("x\rSEEN\0-BY: 1\r", 15), "x\rSEEN+BY: 1\r"},
+        {"a NUL hides no AREA:", std::string("AR\0EA:X\r", 9), " AREA:X\r"},
+        {"CR NUL LF is one line end", std::string("a\r\0\nb", 6), "a\rb\r"},
     };
     for (const StoredBodyCase& c : cases) {
         SCOPED_TRACE(c.name);
