@@ -262,9 +262,11 @@ TEST(MsgIdSerial, NextIsTheClockOrOneAboveTheLastWhicheverIsLarger)
         return std::string(b);
     };
     // Seconds since 1970 until 2106: unique for years, not for 388 days.
+    // This process's own count may run ahead of the clock by the serials the tests before this one
+    // handed out (the binary run whole, not one test a process).
     const uint32_t fromClock = uint32_t(std::stoul(NewMsgIdSerial(state), nullptr, 16));
     EXPECT_GE(fromClock, now);
-    EXPECT_LE(fromClock, now + 5);
+    EXPECT_LE(fromClock, now + 1000);
 
     struct Case {
         const char* name;
@@ -285,7 +287,7 @@ TEST(MsgIdSerial, NextIsTheClockOrOneAboveTheLastWhicheverIsLarger)
         const uint64_t v = std::stoull(s, nullptr, 16);
         if (c.fromTheClock) {
             EXPECT_GE(v, now);
-            EXPECT_LE(v, uint64_t(now) + 100);  // this process's own count runs a little ahead
+            EXPECT_LE(v, uint64_t(now) + 1000);  // this process's own count runs a little ahead
         } else {
             EXPECT_EQ(v, std::stoull(c.stored, nullptr, 16) + 1);
         }
