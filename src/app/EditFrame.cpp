@@ -337,22 +337,6 @@ QWidget* CEditFrame::FocusedWidget() const
     return focusWidget();
 }
 
-framework::TCmdUI CEditFrame::CommandState(unsigned id)
-{
-    framework::TCmdUI ui;
-    ui.id = id;
-    if (!OnUpdateCommand(ui))
-        ui.enabled = false;
-    return ui;
-}
-
-bool CEditFrame::SendCommand(unsigned id)
-{
-    if (!CommandState(id).enabled)
-        return false;
-    return OnCommand(id);
-}
-
 bool CEditFrame::SaveAndClose()
 {
     if (!m_child->Save())

@@ -54,9 +54,6 @@ public:
     /// first empty header field.
     void Create(const std::string& titleAnsi);
 
-    /// Sends command `id` unless its update handler disables it; true when it was carried out.
-    bool SendCommand(unsigned id);
-    framework::TCmdUI CommandState(unsigned id);
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(framework::TCmdUI& ui) override;
     std::optional<uint16_t> TranslateKey(uint16_t vk, uint16_t mods, const QWidget* focus) const override;

@@ -279,22 +279,6 @@ void CMainFrame::ApplyDescriptions()
         m_childWnd->Splitter()->EchoList()->Model().RefreshRows();
 }
 
-framework::TCmdUI CMainFrame::CommandState(unsigned id)
-{
-    framework::TCmdUI ui;
-    ui.id = id;
-    if (!OnUpdateCommand(ui))
-        ui.enabled = false;
-    return ui;
-}
-
-bool CMainFrame::SendCommand(unsigned id)
-{
-    if (!CommandState(id).enabled)
-        return false;
-    return OnCommand(id);
-}
-
 bool CMainFrame::OnCommand(unsigned id)
 {
     return (m_childWnd && m_childWnd->OnCommand(id)) || m_messages->OnCommand(id) || m_commands->OnCommand(id) ||

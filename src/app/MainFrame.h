@@ -40,12 +40,6 @@ public:
     /// Writes the settings back (after the panes stored the last-read mark).
     ~CMainFrame() override;
 
-    /// Sends command `id` along the routing chain, unless its update handler disables it (or no
-    /// target knows it). True when a target carried it out.
-    bool SendCommand(unsigned id);
-    /// The state of command `id` as the routing chain reports it; disabled when no target knows it.
-    framework::TCmdUI CommandState(unsigned id);
-
     /// Applies a changed setting (the settings pages call this).
     void SettingsChanged(int kind, unsigned flags);
     /// Runs the settings sheet on page `page` (COptionsSheet::Page) modally.

@@ -35,6 +35,12 @@ public:
     virtual bool OnCommand(unsigned id);
     /// Fills the state of `ui.id`; true when this target owns the command.
     virtual bool OnUpdateCommand(TCmdUI& ui);
+
+    /// The state of command `id` as this target's chain reports it; disabled when no target knows it.
+    TCmdUI CommandState(unsigned id);
+    /// Sends command `id` along the chain, unless its update handler disables it (or no target
+    /// knows it). True when a target carried it out.
+    bool SendCommand(unsigned id);
 };
 
 }  // namespace framework
