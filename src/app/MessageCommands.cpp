@@ -52,12 +52,6 @@ std::string WriteFailureText(std::string_view key, const TEchoArea& area, uint16
     return text;
 }
 
-template <size_t N>
-std::string Field(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
-
 std::string BaseErrorWords(uint16_t code)
 {
     switch (code) {
@@ -184,7 +178,7 @@ void CMessageCommands::OpenInEditor(int row)
         return;
     }
     const std::vector<std::string>& names = GlobalSettings().names;
-    const std::string from = Field(message->header.fromName);
+    const std::string from = HeaderFieldText(message->header.fromName);
     if (std::find(names.begin(), names.end(), from) == names.end() &&
         framework::ShowMessageBox(&m_frame, Text("NOTOURMSG"), QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::Question) != QMessageBox::Yes)

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QValidator>
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "app/AttrsDialog.h"
@@ -59,12 +58,6 @@ private:
     int m_maxBytes;
     const CMsgHeaderBar* m_bar;
 };
-
-template <size_t N>
-std::string Field(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
 
 // The fields are CP866 or, in a UTF-8 message, UTF-8 (TextSet).
 QString Shown(const std::string& stored, int set = charset::kCp866) { return framework::FromCodePage(stored, set); }
@@ -220,12 +213,12 @@ void CMsgHeaderBar::Fill(TEchoMessage* message, bool netmail, const std::vector<
 
     const MbHeader& h = message->header;
     const int set = TextSet();
-    m_fromName->setEditText(Shown(Field(h.fromName), set));
+    m_fromName->setEditText(Shown(HeaderFieldText(h.fromName), set));
     m_fromAddr->setEditText(AddressText(h.origAddr));
-    m_toName->setText(Shown(Field(h.toName), set));
+    m_toName->setText(Shown(HeaderFieldText(h.toName), set));
     m_toAddr->setText(netmail && !(h.destAddr == TFidoAddr{}) ? AddressText(h.destAddr) : QString());
     m_toAddr->setEnabled(netmail);
-    m_subject->setText(Shown(Field(h.subject), set));
+    m_subject->setText(Shown(HeaderFieldText(h.subject), set));
     for (QLineEdit* edit : {m_fromName->lineEdit(), m_fromAddr->lineEdit(), m_toName, m_toAddr,
                             static_cast<QLineEdit*>(m_subject)})
         edit->setCursorPosition(0);

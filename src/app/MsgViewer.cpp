@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <cstring>
 
 #include "charset/Charsets.h"
 #include "charset/CodePages.h"
@@ -20,12 +19,6 @@
 #include "textview/TextWnd.h"
 
 namespace {
-
-template <size_t N>
-std::string Field(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
 
 std::string WithAddress(const std::string& name, const TFidoAddr& a)
 {
@@ -142,10 +135,10 @@ void CMsgViewer::ShowMessage(const TEchoMessage* message, bool showKludges, bool
         const int headerSet = m_chosenSet >= 0 ? m_chosenSet
                                                : message->ReadingCharset(settings.charsetKludges, charset::kCp866);
         const MbHeader& h = message->header;
-        const std::string from = WithAddress(Field(h.fromName), h.origAddr);
+        const std::string from = WithAddress(HeaderFieldText(h.fromName), h.origAddr);
         const bool echo = message->area && message->area->IsEchoBase();
-        const std::string to = echo ? Field(h.toName) : WithAddress(Field(h.toName), h.destAddr);
-        m_header->SetFields(Shown(from, headerSet), Shown(to, headerSet), Shown(Field(h.subject), headerSet));
+        const std::string to = echo ? HeaderFieldText(h.toName) : WithAddress(HeaderFieldText(h.toName), h.destAddr);
+        m_header->SetFields(Shown(from, headerSet), Shown(to, headerSet), Shown(HeaderFieldText(h.subject), headerSet));
         std::string attributes = MbAttributeText(h.attributes);
         while (!attributes.empty() && attributes.back() == ' ')
             attributes.pop_back();

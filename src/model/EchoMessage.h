@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -143,6 +144,13 @@ std::optional<int> DeclaredCharsetOfControl(std::string_view ctrl);
 /// Copies `text` into a header field of `size` bytes (NUL-terminated, as CopyField does), cut
 /// where it would not fit at a character boundary of `set`: never inside a UTF-8 sequence.
 void CopyHeaderField(char* field, size_t size, std::string_view text, int set);
+
+/// The text of a header field: its bytes up to the first NUL (all of them when none ends it).
+template <size_t N>
+std::string HeaderFieldText(const char (&field)[N])
+{
+    return std::string(field, strnlen(field, N));
+}
 
 /// Reads the messages of one area for a search of their bodies: each message's header as stored
 /// (its addresses not completed from the kludges), its body exactly as a loaded TEchoMessage has
