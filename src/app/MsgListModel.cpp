@@ -37,25 +37,17 @@ bool IsAscii(const char (&field)[N])
 
 CMsgListModel::CMsgListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void CMsgListModel::SetArea(TEchoArea* area)
-{
-    beginResetModel();
-    m_area = area;
-    m_chosen = false;
-    m_numbers.clear();
-    m_count = area ? int(std::min<uint32_t>(area->MessageCount(), uint32_t(INT32_MAX))) : 0;
-    for (Slot& slot : m_cache)
-        slot.row = -1;
-    endResetModel();
-}
+void CMsgListModel::SetArea(TEchoArea* area) { Reset(area, false); }
 
-void CMsgListModel::SetChosenArea(TEchoArea* area)
+void CMsgListModel::SetChosenArea(TEchoArea* area) { Reset(area, true); }
+
+void CMsgListModel::Reset(TEchoArea* area, bool chosen)
 {
     beginResetModel();
     m_area = area;
-    m_chosen = true;
+    m_chosen = chosen;
     m_numbers.clear();
-    m_count = 0;
+    m_count = area && !chosen ? int(std::min<uint32_t>(area->MessageCount(), uint32_t(INT32_MAX))) : 0;
     for (Slot& slot : m_cache)
         slot.row = -1;
     endResetModel();

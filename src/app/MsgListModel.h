@@ -71,6 +71,9 @@ private:
     };
     static constexpr size_t kCacheSlots = 256;
 
+    /// Makes `area` current as the whole area or, with `chosen`, as an empty chosen list.
+    void Reset(TEchoArea* area, bool chosen);
+
     TEchoArea* m_area = nullptr;
     int m_count = 0;
     bool m_chosen = false;
