@@ -5,9 +5,9 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "framework/DialogButtons.h"
 #include "msgbase/MsgBase.h"
 
 const std::array<TAttrBox, 17> kAttrBoxes = {{
@@ -44,14 +44,7 @@ CAttrsDialog::CAttrsDialog(uint32_t attributes, QWidget* parent) : QDialog(paren
         grid->addWidget(check, int(i) % rows, int(i) / rows);
         m_boxes[i] = check;
     }
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("id1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("id2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = framework::OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);

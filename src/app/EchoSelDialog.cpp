@@ -3,10 +3,10 @@
 #include "app/EchoSelDialog.h"
 
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "config/Settings.h"
+#include "framework/DialogButtons.h"
 #include "framework/MessageBox.h"
 
 CEchoSelDialog::CEchoSelDialog(bool checkBoxes, QWidget* parent, const TAreaTicks& ticks, int row)
@@ -17,14 +17,7 @@ CEchoSelDialog::CEchoSelDialog(bool checkBoxes, QWidget* parent, const TAreaTick
     m_list = new CEchoList(checkBoxes, this);
     m_list->setObjectName(QStringLiteral("id1017"));
     m_list->Model().SetTicks(ticks);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("id1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("id2"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CEchoSelDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CEchoSelDialog::reject);
+    QDialogButtonBox* buttons = framework::OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addWidget(buttons);

@@ -22,6 +22,7 @@
 #include "app/options/UserPage.h"
 #include "config/AreaGroups.h"
 #include "config/Settings.h"
+#include "framework/DialogButtons.h"
 #include "framework/MessageBox.h"
 #include "framework/WidgetText.h"
 
@@ -64,16 +65,9 @@ COptionsSheet::COptionsSheet(TSettings& settings, TNotify notify, QWidget* paren
         }
     });
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("id1"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("id2"));
+    QDialogButtonBox* buttons = framework::OkCancelButtons(this);
     m_apply = buttons->addButton(QStringLiteral("Применить"), QDialogButtonBox::ApplyRole);
     m_apply->setObjectName(QStringLiteral("id12321"));
-    connect(ok, &QPushButton::clicked, this, &COptionsSheet::accept);
-    connect(cancel, &QPushButton::clicked, this, &COptionsSheet::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] { Apply(); });
 
     auto* layout = new QVBoxLayout(this);
