@@ -58,18 +58,10 @@ struct Base {
         if (kept && fs::exists(path + ".jdx"))
             return;
         MbArea* area = MbOpenArea(path.c_str(), kMbModeCreate, kMbOpenJam | kMbOpenEcho);
-        const auto& sources = RealMessages();
+        RealMessages();  // read, and the layer started, before the lock
         bool ok = area && MbLockBase(area) == 0;
-        for (uint32_t k = 0; ok && k < kMessages; ++k) {
-            const RealMessage& s = sources[k % sources.size()];
-            MbHeader h = s.header;
-            std::snprintf(h.subject, sizeof h.subject, "%u %.60s", k, s.header.subject);
-            MbMessage* msg = MbOpenMessage(area, kMsgCreate, 0);
-            ok = msg && MbWriteMessage(msg, 0, &h, s.text.data(), uint32_t(s.text.size()), uint32_t(s.text.size()),
-                                       uint32_t(s.ctrl.size()), s.ctrl.data()) == 0;
-            if (msg)
-                ok = MbCloseMessage(msg) == 0 && ok;
-        }
+        for (uint32_t k = 0; ok && k < kMessages; ++k)
+            ok = WriteRealMessage(area, k);
         if (area) {
             MbUnlockBase(area);
             ok = MbCloseArea(area) == 0 && ok;

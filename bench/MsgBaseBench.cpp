@@ -74,19 +74,12 @@ long WriteBase(const Format& f, const std::string& path, uint32_t count, double 
     MbArea* area = MbOpenArea(path.c_str(), kMbModeCreate, f.flags);
     if (!area)
         return -1;
-    const auto& sources = RealMessages();
+    RealMessages();  // read before the clock starts
     auto start = std::chrono::steady_clock::now();
     bool ok = MbLockBase(area) == 0;
     uint32_t k = 0;
     for (; ok && k < count; ++k) {
-        const RealMessage& s = sources[k % sources.size()];
-        MbHeader h = s.header;
-        std::snprintf(h.subject, sizeof h.subject, "%u %.60s", k, s.header.subject);
-        MbMessage* msg = MbOpenMessage(area, kMsgCreate, 0);
-        ok = msg && MbWriteMessage(msg, 0, &h, s.text.data(), uint32_t(s.text.size()), uint32_t(s.text.size()),
-                                   uint32_t(s.ctrl.size()), s.ctrl.data()) == 0;
-        if (msg)
-            ok = MbCloseMessage(msg) == 0 && ok;
+        ok = WriteRealMessage(area, k);
         if ((k & 255) == 255 && Seconds(std::chrono::steady_clock::now() - start) > budget) {
             ++k;
             break;

@@ -48,3 +48,19 @@ inline const std::vector<RealMessage>& RealMessages()
     }();
     return messages;
 }
+
+/// Writes message k of RealMessages() (cycling through them) as a new message of `area`, its
+/// subject led by k so that no two are alike. True when it was written and closed.
+inline bool WriteRealMessage(MbArea* area, uint32_t k)
+{
+    const auto& sources = RealMessages();
+    const RealMessage& s = sources[k % sources.size()];
+    MbHeader h = s.header;
+    std::snprintf(h.subject, sizeof h.subject, "%u %.60s", k, s.header.subject);
+    MbMessage* msg = MbOpenMessage(area, kMsgCreate, 0);
+    bool ok = msg && MbWriteMessage(msg, 0, &h, s.text.data(), uint32_t(s.text.size()), uint32_t(s.text.size()),
+                                    uint32_t(s.ctrl.size()), s.ctrl.data()) == 0;
+    if (msg)
+        ok = MbCloseMessage(msg) == 0 && ok;
+    return ok;
+}

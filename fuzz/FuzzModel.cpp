@@ -20,6 +20,7 @@
 
 #include "fuzz/FuzzEntries.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzMsgbaseLayer.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 #include "model/LastReadMark.h"
@@ -32,16 +33,6 @@ constexpr uint32_t kMaxMessages = 256;
 // Zone 2, net 5020 and node 1: the packed address words of the areas made here.
 constexpr uint32_t kZoneNet = 2 | (5020u << 16);
 constexpr uint32_t kNodePoint = 1;
-
-void StartLayer()
-{
-    static bool started = false;
-    if (!started) {
-        uint16_t record[5] = {2, 2, 0, 0, 0};
-        MbStartup(record);
-        started = true;
-    }
-}
 
 std::unique_ptr<TEchoArea> MakeArea(int kind, const std::string& path, uint16_t mode, int type)
 {

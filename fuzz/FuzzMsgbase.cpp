@@ -22,6 +22,7 @@
 
 #include "fuzz/FuzzEntries.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/FuzzMsgbaseLayer.h"
 #include "msgbase/Control.h"
 #include "msgbase/MsgBase.h"
 
@@ -33,16 +34,6 @@ namespace {
 constexpr uint32_t kMaxMessages = 4096;
 constexpr uint32_t kMaxBytes = 1 << 20;
 constexpr uint32_t kPiece = 4096;
-
-void StartLayer()
-{
-    static bool started = false;
-    if (!started) {
-        uint16_t record[5] = {2, 2, 0, 0, 0};
-        MbStartup(record);
-        started = true;
-    }
-}
 
 uint16_t FlagsFor(uint8_t selector, uint16_t kindBit)
 {

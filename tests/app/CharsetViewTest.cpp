@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "MainWindowStart.h"
 #include "MixedCharsets.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
@@ -85,12 +86,7 @@ void CharsetViewTest::Start(const std::string& extraIni)
         QVERIFY(area && area->Base());
         QVERIFY(testsupport::WriteCharsetSamples(*area));
     }
-    LoadProgramSettings(m_fixture->Dir());
-    GlobalDescriptionFill().Wait();
-    m_frame = new CMainFrame;
-    m_frame->setAttribute(Qt::WA_DeleteOnClose);
-    m_frame->resize(1100, 750);
-    m_frame->show();
+    m_frame = ShowMainWindow(m_fixture->Dir(), QSize(1100, 750));
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
     CEchoList* areas = Splitter()->EchoList();
     for (int row = 0; row < areas->RowCount(); ++row)

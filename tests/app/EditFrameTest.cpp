@@ -22,6 +22,7 @@
 
 #include "EditorFixture.h"
 #include "EditorTestSupport.h"
+#include "MainWindowStart.h"
 #include "FaultInjection.h"
 #include "app/AttrsDialog.h"
 #include "app/ChildSplitter.h"
@@ -107,12 +108,7 @@ void EditFrameTest::initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 void EditFrameTest::Start(size_t bigBody, const std::string& extraIni)
 {
     m_fixture = std::make_unique<TEditorFixture>(bigBody, extraIni);
-    LoadProgramSettings(m_fixture->Dir());
-    GlobalDescriptionFill().Wait();
-    m_frame = new CMainFrame;
-    m_frame->setAttribute(Qt::WA_DeleteOnClose);
-    m_frame->resize(1000, 700);
-    m_frame->show();
+    m_frame = ShowMainWindow(m_fixture->Dir());
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "MainWindowStart.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -103,12 +104,7 @@ bool Activate(CEditFrame* editor)
 
 CMainFrame* StartMainWindow(const TEditorFixture& fixture)
 {
-    LoadProgramSettings(fixture.Dir());
-    GlobalDescriptionFill().Wait();
-    auto* frame = new CMainFrame;
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->resize(1000, 700);
-    frame->show();
+    CMainFrame* frame = ShowMainWindow(fixture.Dir());
     return QTest::qWaitForWindowExposed(frame) ? frame : nullptr;
 }
 

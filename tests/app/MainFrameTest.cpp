@@ -35,6 +35,7 @@
 #include <set>
 
 #include "AppFixture.h"
+#include "MainWindowStart.h"
 #include "FaultInjection.h"
 #include "RawJam.h"
 #include "app/ChildSplitter.h"
@@ -173,12 +174,7 @@ void MainFrameTest::Start(const std::string& extraIni, int lastRead, bool cool, 
         QVERIFY(InstallShippedFiles(m_fixture->Dir()).empty());
     if (beforeLoad)
         beforeLoad();
-    LoadProgramSettings(m_fixture->Dir());
-    GlobalDescriptionFill().Wait();
-    m_frame = new CMainFrame;
-    m_frame->setAttribute(Qt::WA_DeleteOnClose);
-    m_frame->resize(1100, 750);
-    m_frame->show();
+    m_frame = ShowMainWindow(m_fixture->Dir(), QSize(1100, 750));
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
     WatchModels();
 }

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "MainWindowStart.h"
 #include "ModalWindows.h"
 #include "support/FaultInjection.h"
 #include "app/ChainDialog.h"
@@ -95,12 +96,7 @@ void MsgCommandsTest::init()
 {
     m_fixture = std::make_unique<TAppFixture>();
     InstallShippedFiles(m_fixture->Dir());
-    LoadProgramSettings(m_fixture->Dir());
-    GlobalDescriptionFill().Wait();
-    m_frame = new CMainFrame;
-    m_frame->setAttribute(Qt::WA_DeleteOnClose);
-    m_frame->resize(1000, 700);
-    m_frame->show();
+    m_frame = ShowMainWindow(m_fixture->Dir());
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "MainWindowStart.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -50,12 +51,7 @@ void PersonalMailTest::cleanup()
 void PersonalMailTest::listsTheUsersMailAndOpensItInItsArea()
 {
     m_fixture = std::make_unique<TAppFixture>();
-    LoadProgramSettings(m_fixture->Dir());
-    GlobalDescriptionFill().Wait();
-    m_frame = new CMainFrame;
-    m_frame->setAttribute(Qt::WA_DeleteOnClose);
-    m_frame->resize(1000, 700);
-    m_frame->show();
+    m_frame = ShowMainWindow(m_fixture->Dir());
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
 
     // What reading every header finds.

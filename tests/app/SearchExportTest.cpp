@@ -22,6 +22,7 @@
 
 #include "AppFixture.h"
 #include "EditorTestSupport.h"
+#include "MainWindowStart.h"
 #include "TempDir.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
@@ -85,12 +86,7 @@ void SearchExportTest::init()
 {
     m_fixture = std::make_unique<TAppFixture>();
     InstallShippedFiles(m_fixture->Dir());
-    LoadProgramSettings(m_fixture->Dir());
-    GlobalDescriptionFill().Wait();
-    m_frame = new CMainFrame;
-    m_frame->setAttribute(Qt::WA_DeleteOnClose);
-    m_frame->resize(1000, 700);
-    m_frame->show();
+    m_frame = ShowMainWindow(m_fixture->Dir());
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
     OpenArea("SU.GENERAL");
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "MainWindowStart.h"
 #include "app/ChildSplitter.h"
 #include "app/ChildWnd.h"
 #include "app/CommandIds.h"
@@ -44,12 +45,7 @@ void TwitListTest::hidesTheTwitsRowsAndSkipsThem()
 {
     // Alice by name; Dave's node by address (a pattern that matches nobody else of the setup).
     m_fixture = std::make_unique<TAppFixture>("[TwitList]\nCount=1\nTwit1=alice\nHide=1\n");
-    LoadProgramSettings(m_fixture->Dir());
-    GlobalDescriptionFill().Wait();
-    m_frame = new CMainFrame;
-    m_frame->setAttribute(Qt::WA_DeleteOnClose);
-    m_frame->resize(1000, 700);
-    m_frame->show();
+    m_frame = ShowMainWindow(m_fixture->Dir());
     QVERIFY(QTest::qWaitForWindowExposed(m_frame));
 
     CChildSplitter* splitter = m_frame->ChildWnd()->Splitter();

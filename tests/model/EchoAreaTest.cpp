@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "AreaKinds.h"
 #include "msgbase/Control.h"
 #include "platform/Bytes.h"
 #include "platform/File.h"
@@ -24,48 +25,11 @@ using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
-enum class Kind { Jam, Squish, MsgDir };
-
-const char* KindName(Kind k)
-{
-    switch (k) {
-    case Kind::Jam: return "Jam";
-    case Kind::Squish: return "Squish";
-    case Kind::MsgDir: return "MsgDir";
-    }
-    return "";
-}
-
-constexpr TFidoAddr kOwn{2, 5020, 1, 0};
-
-uint32_t ZoneNet(const TFidoAddr& a) { return a.zone | (uint32_t(a.net) << 16); }
-uint32_t NodePoint(const TFidoAddr& a) { return a.node | (uint32_t(a.point) << 16); }
-
-// The open flags the configuration readers pass for an area of this kind and type.
-uint16_t FlagsFor(Kind kind, int typeCode)
-{
-    uint16_t f = kind == Kind::Jam ? kMbOpenJam : kind == Kind::Squish ? kMbOpenSquish : kMbOpenMsgDir;
-    return uint16_t(f | (typeCode == TEchoArea::kNetmail ? 0 : kMbOpenEcho));
-}
-
-std::unique_ptr<TEchoArea> MakeArea(Kind kind, const std::string& basePath,
-                                    int typeCode = TEchoArea::kEchomail,
-                                    const std::string& tag = "TEST.AREA", TFidoAddr own = kOwn)
-{
-    const uint16_t flags = FlagsFor(kind, typeCode);
-    switch (kind) {
-    case Kind::Jam:
-        return std::make_unique<TJamEchoArea>(tag, basePath, flags, kMbModeOpenOrCreate,
-                                              ZoneNet(own), NodePoint(own), "", "", typeCode);
-    case Kind::Squish:
-        return std::make_unique<TSqEchoArea>(tag, basePath, flags, kMbModeOpenOrCreate,
-                                             ZoneNet(own), NodePoint(own), "", "", typeCode);
-    case Kind::MsgDir:
-        return std::make_unique<TMsgEchoArea>(tag, basePath, flags, kMbModeOpenOrCreate,
-                                              ZoneNet(own), NodePoint(own), "", "", typeCode);
-    }
-    return nullptr;
-}
+using modeltest::Kind;
+using modeltest::KindName;
+using modeltest::KindTestName;
+using modeltest::kOwn;
+using modeltest::MakeArea;
 
 const TKludgeDefaults kDefaults{"Lorvanta 0.1", "0300", "CP866 2"};
 
@@ -107,8 +71,6 @@ protected:
 
     TempDir m_dir;
 };
-
-std::string KindTestName(const testing::TestParamInfo<Kind>& info) { return KindName(info.param); }
 
 #define ALL_KINDS(suite)                                                                           \
     INSTANTIATE_TEST_SUITE_P(Formats, suite,                                                       \

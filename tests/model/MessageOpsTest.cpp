@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "AreaKinds.h"
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 #include "model/ReplyChain.h"
@@ -22,19 +23,11 @@ namespace {
 
 using testsupport::TempDir;
 
-enum class Kind { Jam, Squish, MsgDir };
+using modeltest::Kind;
+using modeltest::KindName;
+using modeltest::KindTestName;
+using modeltest::kOwn;
 
-const char* KindName(Kind k)
-{
-    switch (k) {
-    case Kind::Jam: return "Jam";
-    case Kind::Squish: return "Squish";
-    case Kind::MsgDir: return "MsgDir";
-    }
-    return "";
-}
-
-constexpr TFidoAddr kOwn{2, 5020, 1, 0};
 const TKludgeDefaults kDefaults{"Lorvanta 0.1", "0300", "CP866 2"};
 
 std::string PathFor(Kind kind, const TempDir& dir, const std::string& name)
@@ -42,22 +35,10 @@ std::string PathFor(Kind kind, const TempDir& dir, const std::string& name)
     return kind == Kind::MsgDir ? dir.File(name) + "/" : dir.File(name);
 }
 
-std::unique_ptr<TEchoArea> MakeArea(Kind kind, const std::string& path, int typeCode = TEchoArea::kEchomail)
+// An echomail area of this kind over `path`, tagged "A".
+std::unique_ptr<TEchoArea> OpenArea(Kind kind, const std::string& path)
 {
-    uint16_t flags = kind == Kind::Jam ? kMbOpenJam : kind == Kind::Squish ? kMbOpenSquish : kMbOpenMsgDir;
-    if (typeCode != TEchoArea::kNetmail)
-        flags |= kMbOpenEcho;
-    const uint32_t zoneNet = kOwn.zone | (uint32_t(kOwn.net) << 16);
-    const uint32_t nodePoint = kOwn.node | (uint32_t(kOwn.point) << 16);
-    switch (kind) {
-    case Kind::Jam:
-        return std::make_unique<TJamEchoArea>("A", path, flags, kMbModeOpenOrCreate, zoneNet, nodePoint, "", "", typeCode);
-    case Kind::Squish:
-        return std::make_unique<TSqEchoArea>("A", path, flags, kMbModeOpenOrCreate, zoneNet, nodePoint, "", "", typeCode);
-    case Kind::MsgDir:
-        return std::make_unique<TMsgEchoArea>("A", path, flags, kMbModeOpenOrCreate, zoneNet, nodePoint, "", "", typeCode);
-    }
-    return nullptr;
+    return modeltest::MakeArea(kind, path, TEchoArea::kEchomail, "A");
 }
 
 void Startup()
@@ -84,8 +65,6 @@ std::multiset<std::string> Subjects(TEchoArea& area)
     return out;
 }
 
-std::string KindTestName(const testing::TestParamInfo<Kind>& info) { return KindName(info.param); }
-
 // ---- By unique id, beside another writer ----------------------------------------------------
 
 class ById : public testing::TestWithParam<Kind> {
@@ -96,7 +75,7 @@ protected:
 
 TEST_P(ById, DeleteAndMarkFollowTheirMessageAfterEarlierOnesGo)
 {
-    auto area = MakeArea(GetParam(), PathFor(GetParam(), m_dir, "a"));
+    auto area = OpenArea(GetParam(), PathFor(GetParam(), m_dir, "a"));
     ASSERT_NE(area->Base(), nullptr);
     for (const char* s : {"m1", "m2", "m3", "m4", "m5"})
         ASSERT_NE(Post(*area, s), 0u);
@@ -123,7 +102,7 @@ TEST_P(ById, DeleteBesideAProcessThatAppendsAndPurges)
 {
     const std::string path = PathFor(GetParam(), m_dir, "shared");
     {
-        auto area = MakeArea(GetParam(), path);
+        auto area = OpenArea(GetParam(), path);
         ASSERT_NE(area->Base(), nullptr);
         // The tosser's purges take its oldest messages first: these, in front of the user's, so
         // the positions of the user's messages move while they are deleted.
@@ -132,7 +111,7 @@ TEST_P(ById, DeleteBesideAProcessThatAppendsAndPurges)
         for (int i = 0; i < 30; ++i)
             ASSERT_NE(Post(*area, (i % 3 == 1 ? "kill " : "keep ") + std::to_string(i)), 0u);
     }
-    auto area = MakeArea(GetParam(), path);
+    auto area = OpenArea(GetParam(), path);
     ASSERT_NE(area->Base(), nullptr);
     // The rows a user selected, taken as ids before anything is deleted.
     std::vector<uint32_t> ids;
@@ -148,7 +127,7 @@ TEST_P(ById, DeleteBesideAProcessThatAppendsAndPurges)
     if (child == 0) {
         // The tosser: its own handle, appending, and at every second step purging its oldest.
         close(ready[0]);
-        auto tosser = MakeArea(GetParam(), path);
+        auto tosser = OpenArea(GetParam(), path);
         bool ok = tosser->Base() != nullptr;
         (void)!write(ready[1], "x", 1);
         for (int i = 0; ok && i < 40; ++i) {
@@ -186,7 +165,7 @@ TEST_P(ById, DeleteBesideAProcessThatAppendsAndPurges)
     EXPECT_EQ(failed, 0) << "MbLastError " << lastError;
 
     area.reset();
-    auto after = MakeArea(GetParam(), path);
+    auto after = OpenArea(GetParam(), path);
     ASSERT_NE(after->Base(), nullptr);
     int keep = 0, tosser = 0;
     for (const std::string& s : Subjects(*after)) {
@@ -220,8 +199,8 @@ std::string PairName(const testing::TestParamInfo<FormatPair>& info)
 
 TEST_P(CrossFormat, CopyAndMoveKeepEveryField)
 {
-    auto from = MakeArea(GetParam().from, PathFor(GetParam().from, m_dir, "from"));
-    auto to = MakeArea(GetParam().to, PathFor(GetParam().to, m_dir, "to"));
+    auto from = OpenArea(GetParam().from, PathFor(GetParam().from, m_dir, "from"));
+    auto to = OpenArea(GetParam().to, PathFor(GetParam().to, m_dir, "to"));
     ASSERT_NE(from->Base(), nullptr);
     ASSERT_NE(to->Base(), nullptr);
     // A message as a tosser leaves it: written and arrived stamps of its own, attributes, kludges
@@ -290,7 +269,7 @@ protected:
     void SetUp() override
     {
         Startup();
-        m_area = MakeArea(GetParam(), PathFor(GetParam(), m_dir, "c"));
+        m_area = OpenArea(GetParam(), PathFor(GetParam(), m_dir, "c"));
         ASSERT_NE(m_area->Base(), nullptr);
     }
     uint32_t Id(uint32_t number) const { return m_area->UniqueId(number); }
