@@ -150,14 +150,7 @@ std::unique_ptr<TCore> LoadCore(const TInvocation& inv)
         if (platform::FileExists(StandardTemplatePath(core->settings.programDir, kind)))
             continue;
         if (const TResourceFile* shipped = FindShippedFile(kStandardTemplateFiles[size_t(kind)])) {
-            std::string text;
-            // As a template file is read: every bare LF becomes CR LF.
-            for (size_t i = 0; i < shipped->bytes.size(); ++i) {
-                if (shipped->bytes[i] == '\n' && (i == 0 || shipped->bytes[i - 1] != '\r'))
-                    text += '\r';
-                text += shipped->bytes[i];
-            }
-            core->settings.templates[size_t(kind)].text = std::move(text);
+            core->settings.templates[size_t(kind)].text = TemplateFileText(shipped->bytes);
             core->shippedStandIns.emplace_back(shipped->name);
         }
     }
