@@ -326,4 +326,20 @@ std::string FieldUtf8(const char* field, size_t size) { return OemUtf8(std::stri
 
 std::string OemUtf8(std::string_view text) { return charset::ToUtf8(text, charset::kCp866); }
 
+std::string TerminalLines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace cli
