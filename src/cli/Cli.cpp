@@ -150,14 +150,7 @@ std::unique_ptr<TCore> LoadCore(const TInvocation& inv)
         if (platform::FileExists(StandardTemplatePath(core->settings.programDir, kind)))
             continue;
         if (const TResourceFile* shipped = FindShippedFile(kStandardTemplateFiles[size_t(kind)])) {
-            std::string text;
-            // As a template file is read: every bare LF becomes CR LF.
-            for (size_t i = 0; i < shipped->bytes.size(); ++i) {
-                if (shipped->bytes[i] == '\n' && (i == 0 || shipped->bytes[i - 1] != '\r'))
-                    text += '\r';
-                text += shipped->bytes[i];
-            }
-            core->settings.templates[size_t(kind)].text = std::move(text);
+            core->settings.templates[size_t(kind)].text = TemplateFileText(shipped->bytes);
             core->shippedStandIns.emplace_back(shipped->name);
         }
     }
@@ -332,5 +325,21 @@ TFidoAddr ParseAddressArg(const std::string& text, const char* what)
 std::string FieldUtf8(const char* field, size_t size) { return OemUtf8(std::string_view(field, strnlen(field, size))); }
 
 std::string OemUtf8(std::string_view text) { return charset::ToUtf8(text, charset::kCp866); }
+
+std::string TerminalLines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 }  // namespace cli

@@ -144,5 +144,7 @@ TFidoAddr ParseAddressArg(const std::string& text, const char* what);
 std::string FieldUtf8(const char* field, size_t size);
 /// CP866 bytes as UTF-8.
 std::string OemUtf8(std::string_view text);
+/// `text` with each line end, a CR or a CR LF, as the LF a terminal wants.
+std::string TerminalLines(std::string_view text);
 
 }  // namespace cli

@@ -4,7 +4,7 @@
 
 #include "cli/Commands.h"
 #include "compose/ComposeSettings.h"
-#include "compose/TemplateEngine.h"
+#include "compose/FileExport.h"
 #include "model/EchoArea.h"
 #include "platform/File.h"
 
@@ -50,15 +50,7 @@ int RunExport(TInvocation& inv)
         auto msg = area.OpenMessage(n);
         if (!msg)
             continue;  // as in the program: a message that cannot be read is left out
-        // Stored lines end in a bare CR, which no text editor takes for a line end; the file gets
-        // CR LF throughout, as the template's own lines have it.
-        const std::string rendered = RenderExport(*msg, env);
-        for (size_t i = 0; i < rendered.size(); ++i) {
-            text += rendered[i];
-            if (rendered[i] == '\r' && (i + 1 >= rendered.size() || rendered[i + 1] != '\n'))
-                text += '\n';
-        }
-        text += "\r\n";
+        text += ExportFileText(*msg, env);
     }
     errno = 0;
     if (!platform::WriteFileAtomically(inv.UserPath(*file), text))

@@ -60,7 +60,7 @@ std::string Text(std::string_view text, int set) { return charset::ConvertText(t
 template <size_t N>
 std::string FieldText(const char (&field)[N], int set)
 {
-    return Text(std::string_view(field, strnlen(field, N)), set);
+    return Text(MbFieldText(field, N), set);
 }
 
 }  // namespace
@@ -253,8 +253,6 @@ void AppendStamp(std::string& out, DosStamp s, char separator)
     out.append(buf, sizeof buf);
 }
 
-std::string_view FieldView(const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); }
-
 void AppendHeaderJsonFields(std::string& out, uint32_t number, uint32_t id, const MbHeader& h, int set)
 {
     out += "\"number\":";
@@ -262,11 +260,11 @@ void AppendHeaderJsonFields(std::string& out, uint32_t number, uint32_t id, cons
     out += ",\"id\":";
     AppendNumber(out, id);
     out += ",\"from\":";
-    AppendJsonText(out, FieldView(h.fromName, sizeof h.fromName), set);
+    AppendJsonText(out, MbFieldText(h.fromName, sizeof h.fromName), set);
     out += ",\"to\":";
-    AppendJsonText(out, FieldView(h.toName, sizeof h.toName), set);
+    AppendJsonText(out, MbFieldText(h.toName, sizeof h.toName), set);
     out += ",\"subject\":";
-    AppendJsonText(out, FieldView(h.subject, sizeof h.subject), set);
+    AppendJsonText(out, MbFieldText(h.subject, sizeof h.subject), set);
     out += ",\"orig\":\"";
     AppendAddress(out, h.origAddr);
     out += "\",\"dest\":\"";
@@ -317,11 +315,11 @@ void AppendHeaderLine(std::string& out, uint32_t number, uint32_t id, const MbHe
     out += '\t';
     AppendNumber(out, id);
     out += '\t';
-    AppendCellText(out, FieldView(h.fromName, sizeof h.fromName), set);
+    AppendCellText(out, MbFieldText(h.fromName, sizeof h.fromName), set);
     out += '\t';
-    AppendCellText(out, FieldView(h.toName, sizeof h.toName), set);
+    AppendCellText(out, MbFieldText(h.toName, sizeof h.toName), set);
     out += '\t';
-    AppendCellText(out, FieldView(h.subject, sizeof h.subject), set);
+    AppendCellText(out, MbFieldText(h.subject, sizeof h.subject), set);
     out += '\t';
     AppendAddress(out, h.origAddr);
     out += '\t';

@@ -28,17 +28,7 @@ const TCommandUsage kUsage{
 
 std::string AnsiUtf8(const std::string& text)
 {
-    std::string out = charset::ToUtf8(text, charset::kCp1251);
-    std::string lf;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i] == '\r') {
-            lf += '\n';
-            if (i + 1 < out.size() && out[i + 1] == '\n')
-                ++i;
-        } else {
-            lf += out[i];
-        }
-    }
+    std::string lf = TerminalLines(charset::ToUtf8(text, charset::kCp1251));
     while (!lf.empty() && lf.back() == '\n')
         lf.pop_back();
     return lf;

@@ -66,17 +66,7 @@ int RunRead(TInvocation& inv)
     const charset::TViewerDisplay shown = charset::ViewerDisplay(source, set, useDos, settings.charsetKludges);
     std::string text = shown.set == charset::kUtf8 ? shown.text : charset::ToUtf8(shown.text, shown.set);
     // The viewer breaks lines at CR; a terminal wants LF.
-    std::string out;
-    out.reserve(text.size() + 1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
+    std::string out = TerminalLines(text);
     if (!out.empty() && out.back() != '\n')
         out += '\n';
     inv.out << out;

@@ -2,7 +2,6 @@
 
 #include "compose/MessageSearch.h"
 
-#include <cstring>
 #include <string>
 
 #include "charset/Charsets.h"
@@ -10,17 +9,11 @@
 #include "model/EchoArea.h"
 #include "model/EchoMessage.h"
 
-namespace {
-
-std::string_view Field(const char* f, size_t size) { return std::string_view(f, strnlen(f, size)); }
-
-}  // namespace
-
 bool MatchesInSet(const TMessageMatcher& matcher, std::string_view body, const MbHeader& h, int set)
 {
-    const std::string_view from = Field(h.fromName, sizeof h.fromName);
-    const std::string_view to = Field(h.toName, sizeof h.toName);
-    const std::string_view subject = Field(h.subject, sizeof h.subject);
+    const std::string_view from = MbFieldText(h.fromName, sizeof h.fromName);
+    const std::string_view to = MbFieldText(h.toName, sizeof h.toName);
+    const std::string_view subject = MbFieldText(h.subject, sizeof h.subject);
     if (set == charset::kCp866)
         return matcher.Matches(body, from, to, subject);
     auto cp866 = [set](std::string_view text) { return charset::ConvertText(text, set, charset::kCp866); };
@@ -29,8 +22,8 @@ bool MatchesInSet(const TMessageMatcher& matcher, std::string_view body, const M
 
 bool IsAsciiHeader(const MbHeader& h)
 {
-    for (std::string_view f : {Field(h.fromName, sizeof h.fromName), Field(h.toName, sizeof h.toName),
-                               Field(h.subject, sizeof h.subject)})
+    for (std::string_view f : {MbFieldText(h.fromName, sizeof h.fromName), MbFieldText(h.toName, sizeof h.toName),
+                               MbFieldText(h.subject, sizeof h.subject)})
         for (char c : f)
             if (static_cast<unsigned char>(c) >= 0x80)
                 return false;

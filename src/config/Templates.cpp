@@ -43,11 +43,8 @@ std::string ExtraTemplatePath(const std::string& programDir, int number)
     return InProgramDir(programDir, "Template" + std::to_string(number) + ".tpl");
 }
 
-std::string ReadTemplateFile(const std::string& path)
+std::string TemplateFileText(std::string_view bytes)
 {
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, bytes))
-        return {};
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 32);
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -56,6 +53,14 @@ std::string ReadTemplateFile(const std::string& path)
         text += bytes[i];
     }
     return text;
+}
+
+std::string ReadTemplateFile(const std::string& path)
+{
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, bytes))
+        return {};
+    return TemplateFileText(bytes);
 }
 
 bool WriteTemplateFile(const std::string& path, const std::string& text)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 /// One template: the name shown in menus and the whole text, lines joined with CR LF.
 struct TTemplate {
@@ -26,8 +27,10 @@ std::string StandardTemplatePath(const std::string& programDir, int kind);
 /// Full path of extra template `number` (1-based): "Template<number>.tpl" in the program directory.
 std::string ExtraTemplatePath(const std::string& programDir, int number);
 
-/// The text of a template file: the whole file, lines of any length, with every LF that does not
-/// follow a CR turned into CR LF (so CR LF stays CR LF). A missing or unreadable file gives "".
+/// The text of a template file whose bytes are `bytes`: lines of any length, with every LF that
+/// does not follow a CR turned into CR LF (so CR LF stays CR LF).
+std::string TemplateFileText(std::string_view bytes);
+/// TemplateFileText of the file at `path`. A missing or unreadable file gives "".
 std::string ReadTemplateFile(const std::string& path);
 /// Replaces the file by `text`, byte for byte, atomically. False when it could not be written; the
 /// old file is then left as it was.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "charset/Recode.h"
 
@@ -46,8 +45,6 @@ bool IsAddressPattern(std::string_view s)
         return false;
     return dot == std::string_view::npos || IsAddressPart(s.substr(dot + 1));
 }
-
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 }  // namespace
 
@@ -131,7 +128,7 @@ bool TTwitList::IsTwit(const MbHeader& header) const
 {
     if (m_compiled.empty())
         return false;
-    const std::string from = FieldText(header.fromName, sizeof header.fromName);
+    const std::string from(MbFieldText(header.fromName, sizeof header.fromName));
     const TFidoAddr& a = header.origAddr;
     char full[32];
     char node[32];

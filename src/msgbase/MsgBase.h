@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// A FidoNet address zone:net/node.point. Point 0 is the node itself.
@@ -60,6 +62,9 @@ struct MbHeader {
     uint32_t uniqueId = 0;      ///< Squish's unique id, valid with kAttrUidValid
     char asciiDate[20] = {};    ///< FTS-0001 date text, NUL-terminated
 };
+
+/// A fixed-width header field up to its NUL, or the whole field when it fills every byte.
+inline std::string_view MbFieldText(const char* field, size_t size) { return {field, strnlen(field, size)}; }
 
 // Attribute bits. The low 16 bits are the FTS-0001 attribute word. Stored on disk; never renumber.
 constexpr uint32_t kAttrPvt = 0x0001;
