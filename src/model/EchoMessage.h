@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -149,7 +148,7 @@ void CopyHeaderField(char* field, size_t size, std::string_view text, int set);
 template <size_t N>
 std::string HeaderFieldText(const char (&field)[N])
 {
-    return std::string(field, strnlen(field, N));
+    return std::string(MbFieldText(field, N));
 }
 
 /// Reads the messages of one area for a search of their bodies: each message's header as stored
